@@ -1,0 +1,53 @@
+#include "driver/date_text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+namespace keldrave {
+
+namespace {
+
+constexpr std::array<const char*, 7> WEEKDAYS{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<const char*, 12> MONTHS{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The seconds that SOURCE_DATE_EPOCH holds, when it holds nothing else.
+bool source_date_epoch(std::time_t& t) {
+    const char* value = std::getenv("SOURCE_DATE_EPOCH");
+    if (value == nullptr || *value == '\0') return false;
+    const std::string_view text(value);
+    long long seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc{} || end != text.data() + text.size()) return false;
+    t = static_cast<std::time_t>(seconds);
+    return true;
+}
+
+}  // namespace
+
+std::string date_text() {
+    std::time_t t = 0;
+    std::tm when{};
+    bool known = false;
+    if (source_date_epoch(t)) {
+        known = gmtime_r(&t, &when) != nullptr;
+    } else {
+        t = std::time(nullptr);
+        known = localtime_r(&t, &when) != nullptr;
+    }
+    if (!known) when = std::tm{};
+    const auto weekday = static_cast<std::size_t>(when.tm_wday >= 0 && when.tm_wday < 7 ? when.tm_wday : 0);
+    const auto month = static_cast<std::size_t>(when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0);
+    std::array<char, 64> text{};
+    const int length = std::snprintf(text.data(), text.size(), "%s %s %02d %02d:%02d:%02d %4d\n", WEEKDAYS[weekday],
+                                     MONTHS[month], when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec,
+                                     when.tm_year + 1900);
+    return std::string(text.data(), std::min(static_cast<std::size_t>(length > 0 ? length : 0), text.size() - 1));
+}
+
+}  // namespace keldrave

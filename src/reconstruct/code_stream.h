@@ -1,0 +1,82 @@
+// The code stream inside a code block: the code bytes that open each item,
+// the length of each item, and the element record of a gathered expression.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace keldrave {
+
+// Code bytes recognised before any table is searched.
+inline constexpr std::uint8_t CODE_MARK = 0x78;             // start of an argument list
+inline constexpr std::uint8_t CODE_SKIP_PAIR_FIRST = 0xF0;  // 0xF0 to 0xF5: two bytes, passed over
+inline constexpr std::uint8_t CODE_SKIP_PAIR_LAST = 0xF5;
+inline constexpr std::uint8_t CODE_CALL_NAME = 0xF6;        // name that opens an argument list
+inline constexpr std::uint8_t CODE_NAME = 0xF7;
+inline constexpr std::uint8_t CODE_BYTE = 0xF8;             // width, 8-bit value
+inline constexpr std::uint8_t CODE_WORD = 0xF9;             // width, 16-bit value
+inline constexpr std::uint8_t CODE_DOUBLE = 0xFA;           // width, decimals, IEEE double
+inline constexpr std::uint8_t CODE_STRING = 0xFB;           // length, characters
+inline constexpr std::uint8_t CODE_EXPR_BEGIN = 0xFC;
+inline constexpr std::uint8_t CODE_EXPR_END = 0xFD;
+inline constexpr std::uint8_t CODE_SKIP_ONE = 0xFE;
+
+// Opcodes the line decoder treats specially.
+inline constexpr std::uint8_t OPCODE_MACRO = 0x01;    // source text stored in the record
+inline constexpr std::uint8_t OPCODE_CASE = 12;
+inline constexpr std::uint8_t OPCODE_CLEAR = 14;
+inline constexpr std::uint8_t OPCODE_CLOSE = 15;
+inline constexpr std::uint8_t OPCODE_DO = 24;
+inline constexpr std::uint8_t OPCODE_ELSE = 27;
+inline constexpr std::uint8_t OPCODE_ENDCASE = 28;
+inline constexpr std::uint8_t OPCODE_ENDDO = 29;
+inline constexpr std::uint8_t OPCODE_ENDIF = 30;
+inline constexpr std::uint8_t OPCODE_FIND = 34;
+inline constexpr std::uint8_t OPCODE_IF = 37;
+inline constexpr std::uint8_t OPCODE_OTHERWISE = 50;
+inline constexpr std::uint8_t OPCODE_SET = 71;
+inline constexpr std::uint8_t OPCODE_BARE = 84;        // written without a command word
+inline constexpr std::uint8_t OPCODE_LITERAL = 0xFB;   // characters written unchanged
+
+// Element types of a gathered expression.
+inline constexpr std::uint8_t TOKEN_END = 0;
+inline constexpr std::uint8_t TOKEN_FUNCTION = 16;
+inline constexpr std::uint8_t TOKEN_UNARY = 18;
+inline constexpr std::uint8_t TOKEN_BINARY = 19;
+inline constexpr std::uint8_t TOKEN_OPERAND = 20;
+inline constexpr std::uint8_t TOKEN_NILADIC = 21;
+inline constexpr std::uint8_t TOKEN_MARK = 120;
+
+// One element of a gathered expression. `position` is the element's code
+// byte in the loaded block (null in the terminator); `data` is a call's
+// argument count or, in a mark, 1 once a call has claimed it.
+struct token_element {
+    std::uint8_t type = TOKEN_END;
+    std::int16_t data = 0;
+    const std::uint8_t* position = nullptr;
+};
+
+inline constexpr std::size_t TOKEN_ELEMENTS = 300;
+
+// Bytes of the item that begins with `code`; a CODE_STRING item also counts
+// its characters, so its length byte must be passed in `string_length`.
+constexpr std::size_t item_length(std::uint8_t code, std::uint8_t string_length) {
+    if (code >= CODE_SKIP_PAIR_FIRST && code <= CODE_SKIP_PAIR_LAST) return 2;
+    switch (code) {
+        case CODE_CALL_NAME:
+        case CODE_NAME:
+        case CODE_BYTE: return 3;
+        case CODE_WORD: return 4;
+        case CODE_DOUBLE: return 11;
+        case CODE_STRING: return 2u + string_length;
+        default: return 1;
+    }
+}
+
+// The 16-bit little-endian number at p.
+constexpr std::uint16_t read_u16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+}  // namespace keldrave

@@ -1,0 +1,192 @@
+#include "reconstruct/expression_rebuilder.h"
+
+#include <string_view>
+
+#include "output/line_writer.h"
+#include "output/output_state.h"
+#include "reconstruct/string_stack.h"
+#include "reconstruct/token_writer.h"
+#include "vocabulary/tables.h"
+
+namespace keldrave {
+
+namespace {
+
+constexpr std::uint8_t CONSTANT_TRUE = 0xC7;   // .T.
+constexpr std::uint8_t CONSTANT_FALSE = 0xC8;  // .F.
+constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
+
+std::uint8_t code_of(const token_element& e) { return *e.position; }
+
+bool is_name_call(const token_element& e) { return e.type == TOKEN_FUNCTION && code_of(e) == CODE_CALL_NAME; }
+
+// A call whose argument count is found from its list rather than the table.
+bool is_counted_call(const token_element& e) {
+    return e.type == TOKEN_FUNCTION && (code_of(e) == CODE_CALL_NAME || is_variable_argument_function(code_of(e)));
+}
+
+// A name call without arguments: a value, like an operand.
+bool is_argumentless_call(const token_element& e) { return e.type == TOKEN_FUNCTION && e.data == 0; }
+
+bool is_value(const token_element& e) {
+    return e.type == TOKEN_OPERAND || e.type == TOKEN_NILADIC || is_argumentless_call(e);
+}
+
+bool is_free_mark(const token_element& e) { return e.type == TOKEN_MARK && e.data == 0; }
+
+// How many values an element leaves behind, less those it consumes.
+int weight(const token_element& e) {
+    if (is_value(e)) return 1;
+    if (e.type == TOKEN_FUNCTION) return e.data > 1 ? -(e.data - 1) : 0;
+    if (e.type == TOKEN_BINARY) return -1;
+    return 0;
+}
+
+const opdata* op_data_for(const token_element& e) {
+    const auto k = code_search(code_of(e), operator_table, OPERATOR_ENTRIES);
+    return k < 0 ? nullptr : &op_data[static_cast<std::size_t>(k)];
+}
+
+void push_text(std::string_view text) {
+    if (!text.empty()) push(text);
+}
+
+// The text that opens a built-in call with arguments.
+std::string_view call_opening(const token_element& e) {
+    const std::uint8_t code = code_of(e);
+    if (code == FUNCTION_RECCOUNT) return RECCOUNT_OPENING;
+    const auto k = code_search(code, function, FUNCTION_ENTRIES);
+    return k < 0 ? std::string_view{} : function[static_cast<std::size_t>(k)].keyword;
+}
+
+// The ")" that ends a call's argument list, outside the column count.
+void write_call_close(std::FILE* out) {
+    last_write = WRITE_OPERAND;
+    last_exp = current_exp;
+    write_raw(out, ")");
+    line_length = add16(line_length, 1);
+}
+
+// The opening, separating and prefix texts that belong in front of the
+// value beginning at rp: every element behind it that takes that value as
+// its first or a later operand, up to the one that consumes it.
+void look_ahead(const token_element* rp, std::span<const name> names) {
+    int level = 0;
+    for (const token_element* tp = rp + 1; level >= 0 && tp->type != TOKEN_END; ++tp) {
+        const token_element& e = *tp;
+        if (is_value(e)) {
+            ++level;
+        } else if (e.type == TOKEN_BINARY) {
+            --level;
+            if (const opdata* op = op_data_for(e)) {
+                if (level == 0) push_text(op->prefix_1);
+                if (level == -1) push_text(op->prefix_2);
+            }
+        } else if (e.type == TOKEN_UNARY) {
+            if (const opdata* op = op_data_for(e); op != nullptr && level == 0) push_text(op->prefix_1);
+        } else if (e.type == TOKEN_FUNCTION) {
+            const int n = e.data;
+            if (n > 1) level -= n - 1;
+            if (level == 0) {
+                if (is_name_call(e)) {
+                    push_text(left_parenthesis[0].keyword);
+                    push_text(name_at(names, read_u16(e.position + 1)));
+                } else {
+                    push_text(call_opening(e));
+                }
+            } else if (level < 0 && -level <= n - 1) {
+                push_text(comma_seperator[0].keyword);
+            }
+        }
+    }
+}
+
+// A closing element: the ")" of a call or the suffix of an operator.
+void write_closing(std::FILE* out, const token_element& e) {
+    if (e.type == TOKEN_FUNCTION) {
+        write_call_close(out);
+    } else if (e.type != TOKEN_MARK) {
+        if (const opdata* op = op_data_for(e); op != nullptr && !op->suffix.empty()) {
+            last_write = WRITE_OPERAND;
+            last_exp = current_exp;
+            set_write_string(op->suffix);
+            writef_string(out);
+        }
+    }
+}
+
+// Pairs every call with its mark, in list order: a call stands behind its
+// arguments, so the calls inside them are settled before it.
+void pair_calls(token_element* token) {
+    for (std::size_t c = 0; token[c].type != TOKEN_END; ++c) {
+        if (is_counted_call(token[c])) {
+            match_udfs(token, c);
+        } else if (token[c].type == TOKEN_FUNCTION || token[c].type == TOKEN_NILADIC) {
+            match_functions(token, c);
+        }
+    }
+}
+
+}  // namespace
+
+std::int16_t intervening_operands(const token_element* mark, const token_element* call) {
+    int level = 0;
+    for (const token_element* lp = mark + 1; lp < call; ++lp) level += weight(*lp);
+    return static_cast<std::int16_t>(level);
+}
+
+void match_functions(token_element* token, std::size_t c) {
+    const std::uint8_t code = code_of(token[c]);
+    if (code == CONSTANT_TRUE || code == CONSTANT_FALSE || c == 0) return;
+    const int n = token[c].data;
+    if (n <= 0) {
+        // A built-in without arguments owns a mark only directly in front of it.
+        if (is_free_mark(token[c - 1])) token[c - 1].data = 1;
+        return;
+    }
+    // The nearest free mark behind which exactly n values stand.
+    int level = 0;
+    for (std::size_t m = c; m-- > 0;) {
+        if (is_free_mark(token[m]) && level == n) {
+            token[m].data = 1;
+            return;
+        }
+        level += weight(token[m]);
+    }
+}
+
+void match_udfs(token_element* token, std::size_t c) {
+    for (std::size_t m = c; m-- > 0;) {
+        if (!is_free_mark(token[m])) continue;
+        token[c].data = intervening_operands(&token[m], &token[c]);
+        if (token[c].data == 0 && code_of(token[c]) != CODE_CALL_NAME) token[c].type = TOKEN_NILADIC;
+        token[m].data = 1;
+        return;
+    }
+}
+
+void write_expression(std::FILE* out, token_element* token, std::span<const name> names) {
+    pair_calls(token);
+    if (token[0].type == TOKEN_END) return;
+    reset_stack();
+    const token_element* tp = token;
+    while (tp->type != TOKEN_END) {
+        while (!is_value(*tp)) {
+            write_closing(out, *tp);
+            if ((++tp)->type == TOKEN_END) return;
+        }
+        const token_element* rp = tp;
+        look_ahead(rp, names);
+        while (const auto text = pop()) {
+            current_write = WRITE_OPERAND;
+            write_space(out);
+            set_write_string(*text);
+            writef_string(out);
+        }
+        write_token(out, rp->position, names);
+        if (is_argumentless_call(*rp)) write_call_close(out);
+        tp = rp + 1;
+    }
+}
+
+}  // namespace keldrave

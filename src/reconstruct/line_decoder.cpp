@@ -1,0 +1,299 @@
+#include "reconstruct/line_decoder.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "output/line_writer.h"
+#include "output/output_state.h"
+#include "reconstruct/code_stream.h"
+#include "reconstruct/decoder_state.h"
+#include "reconstruct/expression_rebuilder.h"
+#include "reconstruct/token_writer.h"
+#include "vocabulary/tables.h"
+
+namespace keldrave {
+
+namespace {
+
+constexpr std::uint8_t CLAUSE_LIST_COMMA = 0x07;
+constexpr std::uint8_t CLAUSE_CASE = 0x20;
+constexpr std::uint8_t CLAUSE_WHILE = 0x73;
+constexpr std::size_t MACRO_SIZE = 257;
+
+// One line record as the decoder sees it: position 0 is the opcode, and only
+// the first `available` positions lie within the loaded block.
+struct record_view {
+    const std::uint8_t* bytes;
+    std::size_t length;     // the record's length byte L
+    std::size_t available;  // positions before the block's end
+    std::span<const name> names;
+};
+
+// Sets the indentation of the coming line and the change that its record
+// makes to the level, by the opcode of the control structure it opens,
+// divides or closes.
+void set_indentation(std::uint8_t opcode) {
+    indent_change = 0;
+    indent_write_level = indent_level;
+    switch (opcode) {
+        case OPCODE_CASE:
+        case OPCODE_ELSE:
+        case OPCODE_OTHERWISE: indent_write_level = add16(indent_level, -1); break;
+        case OPCODE_ENDCASE:
+            indent_write_level = add16(indent_level, -2);
+            indent_change = -2;
+            break;
+        case OPCODE_ENDDO:
+        case OPCODE_ENDIF:
+            indent_write_level = add16(indent_level, -1);
+            indent_change = -1;
+            break;
+        case OPCODE_IF: indent_change = 1; break;
+        default: break;
+    }
+}
+
+// Writes the line break (but before a block's first line), the indentation
+// and the command word.
+void open_line(std::FILE* out, std::uint8_t opcode, bool first_line) {
+    const auto k = code_search(opcode, command, COMMAND_ENTRIES);
+    if (k < 0) {
+        write_raw(out, "\n");
+        write_indent(out);
+        set_write_string("UNIDENTIFIED");
+        writef_string(out);
+        last_write = WRITE_COMMAND;
+        return;
+    }
+    if (opcode == OPCODE_BARE) {
+        if (!first_line) {
+            write_raw(out, "\n");
+            write_indent(out);
+        }
+        last_write = WRITE_BARE;
+        return;
+    }
+    if (!first_line) write_raw(out, "\n");
+    if (opcode != OPCODE_MACRO) {
+        write_indent(out);
+        // A literal line has no word, and its characters are never continued.
+        if (opcode != OPCODE_LITERAL) {
+            set_write_string(command[static_cast<std::size_t>(k)].keyword);
+            writef_string(out);
+        }
+    }
+    last_write = WRITE_COMMAND;
+}
+
+// The characters of a literal line, unchanged and never continued.
+void write_literal(std::FILE* out, const record_view& r) {
+    for (std::size_t p = 2; p + 1 < r.length && p < r.available; ++p) {
+        if (r.bytes[p] != 0) putc_unlocked(r.bytes[p], out);
+    }
+}
+
+// A macro line: its stored text, without the CODE_WORD groups embedded in
+// it, written word by word with single blanks between the words.
+void write_macro(std::FILE* out, const record_view& r) {
+    std::array<char, MACRO_SIZE> macro{};
+    std::size_t length = 0;
+    int skip_count = 0;
+    for (std::size_t p = 1; p + 1 < r.length && p < r.available; ++p) {
+        if (r.bytes[p] == CODE_WORD) skip_count = 4;
+        if (skip_count > 0) {
+            --skip_count;
+            continue;
+        }
+        macro[length++] = static_cast<char>(r.bytes[p]);
+    }
+    const std::string_view text(macro.data());  // ends at its first zero byte
+
+    std::array<char, MACRO_SIZE> macro_test{};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        macro_test[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    }
+    const std::string_view test(macro_test.data(), text.size());
+    if (test.starts_with("IF ")) {
+        indent_change = 1;
+    } else if (test.starts_with("CASE")) {
+        indent_write_level = add16(indent_write_level, -1);
+        indent_change = 0;
+    }
+    write_indent(out);
+
+    std::size_t start = text.find_first_not_of(' ');
+    bool first_word = true;
+    while (start != std::string_view::npos) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        if (!first_word) {
+            set_write_string(" ");
+            writef_string(out);
+        }
+        set_write_string(text.substr(start, end - start));
+        writef_string(out);
+        first_word = false;
+        start = text.find_first_not_of(' ', end);
+    }
+}
+
+void append_element(std::uint8_t type, std::int16_t data, const std::uint8_t* position) {
+    if (static_cast<std::size_t>(tokens) + 1 >= TOKEN_ELEMENTS) return;  // keep room for the terminator
+    token[static_cast<std::size_t>(tokens)] = token_element{type, data, position};
+    tokens = add16(tokens, 1);
+}
+
+// Which clause row to write: some clause codes have a longer twin in the
+// row behind theirs that is meant under particular commands.
+std::size_t pick_clause_pair(std::uint8_t clause, std::size_t k) {
+    const bool set = command_opcode == OPCODE_SET;
+    const bool second = (clause == 0x6F && (command_opcode == OPCODE_CLEAR || set)) ||
+                        (clause == 0x3E && (command_opcode == OPCODE_CLOSE || set)) ||
+                        (clause == 0x2F && set) || (clause == 0x4D && set);
+    return second ? k + 1 : k;
+}
+
+// A one-byte code that is no named code byte: a clause keyword outside an
+// expression, else an operator or a built-in function.
+void decode_table_code(std::FILE* out, const std::uint8_t* item, std::span<const name> names) {
+    const std::uint8_t b = *item;
+    const bool inside = token_flag != 0;
+    if (!inside) {
+        if (const auto k = code_search(b, modifier, MODIFIER_ENTRIES); k >= 0) {
+            if (do_flag == 1 && b == CLAUSE_CASE) indent_change = 2;
+            if (do_flag == 1 && b == CLAUSE_WHILE) indent_change = 1;
+            current_write = b == CLAUSE_LIST_COMMA ? WRITE_COMMA : WRITE_CLAUSE;
+            write_space(out);
+            set_write_string(modifier[pick_clause_pair(b, static_cast<std::size_t>(k))].keyword);
+            writef_string(out);
+            if (do_flag == 1 && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) skip_label_flag = 1;
+            return;
+        }
+    }
+    if (const auto k = code_search(b, operator_table, OPERATOR_ENTRIES); k >= 0) {
+        if (inside) {
+            append_element(op_data[static_cast<std::size_t>(k)].lex_type, 0, item);
+        } else {
+            write_token(out, item, names);
+        }
+        return;
+    }
+    if (const auto k = code_search(b, function, FUNCTION_ENTRIES); k >= 0) {
+        if (inside) {
+            const std::int16_t data = function[static_cast<std::size_t>(k)].data;
+            append_element(data != 0 ? TOKEN_FUNCTION : TOKEN_NILADIC, data, item);
+        } else {
+            write_token(out, item, names);
+        }
+    }
+}
+
+// Acts on the item whose code byte is at `item`; the whole item lies
+// within the block.
+void decode_item(std::FILE* out, const std::uint8_t* item, std::span<const name> names) {
+    const std::uint8_t b = *item;
+    const bool inside = token_flag != 0;
+    if (b >= CODE_SKIP_PAIR_FIRST && b <= CODE_SKIP_PAIR_LAST) return;
+    switch (b) {
+        case CODE_MARK:
+            if (inside) append_element(TOKEN_MARK, 0, item);
+            return;
+        case CODE_CALL_NAME:
+            if (inside) {
+                append_element(TOKEN_FUNCTION, 0, item);
+            } else {
+                write_token(out, item, names);
+            }
+            return;
+        case CODE_WORD:
+            if (inside) {
+                append_element(TOKEN_OPERAND, 0, item);
+            } else if (skip_label_flag == 0) {
+                write_token(out, item, names);
+            }
+            return;
+        case CODE_NAME:
+        case CODE_BYTE:
+        case CODE_DOUBLE:
+        case CODE_STRING:
+            if (inside) {
+                append_element(TOKEN_OPERAND, 0, item);
+            } else {
+                write_token(out, item, names);
+            }
+            return;
+        case CODE_EXPR_BEGIN:
+            token_flag = 1;
+            tokens = 0;
+            current_exp = add16(current_exp, 1);
+            return;
+        case CODE_EXPR_END:
+            // Outside an expression there is nothing to close.
+            if (inside) {
+                token[static_cast<std::size_t>(tokens)] = token_element{};
+                write_expression(out, token.data(), names);
+                token_flag = 0;
+            }
+            return;
+        case CODE_SKIP_ONE: return;
+        default: decode_table_code(out, item, names); return;
+    }
+}
+
+// The code items of a record, in stored order. An item may run past the
+// record's end (it is read whole and ends the record) but never past the
+// block's: such an item is not written.
+void decode_items(std::FILE* out, const record_view& r) {
+    std::size_t comm_sub = 1;
+    while (comm_sub < r.length && comm_sub < r.available) {
+        const std::uint8_t b = r.bytes[comm_sub];
+        std::size_t length = 1;
+        if (b == CODE_STRING) {
+            if (comm_sub + 1 >= r.available) return;
+            length = item_length(b, r.bytes[comm_sub + 1]);
+        } else {
+            length = item_length(b, 0);
+        }
+        if (comm_sub + length > r.available) return;
+        decode_item(out, r.bytes + comm_sub, r.names);
+        comm_sub += length;
+    }
+}
+
+}  // namespace
+
+void decode_block(std::FILE* out, std::span<const std::uint8_t> code, std::span<const name> names) {
+    // Positions are kept wider than 16 bits so that a record near the end of
+    // a full block cannot wrap the walk back to its start.
+    std::size_t code_sub = 0;
+    bool first_line = true;
+    while (code_sub < code.size()) {
+        const std::size_t command_length = code[code_sub];
+        if (code_sub + 1 >= code.size()) return;  // the opcode would lie past the block
+        const std::uint8_t opcode = code[code_sub + 1];
+        command_opcode = opcode;
+        do_flag = opcode == OPCODE_DO ? 1 : 0;
+        skip_label_flag = (opcode == OPCODE_CASE || opcode == OPCODE_ELSE || opcode == OPCODE_IF ||
+                           opcode == OPCODE_OTHERWISE)
+                              ? 1
+                              : 0;
+        set_indentation(opcode);
+        open_line(out, opcode, first_line);
+        first_line = false;
+        token_flag = 0;
+
+        const record_view r{code.data() + code_sub + 1, command_length, code.size() - (code_sub + 1), names};
+        if (opcode == OPCODE_LITERAL) {
+            write_literal(out, r);
+        } else if (opcode == OPCODE_MACRO) {
+            write_macro(out, r);
+        } else {
+            decode_items(out, r);
+        }
+        code_sub += command_length + 1;
+        indent_level = add16(indent_level, indent_change);
+    }
+}
+
+}  // namespace keldrave

@@ -1,0 +1,164 @@
+#include "reconstruct/token_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "output/line_writer.h"
+#include "output/output_state.h"
+#include "reconstruct/code_stream.h"
+#include "vocabulary/tables.h"
+
+namespace keldrave {
+
+namespace {
+
+// Writes a formatted item: through write_string when it fits there, and
+// whole from its own buffer when it does not (only extreme numbers do).
+void write_item(std::FILE* out, std::string_view text) {
+    if (text.size() < WRITE_STRING_SIZE) {
+        set_write_string(text);
+        writef_string(out);
+    } else {
+        writef_text(out, text);
+    }
+}
+
+// Decimal digits of value, zero-padded on the left to display_length.
+void write_unsigned(std::FILE* out, unsigned value, std::uint8_t display_length) {
+    std::array<char, 8> digits{};
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::array<char, 256 + 8> text{};
+    std::size_t length = 0;
+    for (std::size_t pad = count; pad < display_length; ++pad) text[length++] = '0';
+    while (count > 0) text[length++] = digits[--count];
+    write_item(out, std::string_view(text.data(), length));
+}
+
+// The delimiter pair for a quoted constant: the first of "", '' and [] that
+// the text does not contain, so that the constant reads back as it was.
+std::array<char, 2> quotes_for(std::string_view text) {
+    if (text.find('"') == std::string_view::npos) return {'"', '"'};
+    if (text.find('\'') == std::string_view::npos) return {'\'', '\''};
+    if (text.find('[') == std::string_view::npos && text.find(']') == std::string_view::npos) return {'[', ']'};
+    return {'"', '"'};
+}
+
+void write_string_constant(std::FILE* out, const std::uint8_t* token_ptr) {
+    const std::uint8_t string_length = token_ptr[1];
+    // The constant is a C text: it ends at its first zero byte.
+    std::array<char, 257> string{};
+    std::memcpy(string.data(), token_ptr + 2, string_length);
+    const std::string_view text(string.data());
+    const bool quoted = token_flag != 0 || (command_opcode == 34 && !text.empty() && text.front() == ' ');
+    if (!quoted) {
+        set_write_string(text);
+    } else {
+        const auto [open, close] = quotes_for(text);
+        std::array<char, 259> quoted_text{};
+        quoted_text[0] = open;
+        std::memcpy(quoted_text.data() + 1, text.data(), text.size());
+        quoted_text[text.size() + 1] = close;
+        set_write_string(std::string_view(quoted_text.data(), text.size() + 2));
+    }
+    writef_string(out);
+}
+
+}  // namespace
+
+bool is_variable_argument_function(std::uint8_t code) {
+    return std::find(variable_argument_functions.begin(), variable_argument_functions.end(), code) !=
+           variable_argument_functions.end();
+}
+
+std::string_view name_at(std::span<const name> names, std::uint16_t name_sub) {
+    if (name_sub >= names.size()) return MISSING_NAME;
+    return name_text(names[name_sub]);
+}
+
+void write_unsigned_char(std::FILE* out, std::uint8_t unsigned_char, std::uint8_t display_length) {
+    write_unsigned(out, unsigned_char, display_length);
+}
+
+void write_unsigned_int(std::FILE* out, std::uint16_t unsigned_nbr, std::uint8_t display_length) {
+    write_unsigned(out, unsigned_nbr, display_length);
+}
+
+void write_double(std::FILE* out, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
+    // Fixed point never uses an exponent: the largest double has 309 integer
+    // digits, so sign, digits, point and 255 decimals fit in 640 characters.
+    std::array<char, 640> text{};
+    const int length = std::snprintf(text.data(), text.size(), "%0*.*f", static_cast<int>(display_length),
+                                     static_cast<int>(display_dec), double_nbr);
+    if (length <= 0) return;
+    write_item(out, std::string_view(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1)));
+}
+
+void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const name> names) {
+    const std::uint8_t code = token_ptr[0];
+    std::string_view text;
+    switch (code) {
+        case CODE_CALL_NAME:
+        case CODE_NAME: {
+            current_write = WRITE_OPERAND;
+            write_space(out);
+            const std::string_view name = name_at(names, read_u16(token_ptr + 1));
+            std::array<char, 16> call{};
+            std::memcpy(call.data(), name.data(), name.size());
+            std::size_t length = name.size();
+            if (code == CODE_CALL_NAME) call[length++] = '(';
+            set_write_string(std::string_view(call.data(), length));
+            writef_string(out);
+            return;
+        }
+        case CODE_BYTE:
+            current_write = WRITE_OPERAND;
+            write_space(out);
+            write_unsigned_char(out, token_ptr[2], token_ptr[1]);
+            return;
+        case CODE_WORD:
+            current_write = WRITE_OPERAND;
+            write_space(out);
+            write_unsigned_int(out, read_u16(token_ptr + 2), token_ptr[1]);
+            return;
+        case CODE_DOUBLE: {
+            current_write = WRITE_OPERAND;
+            write_space(out);
+            std::uint64_t bits = 0;
+            for (int i = 7; i >= 0; --i) bits = (bits << 8) | token_ptr[3 + i];  // little-endian IEEE 754
+            write_double(out, std::bit_cast<double>(bits), token_ptr[1], token_ptr[2]);
+            return;
+        }
+        case CODE_STRING:
+            current_write = WRITE_OPERAND;
+            write_space(out);
+            write_string_constant(out, token_ptr);
+            return;
+        default: break;
+    }
+    if (const auto k = code_search(code, operator_table, OPERATOR_ENTRIES); k >= 0) {
+        text = operator_table[static_cast<std::size_t>(k)].keyword;
+        current_write = WRITE_OPERAND;
+        write_space(out);
+        set_write_string(text);
+        writef_string(out);
+        return;
+    }
+    if (const auto k = code_search(code, function, FUNCTION_ENTRIES); k >= 0) {
+        text = function[static_cast<std::size_t>(k)].keyword;
+        current_write = WRITE_OPERAND;
+        write_space(out);
+        std::array<char, 16> call{};
+        std::memcpy(call.data(), text.data(), text.size());
+        std::size_t length = text.size();
+        if (code != FUNCTION_RECCOUNT && is_variable_argument_function(code)) call[length++] = ')';
+        set_write_string(std::string_view(call.data(), length));
+        writef_string(out);
+    }
+}
+
+}  // namespace keldrave

@@ -1,0 +1,41 @@
+// The token writer: one code item (a name, a numeric or character constant,
+// an operator or a built-in function code) written as its source text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "reader/name.h"
+
+namespace keldrave {
+
+// Built-ins whose arguments may be left out. Their argument count is found
+// from the argument list; written without arguments they get their ")".
+inline constexpr std::array<std::uint8_t, 18> variable_argument_functions{
+    0x67, 0xD2, 0x1D, 0x7C, 0x92, 0x2E, 0x32, 0x35, 0xD3,
+    0x3B, 0x97, 0x9A, 0xA3, 0x5A, 0xAA, 0x69, 0x6B, 0xA9,
+};
+inline constexpr std::uint8_t FUNCTION_RECCOUNT = 0xA9;  // its keyword already holds "()"
+
+bool is_variable_argument_function(std::uint8_t code);
+
+// Written in place of a name whose index lies past the block's names.
+inline constexpr std::string_view MISSING_NAME = "?NAME?";
+
+// The text of name `name_sub` of the block, or MISSING_NAME.
+std::string_view name_at(std::span<const name> names, std::uint16_t name_sub);
+
+// Writes the item whose code byte is at token_ptr, as an operand. The caller
+// guarantees that the whole item lies within the loaded block.
+void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const name> names);
+
+// Number writers: the value zero-padded to at least display_length
+// characters; doubles in fixed point with display_dec decimals.
+void write_unsigned_char(std::FILE* out, std::uint8_t unsigned_char, std::uint8_t display_length);
+void write_unsigned_int(std::FILE* out, std::uint16_t unsigned_nbr, std::uint8_t display_length);
+void write_double(std::FILE* out, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec);
+
+}  // namespace keldrave

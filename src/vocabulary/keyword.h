@@ -1,0 +1,34 @@
+// One row of a code table, how an operator is placed around its operands,
+// and the first-match lookup that every decoder uses.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace keldrave {
+
+// A code byte and the FoxBASE word it stands for. `data` is the argument
+// count of a built-in function and 0 in every other table.
+struct keyword {
+    std::uint8_t opcode;
+    std::string_view keyword;
+    std::int16_t data = 0;
+};
+
+// How one operator is written: texts before the first operand, between the
+// two operands, and after the last. Parallel to the operator table.
+struct opdata {
+    std::string_view symbol;
+    std::uint8_t lex_type;
+    std::string_view prefix_1;
+    std::string_view prefix_2;
+    std::string_view suffix;
+};
+
+// Index of the first of the first `entries` rows of `table` whose code is
+// `search_code`, or -1.
+std::int16_t code_search(std::uint16_t search_code, std::span<const keyword> table,
+                         std::int16_t entries);
+
+}  // namespace keldrave
