@@ -1,0 +1,201 @@
+#include "support/fox_builder.h"
+
+#include <bit>
+#include <cstdio>
+#include <fstream>
+
+#include "driver/console.h"
+#include "driver/driver.h"
+
+namespace keldrave::test {
+
+namespace {
+
+void put16(bytes& b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put_name(bytes& b, std::string_view text) {
+    for (std::size_t i = 0; i < 10; ++i) b.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+}
+
+template <typename List>
+void put_names(bytes& b, const List& list) {
+    for (std::string_view text : list) put_name(b, text);
+}
+
+// Everything a FILE* written in memory holds, as a string.
+std::string drain(std::FILE* f) {
+    std::string text;
+    std::rewind(f);
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    return text;
+}
+
+}  // namespace
+
+fox_builder& fox_builder::header(std::uint16_t procedure_count, std::uint8_t signature) {
+    data_.push_back(signature);
+    data_.insert(data_.end(), {0x00, 0x00, 0x00});
+    put16(data_, procedure_count);
+    data_.insert(data_.end(), 28, 0x00);
+    return *this;
+}
+
+fox_builder& fox_builder::length(std::uint16_t stored_length) {
+    put16(data_, stored_length);
+    return *this;
+}
+
+fox_builder& fox_builder::code(const bytes& code_bytes) {
+    data_.insert(data_.end(), code_bytes.begin(), code_bytes.end());
+    return *this;
+}
+
+fox_builder& fox_builder::trailer(std::uint16_t names_count, std::uint8_t first, std::uint8_t second) {
+    data_.push_back(first);
+    data_.push_back(second);
+    put16(data_, names_count);
+    return *this;
+}
+
+fox_builder& fox_builder::names(std::initializer_list<std::string_view> list) {
+    put_names(data_, list);
+    return *this;
+}
+
+fox_builder& fox_builder::names(const std::vector<std::string>& list) {
+    put_names(data_, list);
+    return *this;
+}
+
+fox_builder& fox_builder::block(const bytes& code_bytes, std::initializer_list<std::string_view> list) {
+    length(static_cast<std::uint16_t>(code_bytes.size() + 2)).code(code_bytes);
+    return trailer(static_cast<std::uint16_t>(list.size())).names(list);
+}
+
+fox_builder& fox_builder::block(const bytes& code_bytes, const std::vector<std::string>& list) {
+    length(static_cast<std::uint16_t>(code_bytes.size() + 2)).code(code_bytes);
+    return trailer(static_cast<std::uint16_t>(list.size())).names(list);
+}
+
+fox_builder& fox_builder::directory(std::initializer_list<std::string_view> list) {
+    for (std::string_view text : list) {
+        put_name(data_, text);
+        data_.insert(data_.end(), 4, 0x00);
+    }
+    return *this;
+}
+
+fox_builder& fox_builder::directory(const std::vector<std::string>& list) {
+    for (std::string_view text : list) {
+        put_name(data_, text);
+        data_.insert(data_.end(), 4, 0x00);
+    }
+    return *this;
+}
+
+fox_builder& fox_builder::raw(const bytes& more) { return code(more); }
+
+bool fox_builder::write(const std::string& path) const {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(data_.data()), static_cast<std::streamsize>(data_.size()));
+    return static_cast<bool>(file);
+}
+
+// Head bytes followed by a body.
+bytes prefixed(std::initializer_list<std::uint8_t> head, const bytes& body) {
+    bytes b;
+    b.reserve(head.size() + body.size());
+    b.insert(b.end(), head.begin(), head.end());
+    for (const std::uint8_t byte : body) b.push_back(byte);
+    return b;
+}
+
+bytes join(std::initializer_list<bytes> items) {
+    bytes b;
+    for (const bytes& item : items) b.insert(b.end(), item.begin(), item.end());
+    return b;
+}
+
+bytes record(std::uint8_t opcode, std::initializer_list<bytes> items) {
+    const bytes body = join(items);
+    return prefixed({static_cast<std::uint8_t>(body.size() + 1), opcode}, body);
+}
+
+bytes records(std::initializer_list<bytes> list) { return join(list); }
+
+bytes mark() { return {0x78}; }
+
+bytes name_item(std::uint16_t index) {
+    bytes b{0xF7};
+    put16(b, index);
+    return b;
+}
+
+bytes call_name(std::uint16_t index) {
+    bytes b{0xF6};
+    put16(b, index);
+    return b;
+}
+
+bytes byte_const(std::uint8_t width, std::uint8_t value) { return {0xF8, width, value}; }
+
+bytes word_const(std::uint8_t width, std::uint16_t value) {
+    bytes b{0xF9, width};
+    put16(b, value);
+    return b;
+}
+
+bytes double_const(std::uint8_t width, std::uint8_t decimals, double value) {
+    bytes b{0xFA, width, decimals};
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i, bits >>= 8) b.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+    return b;
+}
+
+bytes string_const(std::string_view text) {
+    return prefixed({0xFB, static_cast<std::uint8_t>(text.size())}, bytes(text.begin(), text.end()));
+}
+
+bytes code(std::uint8_t one_byte) { return {one_byte}; }
+
+bytes expr(std::initializer_list<bytes> items) { return join({bytes{0xFC}, join(items), bytes{0xFD}}); }
+
+bytes label(std::uint16_t value) { return word_const(0, value); }
+
+bytes macro_line(std::string_view text) {
+    bytes body(text.begin(), text.end());
+    body.push_back(0x00);
+    return prefixed({static_cast<std::uint8_t>(body.size() + 1), 0x01}, body);
+}
+
+bytes literal_line(std::string_view text) {
+    bytes body = prefixed({0x00}, bytes(text.begin(), text.end()));
+    body.push_back(0x00);
+    return prefixed({static_cast<std::uint8_t>(body.size() + 1), 0xFB}, body);
+}
+
+run_result run_bytes(const bytes& input) {
+    run_result result;
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::FILE* screen = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
+    std::FILE* saved = console;
+    console = screen;
+    result.status = decompile(in, out, "in.fox", "out.prg");
+    console = saved;
+    result.console = drain(screen);
+    result.output = drain(out);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(screen);
+    return result;
+}
+
+}  // namespace keldrave::test

@@ -1,0 +1,81 @@
+// Assembles compiled program files from readable parts for tests, examples,
+// the fuzzer's seeds and the benchmarks. Each step mirrors one reader: a
+// `header` step for read_header and read_number_modules, `length` for
+// read_length, `code` for load_code, `trailer` for number_names, `names`
+// for load_names and `directory` for load_procedure_names. Line records are
+// built from items by the functions below the class.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keldrave::test {
+
+using bytes = std::vector<std::uint8_t>;
+
+class fox_builder {
+public:
+    // The 34-byte file header: signature and procedure count N.
+    fox_builder& header(std::uint16_t procedure_count, std::uint8_t signature = 0xFB);
+    // A stored block length (it counts its own two bytes).
+    fox_builder& length(std::uint16_t stored_length);
+    // Code bytes of a block.
+    fox_builder& code(const bytes& code_bytes);
+    // The names block's two trailer bytes and names count.
+    fox_builder& trailer(std::uint16_t names_count, std::uint8_t first = 0x01, std::uint8_t second = 0x55);
+    // Names of 10 bytes each, padded with zero bytes.
+    fox_builder& names(std::initializer_list<std::string_view> list);
+    fox_builder& names(const std::vector<std::string>& list);
+    // A whole block: length, code bytes, trailer and names.
+    fox_builder& block(const bytes& code_bytes, std::initializer_list<std::string_view> list = {});
+    fox_builder& block(const bytes& code_bytes, const std::vector<std::string>& list);
+    // The procedure directory: one 14-byte entry per name.
+    fox_builder& directory(std::initializer_list<std::string_view> list);
+    fox_builder& directory(const std::vector<std::string>& list);
+    // Any bytes, as they stand.
+    fox_builder& raw(const bytes& more);
+
+    const bytes& data() const { return data_; }
+    // Writes the file; false when it cannot be written.
+    bool write(const std::string& path) const;
+
+private:
+    bytes data_;
+};
+
+// ---- Line records and code items ----
+
+// A line record: length byte, opcode and the items behind it.
+bytes record(std::uint8_t opcode, std::initializer_list<bytes> items = {});
+// Several records one after another.
+bytes records(std::initializer_list<bytes> list);
+// Concatenates items.
+bytes join(std::initializer_list<bytes> items);
+
+bytes mark();                                  // 0x78
+bytes name_item(std::uint16_t index);          // 0xF7
+bytes call_name(std::uint16_t index);          // 0xF6
+bytes byte_const(std::uint8_t width, std::uint8_t value);              // 0xF8
+bytes word_const(std::uint8_t width, std::uint16_t value);             // 0xF9
+bytes double_const(std::uint8_t width, std::uint8_t decimals, double value);  // 0xFA
+bytes string_const(std::string_view text);     // 0xFB
+bytes code(std::uint8_t one_byte);             // a clause, operator or function code
+bytes expr(std::initializer_list<bytes> items);  // 0xFC items 0xFD
+bytes label(std::uint16_t value);              // a CODE_WORD used as a jump label
+// A macro line's record: opcode 1, the text, and one closing byte.
+bytes macro_line(std::string_view text);
+// A literal line's record: opcode 0xFB, one leading byte, the text, one closing byte.
+bytes literal_line(std::string_view text);
+
+// Runs the tool in-process on `input` and returns what it wrote.
+struct run_result {
+    int status = 0;
+    std::string console;
+    std::string output;
+};
+run_result run_bytes(const bytes& input);
+
+}  // namespace keldrave::test
