@@ -6,6 +6,9 @@
 
 #include "driver/console.h"
 #include "driver/driver.h"
+#include "reader/name.h"
+#include "reconstruct/decoder_state.h"
+#include "reconstruct/line_decoder.h"
 
 namespace keldrave::test {
 
@@ -161,7 +164,7 @@ bytes string_const(std::string_view text) {
     return prefixed({0xFB, static_cast<std::uint8_t>(text.size())}, bytes(text.begin(), text.end()));
 }
 
-bytes code(std::uint8_t one_byte) { return {one_byte}; }
+bytes code_byte(std::uint8_t one_byte) { return {one_byte}; }
 
 bytes expr(std::initializer_list<bytes> items) { return join({bytes{0xFC}, join(items), bytes{0xFD}}); }
 
@@ -196,6 +199,35 @@ run_result run_bytes(const bytes& input) {
     std::fclose(out);
     std::fclose(screen);
     return result;
+}
+
+captured_output::captured_output() : file_(std::tmpfile()) {}
+
+captured_output::~captured_output() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+std::string captured_output::text() const {
+    std::fflush(file_);
+    const long end = std::ftell(file_);
+    const std::string all = drain(file_);
+    std::fseek(file_, end, SEEK_SET);
+    return all;
+}
+
+std::string decode_records(const bytes& code_bytes, const std::vector<std::string>& names) {
+    std::vector<name> records;
+    for (std::string_view text : names) {
+        name record{};
+        for (std::size_t i = 0; i < NAME_BYTES && i < text.size(); ++i) {
+            record.name[i] = lower_name_byte(static_cast<unsigned char>(text[i]));
+        }
+        records.push_back(record);
+    }
+    captured_output out;
+    reset_block_state();
+    decode_block(out.stream(), code_bytes, records);
+    return out.text();
 }
 
 }  // namespace keldrave::test

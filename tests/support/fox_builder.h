@@ -62,7 +62,7 @@ bytes byte_const(std::uint8_t width, std::uint8_t value);              // 0xF8
 bytes word_const(std::uint8_t width, std::uint16_t value);             // 0xF9
 bytes double_const(std::uint8_t width, std::uint8_t decimals, double value);  // 0xFA
 bytes string_const(std::string_view text);     // 0xFB
-bytes code(std::uint8_t one_byte);             // a clause, operator or function code
+bytes code_byte(std::uint8_t one_byte);        // a clause, operator or function code
 bytes expr(std::initializer_list<bytes> items);  // 0xFC items 0xFD
 bytes label(std::uint16_t value);              // a CODE_WORD used as a jump label
 // A macro line's record: opcode 1, the text, and one closing byte.
@@ -77,5 +77,24 @@ struct run_result {
     std::string output;
 };
 run_result run_bytes(const bytes& input);
+
+// Decodes one block's code bytes with these names (as stored; the reader's
+// lower-casing is applied) from a fresh block state, and returns the text.
+std::string decode_records(const bytes& code_bytes, const std::vector<std::string>& names = {});
+
+// Captures what a routine writes to an output stream.
+class captured_output {
+public:
+    captured_output();
+    ~captured_output();
+    captured_output(const captured_output&) = delete;
+    captured_output& operator=(const captured_output&) = delete;
+    std::FILE* stream() const { return file_; }
+    // Everything written so far.
+    std::string text() const;
+
+private:
+    std::FILE* file_;
+};
 
 }  // namespace keldrave::test

@@ -1,0 +1,167 @@
+// The blank between items, the indentation, and the column-72 continuation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/line_writer.h"
+#include "output/output_state.h"
+#include "reconstruct/decoder_state.h"
+#include "support/fox_builder.h"
+
+namespace keldrave::test {
+namespace {
+
+// Items as the decoders hand them over, and the text that results.
+struct spacing_case {
+    const char* what;
+    bytes code;
+    std::vector<std::string> names;
+    std::string text;
+};
+
+class Spacing : public ::testing::TestWithParam<spacing_case> {};
+
+TEST_P(Spacing, BlanksFollowTheWriteClasses) {
+    const spacing_case& c = GetParam();
+    EXPECT_EQ(decode_records(c.code, c.names), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, Spacing,
+    ::testing::Values(
+        spacing_case{"name after the command word", record(0x51, {name_item(0)}), {"CUSTOMER"}, "USE customer"},
+        spacing_case{"expression, clause, clause-list comma",
+                     record(0x4A, {expr({byte_const(1, 0)}), code_byte(0x6C), name_item(0), code_byte(0x07), name_item(1)}),
+                     {"A", "B"},
+                     "STORE 0 TO a,b"},
+        spacing_case{"expressions around a comma and a clause",
+                     record(0x04, {expr({byte_const(1, 5)}), code_byte(0x07), expr({byte_const(2, 10)}), code_byte(0x5F),
+                                   expr({name_item(0)})}),
+                     {"NAME"},
+                     "@ 5,10 SAY name"},
+        spacing_case{"items of one expression",
+                     record(0x02, {expr({name_item(0), name_item(1), byte_const(1, 2), code_byte(0x04), code_byte(0x06)})}),
+                     {"A", "B"},
+                     "? a+b*2"},
+        spacing_case{"two expressions with nothing between them",
+                     record(0x02, {expr({name_item(0)}), expr({name_item(1), byte_const(1, 1), code_byte(0x06)})}),
+                     {"A", "B"},
+                     "? a b+1"},
+        spacing_case{"bare line: name, operator item, expression",
+                     record(0x54, {name_item(0), code_byte(0x10), expr({byte_const(1, 5)})}),
+                     {"X"},
+                     "x = 5"},
+        spacing_case{"declaration line without blanks between items",
+                     record(0x15, {call_name(0), expr({byte_const(2, 10)}), code_byte(0x03)}),
+                     {"A"},
+                     "DIMENSION a(10)"},
+        spacing_case{"declaration list", record(0x37, {name_item(0), code_byte(0x07), name_item(1)}), {"A", "B"},
+                     "PUBLIC a,b"},
+        spacing_case{"two clauses", record(0x47, {code_byte(0x6A), code_byte(0x51)}), {}, "SET TALK OFF"},
+        spacing_case{"clause after a bare line", record(0x54, {name_item(0), code_byte(0x6C), name_item(0)}), {"X"},
+                     "x TO x"},
+        spacing_case{"PARAMETERS and PRIVATE keep the blank after the word",
+                     records({record(0x34, {name_item(0), code_byte(0x07), name_item(1)}),
+                              record(0x35, {name_item(0), expr({name_item(1)})})}),
+                     {"A", "B"},
+                     "PARAMETERS a,b\nPRIVATE ab"}));
+
+// Writes items straight through the writer from a chosen state.
+class Writer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_block_state();
+        command_opcode = 0x02;
+        token_flag = 0;
+    }
+    void item(std::int16_t write_class, std::string_view text) {
+        current_write = write_class;
+        write_space(out.stream());
+        set_write_string(text);
+        writef_string(out.stream());
+    }
+    captured_output out;
+};
+
+TEST_F(Writer, IndentationIsThreeBlanksALevelAndNothingBelowOne) {
+    indent_write_level = 2;
+    write_indent(out.stream());
+    EXPECT_EQ(out.text(), "      ");
+    EXPECT_EQ(line_length, 6);
+
+    indent_write_level = -3;
+    write_indent(out.stream());
+    EXPECT_EQ(out.text(), "      ");
+    EXPECT_EQ(line_length, 0);
+}
+
+TEST_F(Writer, AnItemPastColumn72GoesWholeOntoADeeperContinuationLine) {
+    indent_write_level = 1;
+    line_length = 70;
+    last_write = WRITE_COMMAND;
+    item(WRITE_OPERAND, "abcd");
+    EXPECT_EQ(out.text(), " ;\n      abcd");
+    EXPECT_EQ(line_length, 10);
+    EXPECT_EQ(indent_write_level, 2);
+}
+
+TEST_F(Writer, ASumOfExactly72StaysOnTheLine) {
+    line_length = 68;
+    last_write = WRITE_COMMA;
+    item(WRITE_OPERAND, "abcd");
+    EXPECT_EQ(out.text(), "abcd");
+    EXPECT_EQ(line_length, 72);
+}
+
+TEST_F(Writer, AnItemTooLongForAnyLineLeavesOnlyTheIndentationAndTheSemicolon) {
+    indent_write_level = 1;
+    write_indent(out.stream());
+    last_write = WRITE_START;
+    item(WRITE_OPERAND, std::string(70, 'x'));
+    EXPECT_EQ(out.text(), "   ;\n      " + std::string(70, 'x'));
+    EXPECT_EQ(line_length, 76);
+
+    // Past column 72 even an empty item starts a further continuation.
+    item(WRITE_OPERAND, "");
+    EXPECT_EQ(out.text(), "   ;\n      " + std::string(70, 'x') + " ;\n         ");
+    EXPECT_EQ(indent_write_level, 3);
+}
+
+TEST_F(Writer, TheBlankBeforeTheSemicolonIsKept) {
+    line_length = 72;
+    last_write = WRITE_OPERAND;
+    item(WRITE_CLAUSE, "TO");
+    EXPECT_EQ(out.text(), " ;\n   TO");
+}
+
+TEST(Continuation, TheNextSourceLineStartsAtItsOwnLevel) {
+    // IF, then a ? line at level 1 listing one name 30 times, then CLEAR.
+    bytes list;
+    for (int i = 0; i < 30; ++i) {
+        if (i > 0) list.push_back(0x07);
+        const bytes n = name_item(0);
+        list.insert(list.end(), n.begin(), n.end());
+    }
+    bytes print{static_cast<std::uint8_t>(list.size() + 1), 0x02};
+    print.insert(print.end(), list.begin(), list.end());
+    const std::string text =
+        decode_records(records({record(0x25, {expr({name_item(0)})}), print, record(0x0E), record(0x1E)}),
+                       {"ABCDEFGHIJ"});
+    const auto names = [](int count) {
+        std::string row;
+        for (int i = 0; i < count; ++i) row += "abcdefghij,";
+        return row;
+    };
+    EXPECT_EQ(text, "IF abcdefghij\n"
+                    "   ? " + names(6) + ";\n"
+                    "      " + names(6) + ";\n"
+                    "         " + names(5) + ";\n"
+                    "            " + names(5) + ";\n"
+                    "               " + names(5) + ";\n"
+                    "                  " + names(2) + "abcdefghij\n"
+                    "   CLEAR\n"
+                    "ENDIF");
+}
+
+}  // namespace
+}  // namespace keldrave::test
