@@ -1,0 +1,121 @@
+// The token writer: names, numbers with their stored widths, quoted and bare
+// character constants, and operator and function codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/output_state.h"
+#include "reconstruct/decoder_state.h"
+#include "reconstruct/token_writer.h"
+#include "support/fox_builder.h"
+
+namespace keldrave::test {
+namespace {
+
+struct token_case {
+    const char* what;
+    bytes item;
+    std::string text;
+    bool in_expression = false;
+    std::uint16_t opcode = 0x02;  // the line's command
+};
+
+std::ostream& operator<<(std::ostream& os, const token_case& c) { return os << c.what; }
+
+// Writes one item after a clause-list comma, so no blank goes in front of it.
+std::string written(const token_case& c) {
+    std::vector<name> names(2);
+    names[0].name = {'t', 'o', 't', 'a', 'l'};
+    names[1].name = {'c', 'u', 's', 't', 'n', 'o', '\xC4'};
+    captured_output out;
+    reset_block_state();
+    last_write = WRITE_COMMA;
+    token_flag = c.in_expression ? 1 : 0;
+    command_opcode = c.opcode;
+    write_token(out.stream(), c.item.data(), names);
+    token_flag = 0;
+    return out.text();
+}
+
+class Tokens : public ::testing::TestWithParam<token_case> {};
+
+TEST_P(Tokens, AreWrittenAs) { EXPECT_EQ(written(GetParam()), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, Tokens,
+    ::testing::Values(token_case{"byte padded to its width", byte_const(3, 7), "007"},
+                      token_case{"byte wider than width 1", byte_const(1, 7), "7"},
+                      token_case{"byte with width 0", byte_const(0, 7), "7"},
+                      token_case{"word padded", word_const(5, 1234), "01234"},
+                      token_case{"word never cut", word_const(2, 65535), "65535"},
+                      token_case{"double rounded to its decimals", double_const(6, 2, 3.14159), "003.14"},
+                      token_case{"double without decimals", double_const(2, 0, 12.7), "13"},
+                      token_case{"negative double: zeros after the sign", double_const(6, 1, -1.5), "-001.5"},
+                      token_case{"double exactly as wide", double_const(1, 1, 0.5), "0.5"},
+                      token_case{"double never in exponent form", double_const(0, 0, 1e20), "100000000000000000000"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Tokens,
+    ::testing::Values(token_case{"name by index", name_item(0), "total"},
+                      token_case{"name bytes from 0x80 up kept", name_item(1), "custno\xC4"},
+                      token_case{"call name opens its list", call_name(1), "custno\xC4("},
+                      token_case{"index past the names", name_item(2), "?NAME?"},
+                      token_case{"call index past the names", call_name(0xFFFF), "?NAME?("}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CharacterConstants, Tokens,
+    ::testing::Values(token_case{"bare outside an expression", string_const(" a b "), " a b "},
+                      token_case{"quoted inside an expression", string_const("abc"), "\"abc\"", true},
+                      token_case{"empty inside an expression", string_const(""), "\"\"", true},
+                      token_case{"holding a double quote", string_const("say \"A:\""), "'say \"A:\"'", true},
+                      token_case{"holding both quotes", string_const("it's \"x\""), "[it's \"x\"]", true},
+                      token_case{"holding every delimiter", string_const("\"'[]"), "\"\"'[]\"", true},
+                      token_case{"cut at a zero byte", string_const(std::string("ab\0cd", 5)), "\"ab\"", true},
+                      token_case{"FIND: leading blank quoted", string_const(" ab"), "\" ab\"", false, 34},
+                      token_case{"FIND: other constants bare", string_const("a b"), "a b", false, 34},
+                      token_case{"FIND: empty bare", string_const(""), "", false, 34}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Tokens,
+    ::testing::Values(token_case{"operator's own text", code_byte(0x10), "="},
+                      token_case{"parenthesis operator", code_byte(0x03), ")"},
+                      token_case{"logical operator keeps its blanks", code_byte(0x0A), " .NOT. "},
+                      token_case{"variable-argument built-in gets its )", code_byte(0x35), "EOF()"},
+                      token_case{"RECCOUNT() as it stands", code_byte(0xA9), "RECCOUNT()"},
+                      token_case{"built-in without arguments", code_byte(0x2A), "DATE()"},
+                      token_case{"fixed-argument built-in", code_byte(0x91), "ABS("},
+                      token_case{"logical constant", code_byte(0xC7), ".T."},
+                      token_case{"code in no table", code_byte(0x00), ""}));
+
+TEST(TokenWriter, ExtremeNumbersAreWrittenWholeOnAContinuationLine) {
+    // Too long for any line, so each goes whole behind a continuation.
+    const std::string continued = ";\n   ";
+    const std::string text = written({"", double_const(255, 255, -1e300), ""});
+    ASSERT_EQ(text.substr(0, continued.size()), continued);
+    const std::string number = text.substr(continued.size());
+    EXPECT_EQ(number.size(), 1u + 301u + 1u + 255u) << "sign, 301 digits, point, 255 decimals";
+    EXPECT_EQ(number.substr(0, 3), "-10");
+    EXPECT_EQ(number.find('e'), std::string::npos);
+
+    EXPECT_EQ(written({"", byte_const(255, 9), ""}), continued + std::string(254, '0') + "9");
+}
+
+TEST(TokenWriter, ACodeInNoTableLeavesTheWriteClassesAlone) {
+    captured_output out;
+    reset_block_state();
+    last_write = WRITE_CLAUSE;
+    last_exp = 4;
+    const bytes unknown = code_byte(0x00);
+    write_token(out.stream(), unknown.data(), {});
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(last_write, WRITE_CLAUSE);
+    EXPECT_EQ(last_exp, 4);
+}
+
+TEST(TokenWriter, AnEmptyBareConstantStillGetsItsBlank) {
+    EXPECT_EQ(decode_records(record(0x02, {string_const(""), name_item(0)}), {"X"}), "?  x");
+}
+
+}  // namespace
+}  // namespace keldrave::test
