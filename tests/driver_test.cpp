@@ -192,6 +192,20 @@ TEST_F(DriverRun, AnOutputThatCannotBeOpenedIsReported) {
                                 "         Can not open output file.\n\n\n" + std::string(TERMINATED));
 }
 
+TEST_F(DriverRun, AnOutputThatCannotBeWrittenIsAFailure) {
+    ASSERT_TRUE(worked_example().write("demo.fox"));
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+
+    const std::string console_text = run_tool({"demo.fox", "/dev/full"});
+
+    EXPECT_EQ(status_, EXIT_FAILED);
+    EXPECT_EQ(console_text, std::string(TITLE) + names_line("demo.fox", "/dev/full") +
+                                "\n         demo.fox contains 5 bytes and 1 names.\n"
+                                "         <Module showtotal contains 3 bytes and 0 names.\n"
+                                "         Can not write output file.\n\n\n" +
+                                std::string(TERMINATED));
+}
+
 // Opening the output first would empty the only copy of the compiled program.
 TEST_F(DriverRun, InputAndOutputNamingOneFileAreRefusedAndTheFileKept) {
     ASSERT_TRUE(worked_example().write("demo.fox"));

@@ -189,6 +189,13 @@ int run(int argc, char** argv) {
         display_abort();
         return EXIT_FAILED;
     }
+    // A full disk must not pass for a complete source.
+    const bool written = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
+    if (!written || std::fclose(out.release()) != 0) {
+        print("         Can not write output file.\n\n\n");
+        display_abort();
+        return EXIT_FAILED;
+    }
     print("\n");
     print("\n         K E L D R A V E  execution complete \n\n");
     print("         ___________________________________ \n\n");
