@@ -32,6 +32,19 @@ bool read_name(std::FILE* in, name& record) {
     return true;
 }
 
+// The next two bytes as a little-endian number. At end of file the message
+// is printed and the result is false.
+bool read_number(std::FILE* in, std::uint16_t& value) {
+    const int low = read_byte(in);
+    const int high = low < 0 ? -1 : read_byte(in);
+    if (high < 0) {
+        print_message(UNEXPECTED_END);
+        return false;
+    }
+    value = static_cast<std::uint16_t>(low + 256 * high);
+    return true;
+}
+
 }  // namespace
 
 std::int16_t read_number_modules(std::FILE* in) {
@@ -99,17 +112,8 @@ std::int16_t read_header(std::FILE* in) {
 }
 
 std::uint16_t read_length(std::FILE* in) {
-    const int low = read_byte(in);
-    if (low < 0) {
-        print_message(UNEXPECTED_END);
-        return 0;
-    }
-    const int high = read_byte(in);
-    if (high < 0) {
-        print_message(UNEXPECTED_END);
-        return 0;
-    }
-    return static_cast<std::uint16_t>(low + 256 * high);
+    std::uint16_t value = 0;
+    return read_number(in, value) ? value : 0;
 }
 
 std::int16_t load_code(std::FILE* in, std::uint16_t code_length, std::span<std::uint8_t> code) {
@@ -133,18 +137,10 @@ std::int16_t number_names(std::FILE* in) {
         print_message(UNEXPECTED_END);
         return -1;
     }
-    const int low = read_byte(in);
-    if (low < 0) {
-        print_message(UNEXPECTED_END);
-        return -1;
-    }
-    const int high = read_byte(in);
-    if (high < 0) {
-        print_message(UNEXPECTED_END);
-        return -1;
-    }
+    std::uint16_t count = 0;
+    if (!read_number(in, count)) return -1;
     // Counts from 32768 up come back negative and are refused by the driver.
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low + 256 * high));
+    return static_cast<std::int16_t>(count);
 }
 
 std::int16_t load_names(std::FILE* in, std::int16_t names_count, std::span<name> names) {

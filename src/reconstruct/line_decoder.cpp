@@ -200,27 +200,15 @@ void decode_item(std::FILE* out, const std::uint8_t* item, std::span<const name>
             if (inside) append_element(TOKEN_MARK, 0, item);
             return;
         case CODE_CALL_NAME:
-            if (inside) {
-                append_element(TOKEN_FUNCTION, 0, item);
-            } else {
-                write_token(out, item, names);
-            }
-            return;
-        case CODE_WORD:
-            if (inside) {
-                append_element(TOKEN_OPERAND, 0, item);
-            } else if (skip_label_flag == 0) {
-                write_token(out, item, names);
-            }
-            return;
         case CODE_NAME:
         case CODE_BYTE:
+        case CODE_WORD:
         case CODE_DOUBLE:
         case CODE_STRING:
             if (inside) {
-                append_element(TOKEN_OPERAND, 0, item);
-            } else {
-                write_token(out, item, names);
+                append_element(b == CODE_CALL_NAME ? TOKEN_FUNCTION : TOKEN_OPERAND, 0, item);
+            } else if (b != CODE_WORD || skip_label_flag == 0) {
+                write_token(out, item, names);  // a CODE_WORD on a label line is no source text
             }
             return;
         case CODE_EXPR_BEGIN:

@@ -38,6 +38,16 @@ std::string drain(std::FILE* f) {
     return text;
 }
 
+
+// Head bytes followed by a body.
+bytes prefixed(std::initializer_list<std::uint8_t> head, const bytes& body) {
+    bytes b;
+    b.reserve(head.size() + body.size());
+    b.insert(b.end(), head.begin(), head.end());
+    for (const std::uint8_t byte : body) b.push_back(byte);
+    return b;
+}
+
 }  // namespace
 
 fox_builder& fox_builder::header(std::uint16_t procedure_count, std::uint8_t signature) {
@@ -107,15 +117,6 @@ bool fox_builder::write(const std::string& path) const {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(data_.data()), static_cast<std::streamsize>(data_.size()));
     return static_cast<bool>(file);
-}
-
-// Head bytes followed by a body.
-bytes prefixed(std::initializer_list<std::uint8_t> head, const bytes& body) {
-    bytes b;
-    b.reserve(head.size() + body.size());
-    b.insert(b.end(), head.begin(), head.end());
-    for (const std::uint8_t byte : body) b.push_back(byte);
-    return b;
 }
 
 bytes join(std::initializer_list<bytes> items) {
