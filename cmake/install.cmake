@@ -1,0 +1,91 @@
+# Installation, the manual page, the Debian package and their tests.
+#
+#   cmake --install build --prefix /usr        (DESTDIR honoured)
+#   cd build && cpack -G DEB
+
+include(GNUInstallDirs)
+
+install(TARGETS keldrave RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Debian installs manual pages gzip-compressed. The page is compressed at
+# build time with -n, so the archive carries neither a name nor a time stamp
+# and two builds give the same bytes. Without gzip it is installed as it is.
+set(KELDRAVE_MAN_SOURCE ${PROJECT_SOURCE_DIR}/man/keldrave.1)
+find_program(KELDRAVE_GZIP gzip)
+mark_as_advanced(KELDRAVE_GZIP)
+if(KELDRAVE_GZIP)
+  set(KELDRAVE_MAN_PAGE ${PROJECT_BINARY_DIR}/man/keldrave.1.gz)
+  add_custom_command(
+    OUTPUT ${KELDRAVE_MAN_PAGE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E copy ${KELDRAVE_MAN_SOURCE} ${PROJECT_BINARY_DIR}/man/keldrave.1
+    COMMAND ${KELDRAVE_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/man/keldrave.1
+    DEPENDS ${KELDRAVE_MAN_SOURCE}
+    COMMENT "Compressing the manual page"
+    VERBATIM)
+  add_custom_target(keldrave_man ALL DEPENDS ${KELDRAVE_MAN_PAGE})
+else()
+  set(KELDRAVE_MAN_PAGE ${KELDRAVE_MAN_SOURCE})
+endif()
+install(FILES ${KELDRAVE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+get_filename_component(KELDRAVE_MAN_NAME ${KELDRAVE_MAN_PAGE} NAME)
+
+# Debian package: cpack -G DEB.
+set(CPACK_PACKAGE_NAME keldrave)
+set(CPACK_PACKAGE_VENDOR "Keldrave developers")
+set(CPACK_PACKAGE_CONTACT "Keldrave developers <keldrave@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn compiled FoxBASE programs back into FoxBASE source")
+# One paragraph, in lines short enough for the control file.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Keldrave reads a compiled FoxBASE program file (.fox) and writes FoxBASE"
+  "source text (.prg) that a programmer can read and edit: the main program"
+  "and every procedure, with keywords in upper case, names in lower case,"
+  "infix expressions, indented control structures and continued long lines.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY keldrave)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Dependencies come from the libraries the binary links against; that needs
+# dpkg-shlibdeps (package dpkg-dev). Without it the package is still built,
+# only without a Depends field.
+find_program(KELDRAVE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(KELDRAVE_DPKG_SHLIBDEPS)
+if(KELDRAVE_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  message(STATUS "dpkg-shlibdeps not found: the Debian package will have no Depends field")
+endif()
+set(CPACK_GENERATOR DEB)
+# A source archive (cpack --config CPackSourceConfig.cmake) leaves out what
+# git ignores: the repository, build folders and generated output.
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
+include(CPack)
+
+if(KELDRAVE_TESTS)
+  # 77: the tool a test needs is not on this machine.
+  set(KELDRAVE_SKIP 77)
+  find_program(KELDRAVE_SH sh REQUIRED)
+  mark_as_advanced(KELDRAVE_SH)
+
+  add_test(NAME install_manpage_lint
+    COMMAND ${KELDRAVE_SH} ${PROJECT_SOURCE_DIR}/tests/install/manpage_lint.sh ${KELDRAVE_MAN_SOURCE})
+
+  add_test(NAME install_destdir
+    COMMAND ${KELDRAVE_SH} ${PROJECT_SOURCE_DIR}/tests/install/destdir.sh
+            ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${KELDRAVE_MAN_SOURCE} ${KELDRAVE_MAN_NAME})
+
+  add_test(NAME install_debian_package
+    COMMAND ${KELDRAVE_SH} ${PROJECT_SOURCE_DIR}/tests/install/debian_package.sh
+            ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${KELDRAVE_MAN_NAME}
+            ${CPACK_DEBIAN_PACKAGE_SHLIBDEPS})
+
+  set_tests_properties(install_manpage_lint install_debian_package PROPERTIES
+    SKIP_RETURN_CODE ${KELDRAVE_SKIP})
+  # Both run the build folder's install script, which rewrites its
+  # install_manifest.txt; keep them apart under ctest -j.
+  set_tests_properties(install_destdir install_debian_package PROPERTIES
+    RESOURCE_LOCK keldrave_install)
+endif()
