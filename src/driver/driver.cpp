@@ -30,6 +30,10 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
 constexpr std::size_t OUTPUT_BUFFER_BYTES = 1 << 16;
 
+// The output stream's buffer. The C library honours the size given to
+// setvbuf only together with a buffer; without one it writes 4 KiB a time.
+std::array<char, OUTPUT_BUFFER_BYTES> output_buffer;
+
 void print_number(std::uint64_t value) {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
@@ -182,7 +186,7 @@ int run(int argc, char** argv) {
         display_abort();
         return EXIT_FAILED;
     }
-    std::setvbuf(out.get(), nullptr, _IOFBF, OUTPUT_BUFFER_BYTES);
+    std::setvbuf(out.get(), output_buffer.data(), _IOFBF, output_buffer.size());
 
     if (decompile(in.get(), out.get(), input_name, output_name) != EXIT_OK) {
         // The output keeps everything written before the failure.

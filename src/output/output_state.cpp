@@ -3,6 +3,7 @@
 namespace keldrave {
 
 std::array<char, WRITE_STRING_SIZE> write_string{};
+std::size_t write_string_length = 0;
 std::int16_t line_length = 0;
 std::int16_t indent_level = 0;
 std::int16_t indent_write_level = 0;

@@ -21,6 +21,7 @@ inline constexpr int INDENT_UNIT = 3;                   // blanks per indentatio
 inline constexpr int LINE_LIMIT = 72;                   // last column before a continuation
 
 extern std::array<char, WRITE_STRING_SIZE> write_string;  // text of the item being written
+extern std::size_t write_string_length;                   // its characters, before the zero
 extern std::int16_t line_length;         // characters on the output line so far
 extern std::int16_t indent_level;        // nesting level in force for the coming line
 extern std::int16_t indent_write_level;  // level the current line is written at

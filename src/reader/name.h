@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace keldrave {
@@ -23,9 +24,8 @@ constexpr char lower_name_byte(int byte) {
 // The text of a record: its bytes up to the first zero.
 inline std::string_view name_text(const name& record) {
     const char* text = record.name.data();
-    std::size_t length = 0;
-    while (length < NAME_BYTES && text[length] != '\0') ++length;
-    return {text, length};
+    const auto* zero = static_cast<const char*>(std::memchr(text, '\0', NAME_BYTES));
+    return {text, zero != nullptr ? static_cast<std::size_t>(zero - text) : NAME_BYTES};
 }
 
 }  // namespace keldrave

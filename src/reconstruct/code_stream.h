@@ -59,19 +59,25 @@ struct token_element {
 
 inline constexpr std::size_t TOKEN_ELEMENTS = 300;
 
+// Bytes of the item that begins with each code byte, its characters left
+// out for a CODE_STRING item.
+inline constexpr std::array<std::uint8_t, 256> ITEM_BYTES = [] {
+    std::array<std::uint8_t, 256> bytes{};
+    bytes.fill(1);
+    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) bytes[code] = 2;
+    bytes[CODE_CALL_NAME] = 3;
+    bytes[CODE_NAME] = 3;
+    bytes[CODE_BYTE] = 3;
+    bytes[CODE_WORD] = 4;
+    bytes[CODE_DOUBLE] = 11;
+    bytes[CODE_STRING] = 2;
+    return bytes;
+}();
+
 // Bytes of the item that begins with `code`; a CODE_STRING item also counts
 // its characters, so its length byte must be passed in `string_length`.
 constexpr std::size_t item_length(std::uint8_t code, std::uint8_t string_length) {
-    if (code >= CODE_SKIP_PAIR_FIRST && code <= CODE_SKIP_PAIR_LAST) return 2;
-    switch (code) {
-        case CODE_CALL_NAME:
-        case CODE_NAME:
-        case CODE_BYTE: return 3;
-        case CODE_WORD: return 4;
-        case CODE_DOUBLE: return 11;
-        case CODE_STRING: return 2u + string_length;
-        default: return 1;
-    }
+    return ITEM_BYTES[code] + (code == CODE_STRING ? std::size_t{string_length} : 0);
 }
 
 // The 16-bit little-endian number at p.

@@ -28,8 +28,10 @@ bool is_counted_call(const token_element& e) {
 // A name call without arguments: a value, like an operand.
 bool is_argumentless_call(const token_element& e) { return e.type == TOKEN_FUNCTION && e.data == 0; }
 
+// Tested bitwise rather than in turn: element types follow no pattern that
+// a branch could learn.
 bool is_value(const token_element& e) {
-    return e.type == TOKEN_OPERAND || e.type == TOKEN_NILADIC || is_argumentless_call(e);
+    return (e.type == TOKEN_OPERAND) | (e.type == TOKEN_NILADIC) | ((e.type == TOKEN_FUNCTION) & (e.data == 0));
 }
 
 bool is_free_mark(const token_element& e) { return e.type == TOKEN_MARK && e.data == 0; }
@@ -43,7 +45,7 @@ int weight(const token_element& e) {
 }
 
 const opdata* op_data_for(const token_element& e) {
-    const auto k = code_search(code_of(e), operator_table, OPERATOR_ENTRIES);
+    const auto k = operator_index[code_of(e)];
     return k < 0 ? nullptr : &op_data[static_cast<std::size_t>(k)];
 }
 
@@ -55,7 +57,7 @@ void push_text(std::string_view text) {
 std::string_view call_opening(const token_element& e) {
     const std::uint8_t code = code_of(e);
     if (code == FUNCTION_RECCOUNT) return RECCOUNT_OPENING;
-    const auto k = code_search(code, function, FUNCTION_ENTRIES);
+    const auto k = function_index[code];
     return k < 0 ? std::string_view{} : function[static_cast<std::size_t>(k)].keyword;
 }
 
@@ -74,29 +76,40 @@ void look_ahead(const token_element* rp, std::span<const name> names) {
     int level = 0;
     for (const token_element* tp = rp + 1; level >= 0 && tp->type != TOKEN_END; ++tp) {
         const token_element& e = *tp;
-        if (is_value(e)) {
-            ++level;
-        } else if (e.type == TOKEN_BINARY) {
-            --level;
-            if (const opdata* op = op_data_for(e)) {
-                if (level == 0) push_text(op->prefix_1);
-                if (level == -1) push_text(op->prefix_2);
-            }
-        } else if (e.type == TOKEN_UNARY) {
-            if (const opdata* op = op_data_for(e); op != nullptr && level == 0) push_text(op->prefix_1);
-        } else if (e.type == TOKEN_FUNCTION) {
-            const int n = e.data;
-            if (n > 1) level -= n - 1;
-            if (level == 0) {
-                if (is_name_call(e)) {
-                    push_text(left_parenthesis[0].keyword);
-                    push_text(name_at(names, read_u16(e.position + 1)));
-                } else {
-                    push_text(call_opening(e));
+        switch (e.type) {
+            case TOKEN_OPERAND:
+            case TOKEN_NILADIC: ++level; break;
+            case TOKEN_BINARY:
+                --level;
+                if (level == 0 || level == -1) {
+                    if (const opdata* op = op_data_for(e)) push_text(level == 0 ? op->prefix_1 : op->prefix_2);
                 }
-            } else if (level < 0 && -level <= n - 1) {
-                push_text(comma_seperator[0].keyword);
+                break;
+            case TOKEN_UNARY:
+                if (level == 0) {
+                    if (const opdata* op = op_data_for(e)) push_text(op->prefix_1);
+                }
+                break;
+            case TOKEN_FUNCTION: {
+                const int n = e.data;
+                if (n == 0) {  // a call without arguments is a value
+                    ++level;
+                    break;
+                }
+                if (n > 1) level -= n - 1;
+                if (level == 0) {
+                    if (is_name_call(e)) {
+                        push_text(left_parenthesis[0].keyword);
+                        push_text(name_at(names, read_u16(e.position + 1)));
+                    } else {
+                        push_text(call_opening(e));
+                    }
+                } else if (level < 0 && -level <= n - 1) {
+                    push_text(comma_seperator[0].keyword);
+                }
+                break;
             }
+            default: break;
         }
     }
 }
@@ -109,8 +122,7 @@ void write_closing(std::FILE* out, const token_element& e) {
         if (const opdata* op = op_data_for(e); op != nullptr && !op->suffix.empty()) {
             last_write = WRITE_OPERAND;
             last_exp = current_exp;
-            set_write_string(op->suffix);
-            writef_string(out);
+            writef_text(out, op->suffix);
         }
     }
 }
@@ -180,8 +192,7 @@ void write_expression(std::FILE* out, token_element* token, std::span<const name
         while (const auto text = pop()) {
             current_write = WRITE_OPERAND;
             write_space(out);
-            set_write_string(*text);
-            writef_string(out);
+            writef_text(out, *text);
         }
         write_token(out, rp->position, names);
         if (is_argumentless_call(*rp)) write_call_close(out);

@@ -57,12 +57,11 @@ void set_indentation(std::uint8_t opcode) {
 // Writes the line break (but before a block's first line), the indentation
 // and the command word.
 void open_line(std::FILE* out, std::uint8_t opcode, bool first_line) {
-    const auto k = code_search(opcode, command, COMMAND_ENTRIES);
+    const auto k = command_index[opcode];
     if (k < 0) {
         write_raw(out, "\n");
         write_indent(out);
-        set_write_string("UNIDENTIFIED");
-        writef_string(out);
+        writef_text(out, "UNIDENTIFIED");
         last_write = WRITE_COMMAND;
         return;
     }
@@ -79,8 +78,7 @@ void open_line(std::FILE* out, std::uint8_t opcode, bool first_line) {
         write_indent(out);
         // A literal line has no word, and its characters are never continued.
         if (opcode != OPCODE_LITERAL) {
-            set_write_string(command[static_cast<std::size_t>(k)].keyword);
-            writef_string(out);
+            writef_text(out, command[static_cast<std::size_t>(k)].keyword);
         }
     }
     last_write = WRITE_COMMAND;
@@ -128,11 +126,9 @@ void write_macro(std::FILE* out, const record_view& r) {
     while (start != std::string_view::npos) {
         const std::size_t end = std::min(text.find(' ', start), text.size());
         if (!first_word) {
-            set_write_string(" ");
-            writef_string(out);
+            writef_text(out, " ");
         }
-        set_write_string(text.substr(start, end - start));
-        writef_string(out);
+        writef_text(out, text.substr(start, end - start));
         first_word = false;
         start = text.find_first_not_of(' ', end);
     }
@@ -160,18 +156,17 @@ void decode_table_code(std::FILE* out, const std::uint8_t* item, std::span<const
     const std::uint8_t b = *item;
     const bool inside = token_flag != 0;
     if (!inside) {
-        if (const auto k = code_search(b, modifier, MODIFIER_ENTRIES); k >= 0) {
+        if (const auto k = modifier_index[b]; k >= 0) {
             if (do_flag == 1 && b == CLAUSE_CASE) indent_change = 2;
             if (do_flag == 1 && b == CLAUSE_WHILE) indent_change = 1;
             current_write = b == CLAUSE_LIST_COMMA ? WRITE_COMMA : WRITE_CLAUSE;
             write_space(out);
-            set_write_string(modifier[pick_clause_pair(b, static_cast<std::size_t>(k))].keyword);
-            writef_string(out);
+            writef_text(out, modifier[pick_clause_pair(b, static_cast<std::size_t>(k))].keyword);
             if (do_flag == 1 && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) skip_label_flag = 1;
             return;
         }
     }
-    if (const auto k = code_search(b, operator_table, OPERATOR_ENTRIES); k >= 0) {
+    if (const auto k = operator_index[b]; k >= 0) {
         if (inside) {
             append_element(op_data[static_cast<std::size_t>(k)].lex_type, 0, item);
         } else {
@@ -179,7 +174,7 @@ void decode_table_code(std::FILE* out, const std::uint8_t* item, std::span<const
         }
         return;
     }
-    if (const auto k = code_search(b, function, FUNCTION_ENTRIES); k >= 0) {
+    if (const auto k = function_index[b]; k >= 0) {
         if (inside) {
             const std::int16_t data = function[static_cast<std::size_t>(k)].data;
             append_element(data != 0 ? TOKEN_FUNCTION : TOKEN_NILADIC, data, item);

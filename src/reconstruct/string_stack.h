@@ -17,14 +17,20 @@ extern std::size_t sp;   // index of the entry pushed last; STACK_ENTRIES when e
 inline constexpr std::size_t top = STACK_ENTRIES - 1;  // the stack fills from here down
 
 // Empties the stack.
-void reset_stack();
+inline void reset_stack() { sp = top + 1; }
 
 // Stacks a text. A text past the 300th waiting one is dropped: that needs
 // name calls without their marks, and losing such a text beats writing
 // outside the stack.
-void push(std::string_view string);
+inline void push(std::string_view string) {
+    if (sp == 0) return;
+    stack[--sp] = string;
+}
 
 // The text pushed last and not yet popped, or nothing when the stack is empty.
-std::optional<std::string_view> pop();
+inline std::optional<std::string_view> pop() {
+    if (sp > top) return std::nullopt;
+    return stack[sp++];
+}
 
 }  // namespace keldrave

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "output/line_writer.h"
@@ -24,19 +26,21 @@ void write_item(std::FILE* out, std::string_view text) {
     }
 }
 
-// Decimal digits of value, zero-padded on the left to display_length.
+// Decimal digits of value, zero-padded on the left to display_length,
+// formatted straight into write_string: at most 255 characters.
 void write_unsigned(std::FILE* out, unsigned value, std::uint8_t display_length) {
-    std::array<char, 8> digits{};
+    std::array<char, 8> digits;
     std::size_t count = 0;
     do {
         digits[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    std::array<char, 256 + 8> text{};
     std::size_t length = 0;
-    for (std::size_t pad = count; pad < display_length; ++pad) text[length++] = '0';
-    while (count > 0) text[length++] = digits[--count];
-    write_item(out, std::string_view(text.data(), length));
+    for (std::size_t pad = count; pad < display_length; ++pad) write_string[length++] = '0';
+    while (count > 0) write_string[length++] = digits[--count];
+    write_string[length] = '\0';
+    write_string_length = length;
+    writef_string(out);
 }
 
 // The delimiter pair for a quoted constant: the first of "", '' and [] that
@@ -49,31 +53,27 @@ std::array<char, 2> quotes_for(std::string_view text) {
 }
 
 void write_string_constant(std::FILE* out, const std::uint8_t* token_ptr) {
-    const std::uint8_t string_length = token_ptr[1];
+    const std::size_t string_length = token_ptr[1];
+    const auto* characters = reinterpret_cast<const char*>(token_ptr + 2);
     // The constant is a C text: it ends at its first zero byte.
-    std::array<char, 257> string{};
-    std::memcpy(string.data(), token_ptr + 2, string_length);
-    const std::string_view text(string.data());
+    const auto* zero = static_cast<const char*>(std::memchr(characters, 0, string_length));
+    const std::string_view text(characters, zero != nullptr ? static_cast<std::size_t>(zero - characters) : string_length);
     const bool quoted = token_flag != 0 || (command_opcode == 34 && !text.empty() && text.front() == ' ');
     if (!quoted) {
-        set_write_string(text);
-    } else {
-        const auto [open, close] = quotes_for(text);
-        std::array<char, 259> quoted_text{};
-        quoted_text[0] = open;
-        std::memcpy(quoted_text.data() + 1, text.data(), text.size());
-        quoted_text[text.size() + 1] = close;
-        set_write_string(std::string_view(quoted_text.data(), text.size() + 2));
+        writef_text(out, text);
+        return;
     }
+    // At most 255 characters and the two quotes: write_string holds them.
+    const auto [open, close] = quotes_for(text);
+    write_string[0] = open;
+    std::memcpy(write_string.data() + 1, text.data(), text.size());
+    write_string[text.size() + 1] = close;
+    write_string[text.size() + 2] = '\0';
+    write_string_length = text.size() + 2;
     writef_string(out);
 }
 
 }  // namespace
-
-bool is_variable_argument_function(std::uint8_t code) {
-    return std::find(variable_argument_functions.begin(), variable_argument_functions.end(), code) !=
-           variable_argument_functions.end();
-}
 
 std::string_view name_at(std::span<const name> names, std::uint16_t name_sub) {
     if (name_sub >= names.size()) return MISSING_NAME;
@@ -91,11 +91,31 @@ void write_unsigned_int(std::FILE* out, std::uint16_t unsigned_nbr, std::uint8_t
 void write_double(std::FILE* out, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
     // Fixed point never uses an exponent: the largest double has 309 integer
     // digits, so sign, digits, point and 255 decimals fit in 640 characters.
-    std::array<char, 640> text{};
-    const int length = std::snprintf(text.data(), text.size(), "%0*.*f", static_cast<int>(display_length),
-                                     static_cast<int>(display_dec), double_nbr);
-    if (length <= 0) return;
-    write_item(out, std::string_view(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1)));
+    std::array<char, 640> text;
+    if (!std::isfinite(double_nbr)) {
+        // Infinities and NaNs are padded with blanks, as the C library does.
+        const int length = std::snprintf(text.data(), text.size(), "%0*.*f", static_cast<int>(display_length),
+                                         static_cast<int>(display_dec), double_nbr);
+        if (length <= 0) return;
+        write_item(out, std::string_view(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1)));
+        return;
+    }
+    // to_chars gives the digits of "%.*f", correctly rounded, ties to even,
+    // at a fraction of printf's cost; the zeros of the width go after the sign.
+    char* first = text.data();
+    const auto [end, error] = std::to_chars(first, first + text.size(), double_nbr, std::chars_format::fixed,
+                                            static_cast<int>(display_dec));
+    if (error != std::errc{}) return;
+    auto length = static_cast<std::size_t>(end - first);
+    if (length < display_length) {
+        const bool negative = *first == '-';
+        char* digits = first + (negative ? 1 : 0);
+        const std::size_t pad = display_length - length;
+        std::memmove(digits + pad, digits, static_cast<std::size_t>(end - digits));
+        std::memset(digits, '0', pad);
+        length = display_length;
+    }
+    write_item(out, std::string_view(first, length));
 }
 
 void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const name> names) {
@@ -107,11 +127,12 @@ void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const 
             current_write = WRITE_OPERAND;
             write_space(out);
             const std::string_view name = name_at(names, read_u16(token_ptr + 1));
-            std::array<char, 16> call{};
-            std::memcpy(call.data(), name.data(), name.size());
-            std::size_t length = name.size();
-            if (code == CODE_CALL_NAME) call[length++] = '(';
-            set_write_string(std::string_view(call.data(), length));
+            if (code == CODE_NAME) {
+                writef_text(out, name);
+                return;
+            }
+            set_write_string(name);
+            append_write_string('(');
             writef_string(out);
             return;
         }
@@ -140,23 +161,23 @@ void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const 
             return;
         default: break;
     }
-    if (const auto k = code_search(code, operator_table, OPERATOR_ENTRIES); k >= 0) {
+    if (const auto k = operator_index[code]; k >= 0) {
         text = operator_table[static_cast<std::size_t>(k)].keyword;
         current_write = WRITE_OPERAND;
         write_space(out);
-        set_write_string(text);
-        writef_string(out);
+        writef_text(out, text);
         return;
     }
-    if (const auto k = code_search(code, function, FUNCTION_ENTRIES); k >= 0) {
+    if (const auto k = function_index[code]; k >= 0) {
         text = function[static_cast<std::size_t>(k)].keyword;
         current_write = WRITE_OPERAND;
         write_space(out);
-        std::array<char, 16> call{};
-        std::memcpy(call.data(), text.data(), text.size());
-        std::size_t length = text.size();
-        if (code != FUNCTION_RECCOUNT && is_variable_argument_function(code)) call[length++] = ')';
-        set_write_string(std::string_view(call.data(), length));
+        if (code == FUNCTION_RECCOUNT || !is_variable_argument_function(code)) {
+            writef_text(out, text);
+            return;
+        }
+        set_write_string(text);
+        append_write_string(')');
         writef_string(out);
     }
 }

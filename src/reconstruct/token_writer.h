@@ -20,7 +20,14 @@ inline constexpr std::array<std::uint8_t, 18> variable_argument_functions{
 };
 inline constexpr std::uint8_t FUNCTION_RECCOUNT = 0xA9;  // its keyword already holds "()"
 
-bool is_variable_argument_function(std::uint8_t code);
+// The same codes as a set, for a test per code byte.
+inline constexpr std::array<bool, 256> variable_argument_set = [] {
+    std::array<bool, 256> set{};
+    for (const std::uint8_t code : variable_argument_functions) set[code] = true;
+    return set;
+}();
+
+inline bool is_variable_argument_function(std::uint8_t code) { return variable_argument_set[code]; }
 
 // Written in place of a name whose index lies past the block's names.
 inline constexpr std::string_view MISSING_NAME = "?NAME?";

@@ -373,4 +373,22 @@ inline constexpr std::array<opdata, 18> op_data{{
 inline constexpr std::array<keyword, 1> comma_seperator{{{0x00, ","}}};
 inline constexpr std::array<keyword, 1> left_parenthesis{{{0x00, "("}}};
 
+// For every code byte, the row that code_search finds for it over a whole
+// table, or -1: one load instead of a scan for every code decoded. Built
+// from the rows at compile time, the lowest row of a repeated code winning.
+using code_index = std::array<std::int16_t, 256>;
+
+template <std::size_t N>
+constexpr code_index index_codes(const std::array<keyword, N>& table) {
+    code_index index{};
+    index.fill(-1);
+    for (std::size_t i = N; i-- > 0;) index[table[i].opcode] = static_cast<std::int16_t>(i);
+    return index;
+}
+
+inline constexpr code_index command_index = index_codes(command);
+inline constexpr code_index modifier_index = index_codes(modifier);
+inline constexpr code_index function_index = index_codes(function);
+inline constexpr code_index operator_index = index_codes(operator_table);
+
 }  // namespace keldrave

@@ -188,7 +188,7 @@ run_result run_bytes(const bytes& input) {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     std::FILE* screen = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
+    if (!input.empty()) std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
     std::FILE* saved = console;
     console = screen;

@@ -1,0 +1,407 @@
+#include "bench/bench_program.h"
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string_view>
+
+namespace keldrave::bench {
+
+using test::bytes;
+
+namespace {
+
+// Command opcodes.
+constexpr std::uint8_t PRINT_LINE = 0x02, AT = 0x04, CASE = 0x0C, CLEAR = 0x0E, DO = 0x18, ELSE = 0x1B,
+                       ENDCASE = 0x1C, ENDDO = 0x1D, ENDIF = 0x1E, ENDTEXT = 0x1F, GOTO = 0x23, IF = 0x25,
+                       OTHERWISE = 0x32, READ = 0x39, REPLACE = 0x3E, RETURN = 0x42, SEEK = 0x45, SELECT = 0x46,
+                       SET = 0x47, SKIP = 0x48, STORE = 0x4A, TEXT = 0x4D, USE = 0x51, BARE = 0x54;
+// Clause codes.
+constexpr std::uint8_t COMMA = 0x07, CLAUSE_CASE = 0x20, INDEX = 0x44, OFF = 0x51, SAY = 0x5F, GET = 0x41,
+                       PICTURE = 0x54, TALK = 0x6A, TO = 0x6C, TOP = 0x6D, WHILE = 0x73, WITH = 0x74, ALL = 0x15,
+                       FOR = 0x3D;
+// Operators.
+constexpr std::uint8_t PAREN = 0x03, TIMES = 0x04, PLUS = 0x06, MINUS = 0x08, DIVIDE = 0x0C, LESS = 0x0D,
+                       LESS_EQUAL = 0x0E, NOT_EQUAL = 0x0F, EQUALS = 0x10, GREATER = 0x11, GREATER_EQUAL = 0x12,
+                       CONTAINS = 0x01, AND = 0x09, NOT = 0x0A, OR = 0x0B, NEGATE = 0x77;
+// Code bytes of the code stream.
+constexpr std::uint8_t MARK = 0x78, EXPR_BEGIN = 0xFC, EXPR_END = 0xFD, SKIP_ONE = 0xFE;
+// Built-in functions.
+constexpr std::uint8_t EOF_FN = 0x35, STR_FN = 0x67, SUBSTR_FN = 0x69, IIF_FN = 0x99, DATE_FN = 0x2A,
+                       TRUE_FN = 0xC7, FALSE_FN = 0xC8;
+constexpr std::array<std::uint8_t, 12> ONE_ARGUMENT{0x70, 0x6E, 0x47, 0x72, 0x45, 0x91,
+                                                    0xA0, 0xAC, 0x22, 0x75, 0x4E, 0x4B};
+constexpr std::array<std::uint8_t, 6> TWO_ARGUMENTS{0x9F, 0xAB, 0xA2, 0xA5, 0x5D, 0x1A};
+constexpr std::array<std::uint8_t, 6> ARITHMETIC{PLUS, MINUS, TIMES, DIVIDE, PLUS, PLUS};
+constexpr std::array<std::uint8_t, 8> COMPARISON{LESS, LESS_EQUAL, NOT_EQUAL, EQUALS,
+                                                 GREATER, GREATER_EQUAL, CONTAINS, EQUALS};
+
+constexpr std::array<std::string_view, 24> NAME_WORDS{
+    "TOTAL",  "COUNT",   "BALANCE", "CUSTNO", "NAME",    "ADDRESS", "CITY",   "CHOICE",
+    "LINE",   "AMOUNT",  "TAX",     "RATE",   "ITEMS",   "PRICE",   "QTY",    "DISCOUNT",
+    "INVDATE", "DUEDATE", "STATUS", "REMARK", "MENUPICK", "PAGENO", "PRINTED", "ACCOUNTS",
+};
+constexpr std::array<std::string_view, 12> TEXT_WORDS{
+    "Customer", "account", "balance", "total", "invoice", "due", "press", "any", "key", "to", "continue", "report",
+};
+constexpr std::array<std::string_view, 8> MACROS{
+    "USE &dbf INDEX &ndx",     "REPLACE &fld WITH &val", "SET FILTER TO &cond",  "DO &prog WITH &arg",
+    "STORE &expr TO m.result", "SELECT &area",           "SET ORDER TO &order", "? &heading",
+};
+
+// A record holds its opcode and at most 254 code bytes.
+constexpr std::size_t MAX_RECORD_BODY = 254;
+
+class generator {
+public:
+    explicit generator(std::uint32_t seed) : random_(seed) {}
+
+    // The code bytes of one block, exactly `code_bytes` long when that is 2
+    // or more.
+    bytes block(std::size_t code_bytes) {
+        bytes code;
+        code.reserve(code_bytes);
+        const std::size_t closing = 2;  // the RETURN record
+        int misses = 0;
+        while (misses < 16 && code.size() + closing < code_bytes) {
+            const bytes unit = misses < 4 ? statement(0) : simple_line();
+            if (code.size() + unit.size() + closing <= code_bytes) {
+                code.insert(code.end(), unit.begin(), unit.end());
+                misses = 0;
+            } else {
+                ++misses;
+            }
+        }
+        // Fill what is left with lines that carry nothing, SKIP of two bytes
+        // or three, and end with RETURN, so that the block is exactly full.
+        std::size_t left = code_bytes - code.size();
+        while (left >= 4) {
+            const bytes filler = left == 5 ? test::record(SKIP, {test::code_byte(SKIP_ONE)}) : test::record(SKIP);
+            code.insert(code.end(), filler.begin(), filler.end());
+            left -= filler.size();
+        }
+        const bytes end = left == 3 ? test::record(RETURN, {test::code_byte(SKIP_ONE)}) : test::record(RETURN);
+        if (left >= 2) code.insert(code.end(), end.begin(), end.end());
+        return code;
+    }
+
+private:
+    std::mt19937 random_;
+
+    std::uint32_t pick(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
+    bool chance(std::uint32_t percent) { return pick(100) < percent; }
+    template <typename T, std::size_t N>
+    T any(const std::array<T, N>& list) { return list[pick(static_cast<std::uint32_t>(N))]; }
+
+    std::uint16_t some_name() { return static_cast<std::uint16_t>(pick(NAMES_PER_BLOCK)); }
+    std::uint16_t label() { return static_cast<std::uint16_t>(pick(0xFFFF)); }
+
+    std::string words(std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) text += ' ';
+            text += any(TEXT_WORDS);
+        }
+        return text;
+    }
+
+    // ---- Expressions, in the stored postfix order ----
+
+    void leaf(bytes& e) {
+        bytes item;
+        switch (pick(10)) {
+            case 0:
+            case 1:
+            case 2:
+            case 3: item = test::name_item(some_name()); break;
+            case 4: item = test::byte_const(static_cast<std::uint8_t>(1 + pick(2)), static_cast<std::uint8_t>(pick(100))); break;
+            case 5: item = test::word_const(static_cast<std::uint8_t>(pick(6)), static_cast<std::uint16_t>(pick(60000))); break;
+            case 6:
+                item = test::double_const(static_cast<std::uint8_t>(4 + pick(8)), static_cast<std::uint8_t>(pick(4)),
+                                          static_cast<double>(pick(1000000)) / 100.0 - 200.0);
+                break;
+            case 7: item = test::string_const(words(1 + pick(3))); break;
+            case 8: item = test::join({test::mark(), test::code_byte(DATE_FN)}); break;
+            default: item = test::code_byte(chance(50) ? TRUE_FN : FALSE_FN); break;
+        }
+        e.insert(e.end(), item.begin(), item.end());
+    }
+
+    void value(bytes& e, int depth) {
+        if (depth <= 0) {
+            leaf(e);
+            return;
+        }
+        const std::uint32_t kind = pick(20);
+        if (kind < 5) {
+            leaf(e);
+        } else if (kind < 10) {  // a op b
+            value(e, depth - 1);
+            value(e, depth - 1);
+            e.push_back(any(ARITHMETIC));
+        } else if (kind < 13) {  // F(a)
+            e.push_back(MARK);
+            value(e, depth - 1);
+            e.push_back(any(ONE_ARGUMENT));
+        } else if (kind < 15) {  // F(a,b)
+            e.push_back(MARK);
+            value(e, depth - 1);
+            value(e, depth - 1);
+            e.push_back(any(TWO_ARGUMENTS));
+        } else if (kind == 15) {  // STR(a,w,d) or SUBSTR(a,s[,n])
+            e.push_back(MARK);
+            value(e, depth - 1);
+            leaf(e);
+            const bool three = chance(50);
+            if (three) leaf(e);
+            e.push_back(three || chance(50) ? STR_FN : SUBSTR_FN);
+        } else if (kind == 16) {  // arr(i[,j])
+            e.push_back(MARK);
+            value(e, depth - 1);
+            if (chance(40)) value(e, depth - 1);
+            const bytes call = test::call_name(some_name());
+            e.insert(e.end(), call.begin(), call.end());
+        } else if (kind == 17) {  // (a)
+            value(e, depth - 1);
+            e.push_back(PAREN);
+        } else if (kind == 18) {  // -a
+            value(e, depth - 1);
+            e.push_back(NEGATE);
+        } else {  // IIF(c,a,b)
+            e.push_back(MARK);
+            condition(e, depth - 1);
+            value(e, depth - 1);
+            value(e, depth - 1);
+            e.push_back(IIF_FN);
+        }
+    }
+
+    void condition(bytes& e, int depth) {
+        const std::uint32_t kind = depth <= 0 ? 0 : pick(10);
+        if (kind < 5) {
+            value(e, depth - 1);
+            value(e, depth - 1);
+            e.push_back(any(COMPARISON));
+        } else if (kind < 8) {
+            condition(e, depth - 1);
+            condition(e, depth - 1);
+            e.push_back(chance(60) ? AND : OR);
+            if (chance(30)) e.push_back(PAREN);
+        } else if (kind == 8) {
+            condition(e, depth - 1);
+            e.push_back(NOT);
+        } else {  // .NOT. EOF()
+            e.insert(e.end(), {MARK, EOF_FN, NOT});
+        }
+    }
+
+    // An expression item of at most `room` bytes: shallower until one fits.
+    bytes expression(std::size_t room, int depth, bool logical = false) {
+        for (int d = depth; d >= 0; --d) {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                bytes e{EXPR_BEGIN};
+                if (logical) {
+                    condition(e, d);
+                } else {
+                    value(e, d);
+                }
+                e.push_back(EXPR_END);
+                if (e.size() <= room) return e;
+            }
+        }
+        return {EXPR_BEGIN, MARK, DATE_FN, EXPR_END};
+    }
+
+    int depth() { return 1 + static_cast<int>(pick(4)); }
+
+    // A record from its parts; the opcode alone when they would not fit
+    // one, so that a structure keeps its closing line.
+    static bytes line(std::uint8_t opcode, std::initializer_list<bytes> items) {
+        std::size_t size = 0;
+        for (const bytes& item : items) size += item.size();
+        return size > MAX_RECORD_BODY ? test::record(opcode) : test::record(opcode, items);
+    }
+
+    // ---- Lines ----
+
+    bytes assignment() {
+        const bytes target = test::name_item(some_name());
+        return line(BARE, {target, test::code_byte(EQUALS), expression(MAX_RECORD_BODY - 4, depth() + 1)});
+    }
+
+    bytes store() {
+        return line(STORE, {expression(200, depth()), test::code_byte(TO), test::name_item(some_name()), test::code_byte(COMMA),
+                            test::name_item(some_name())});
+    }
+
+    bytes say_get() {
+        const auto row = static_cast<std::uint8_t>(pick(24));
+        const auto column = static_cast<std::uint8_t>(pick(70));
+        const bytes where = test::join({test::expr({test::byte_const(2, row)}), test::code_byte(COMMA),
+                                        test::expr({test::byte_const(2, column)})});
+        if (chance(50)) {
+            return line(AT, {where, test::code_byte(SAY), test::expr({test::string_const(words(2 + pick(4)))}), test::code_byte(GET),
+                             test::name_item(some_name()), test::code_byte(PICTURE), test::expr({test::string_const("@!")})});
+        }
+        return line(AT, {where, test::code_byte(SAY), expression(200, depth() + 1)});
+    }
+
+    // A long line: its text passes column 72 and is continued with ";".
+    bytes long_line() {
+        if (chance(50)) {
+            return line(PRINT_LINE, {test::expr({test::string_const(words(6 + pick(5)))}), test::code_byte(COMMA),
+                                     expression(120, 3)});
+        }
+        return line(REPLACE, {test::name_item(some_name()), test::code_byte(WITH), expression(MAX_RECORD_BODY - 5, 5)});
+    }
+
+    bytes simple_line() {
+        switch (pick(12)) {
+            case 0: return line(SKIP, {});
+            case 1: return line(SET, {test::code_byte(TALK), test::code_byte(OFF)});
+            case 2: return line(USE, {test::string_const("customers"), test::code_byte(INDEX), test::string_const("custno")});
+            case 3: return line(DO, {test::name_item(some_name())});
+            case 4: return line(GOTO, {test::code_byte(TOP)});
+            case 5: return line(SELECT, {test::byte_const(1, static_cast<std::uint8_t>(1 + pick(9)))});
+            case 6: return line(SEEK, {expression(60, 1)});
+            case 7: return test::macro_line(any(MACROS));
+            case 8: return line(REPLACE, {test::code_byte(ALL), test::name_item(some_name()), test::code_byte(WITH), expression(80, 2),
+                                          test::code_byte(FOR), expression(80, 2, true)});
+            case 9: return line(CLEAR, {});
+            case 10: return line(READ, {});
+            default: return line(STORE, {expression(40, 0), test::code_byte(TO), test::name_item(some_name())});
+        }
+    }
+
+    bytes plain_line() {
+        switch (pick(10)) {
+            case 0:
+            case 1:
+            case 2: return assignment();
+            case 3: return store();
+            case 4:
+            case 5: return say_get();
+            case 6: return long_line();
+            default: return simple_line();
+        }
+    }
+
+    void body(bytes& out, int nesting, std::uint32_t most) {
+        const std::uint32_t lines = 1 + pick(most);
+        for (std::uint32_t i = 0; i < lines; ++i) {
+            const bytes b = statement(nesting);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+    }
+
+    // A balanced group of records: one line, or a whole control structure.
+    bytes statement(int nesting) {
+        const std::uint32_t kind = pick(nesting < 3 ? 20 : 16);
+        bytes out;
+        if (kind < 15) return plain_line();
+        if (kind == 15) {  // TEXT ... ENDTEXT
+            out = line(TEXT, {});
+            const std::uint32_t lines = 1 + pick(4);
+            for (std::uint32_t i = 0; i < lines; ++i) {
+                const bytes text = test::literal_line(std::string(pick(8), ' ') + words(3 + pick(6)));
+                out.insert(out.end(), text.begin(), text.end());
+            }
+            const bytes end = line(ENDTEXT, {});
+            out.insert(out.end(), end.begin(), end.end());
+            return out;
+        }
+        if (kind < 18) {  // IF ... [ELSE ...] ENDIF
+            out = line(IF, {expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())});
+            body(out, nesting + 1, 4);
+            if (chance(50)) {
+                const bytes other = line(ELSE, {test::label(label())});
+                out.insert(out.end(), other.begin(), other.end());
+                body(out, nesting + 1, 3);
+            }
+            const bytes end = line(ENDIF, {});
+            out.insert(out.end(), end.begin(), end.end());
+            return out;
+        }
+        if (kind == 18) {  // DO WHILE ... ENDDO
+            out = line(DO, {test::code_byte(WHILE), expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())});
+            body(out, nesting + 1, 5);
+            const bytes end = line(ENDDO, {});
+            out.insert(out.end(), end.begin(), end.end());
+            return out;
+        }
+        // DO CASE ... CASE ... OTHERWISE ... ENDCASE
+        out = line(DO, {test::code_byte(CLAUSE_CASE), test::label(label())});
+        const std::uint32_t cases = 2 + pick(3);
+        for (std::uint32_t i = 0; i < cases; ++i) {
+            const bytes head = line(CASE, {expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())});
+            out.insert(out.end(), head.begin(), head.end());
+            body(out, nesting + 2, 3);
+        }
+        const bytes other = line(OTHERWISE, {test::label(label())});
+        out.insert(out.end(), other.begin(), other.end());
+        body(out, nesting + 2, 2);
+        const bytes end = line(ENDCASE, {});
+        out.insert(out.end(), end.begin(), end.end());
+        return out;
+    }
+};
+
+bool put(std::FILE* out, const test::fox_builder& part) {
+    const bytes& data = part.data();
+    return std::fwrite(data.data(), 1, data.size(), out) == data.size();
+}
+
+std::string procedure_name(std::size_t k) {
+    std::string text = "PROC";
+    for (std::size_t scale = 100000; scale > 0; scale /= 10) text += static_cast<char>('0' + k / scale % 10);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> block_names() {
+    std::vector<std::string> list;
+    list.reserve(NAMES_PER_BLOCK);
+    for (std::size_t i = 0; i < NAMES_PER_BLOCK; ++i) {
+        std::string text(NAME_WORDS[i % NAME_WORDS.size()]);
+        if (i >= NAME_WORDS.size()) text = text.substr(0, 8) + "_" + static_cast<char>('0' + i / NAME_WORDS.size());
+        list.push_back(text);
+    }
+    return list;
+}
+
+bytes block_code(std::size_t code_bytes, std::uint32_t seed) { return generator(seed).block(code_bytes); }
+
+bool write_program(std::FILE* out, std::size_t size_bytes, std::uint32_t seed) {
+    constexpr std::size_t header_bytes = 34;
+    constexpr std::size_t directory_entry = 14;
+    constexpr std::size_t block_frame = 2 + 4 + 10 * NAMES_PER_BLOCK;  // length, trailer, names
+    constexpr std::size_t smallest_code = 64;
+    // Every block but the last is full; the last takes what is left.
+    const std::size_t full = block_frame + MAX_CODE_BYTES + directory_entry;
+    std::size_t blocks = 1;
+    while (header_bytes + blocks * full - directory_entry < size_bytes && blocks < 65536) ++blocks;
+    const std::size_t before_last = header_bytes + (blocks - 1) * full;
+    const std::size_t last_code =
+        size_bytes > before_last + block_frame ? std::max(size_bytes - before_last - block_frame, smallest_code)
+                                               : smallest_code;
+
+    const std::vector<std::string> names = block_names();
+    generator lines(seed);
+    test::fox_builder head;
+    head.header(static_cast<std::uint16_t>(blocks - 1));
+    if (!put(out, head)) return false;
+    for (std::size_t k = 0; k < blocks; ++k) {
+        test::fox_builder part;
+        part.block(lines.block(k + 1 < blocks ? MAX_CODE_BYTES : std::min(last_code, MAX_CODE_BYTES)), names);
+        if (!put(out, part)) return false;
+    }
+    std::vector<std::string> procedures;
+    procedures.reserve(blocks - 1);
+    for (std::size_t k = 1; k < blocks; ++k) procedures.push_back(procedure_name(k));
+    test::fox_builder directory;
+    directory.directory(procedures);
+    return put(out, directory);
+}
+
+}  // namespace keldrave::bench

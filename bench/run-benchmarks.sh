@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Times the whole keldrave process on a generated 64 MiB program beside cat
+# of the same file (the I/O floor), and measures the peak resident memory on
+# a 1 MiB and a 64 MiB program. A benchmark, not a test: it fails only when
+# something does not run, never on a figure.
+#
+#   bench/run-benchmarks.sh [BUILD_DIR]     (default: build-bench)
+#   RUNS=5 SIZE_MB=64 bench/run-benchmarks.sh
+#   NO_GNU_TIME=1 bench/run-benchmarks.sh   (peak memory from bench/peak_rss)
+#
+# BUILD_DIR must be configured with -DKELDRAVE_BENCHMARKS=ON and built:
+#   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKELDRAVE_BENCHMARKS=ON
+#   cmake --build build-bench
+# Each figure is the best of RUNS runs; MiB/s counts bytes of compiled input.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build-bench}" && pwd)
+runs=${RUNS:-5}
+size_mb=${SIZE_MB:-64}
+keldrave="$build/keldrave"
+generator="$build/bench/make_bench_file"
+for tool in "$keldrave" "$generator" "$build/bench/peak_rss"; do
+  [[ -x $tool ]] || { echo "run-benchmarks: $tool is missing; build with -DKELDRAVE_BENCHMARKS=ON" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+"$generator" small.fox 1
+"$generator" large.fox "$size_mb"
+large_bytes=$(stat -c %s large.fox)
+cat large.fox small.fox > /dev/null  # both in the page cache before any timing
+
+now_ns() { date +%s%N; }
+
+# Best wall-clock time in nanoseconds of `runs` runs of the command.
+best_ns() {
+  local best= start end took
+  for ((i = 0; i < runs; i++)); do
+    start=$(now_ns)
+    "$@"
+    end=$(now_ns)
+    took=$((end - start))
+    if [[ -z $best ]] || ((took < best)); then best=$took; fi
+  done
+  echo "$best"
+}
+
+run_keldrave() { "$keldrave" "$1" out.prg > /dev/null || { echo "run-benchmarks: keldrave failed on $1" >&2; exit 1; }; }
+run_cat() { cat "$1" > copy.fox; }
+
+# Peak resident set size of one run, in KiB: GNU time's figure, or where it
+# is missing that of bench/peak_rss (getrusage of its child).
+peak_rss_kib() {
+  if [[ -z ${NO_GNU_TIME:-} ]] && /usr/bin/time -f %M true > /dev/null 2>&1; then
+    /usr/bin/time -f %M -o rss.txt "$keldrave" "$1" out.prg > /dev/null
+    tail -n 1 rss.txt
+  else
+    "$build/bench/peak_rss" "$keldrave" "$1" out.prg 2>&1 > /dev/null | tail -n 1
+  fi
+}
+
+keldrave_ns=$(best_ns run_keldrave large.fox)
+output_bytes=$(stat -c %s out.prg)
+cat_ns=$(best_ns run_cat large.fox)
+rss_small=$(peak_rss_kib small.fox)
+rss_large=$(peak_rss_kib large.fox)
+
+python3 - "$large_bytes" "$output_bytes" "$keldrave_ns" "$cat_ns" "$rss_small" "$rss_large" "$runs" "$size_mb" <<'EOF'
+import sys
+size, output, k_ns, c_ns, rss_small, rss_large, runs, size_mb = map(int, sys.argv[1:])
+mib = size / 2**20
+k_rate = mib / (k_ns / 1e9)
+c_rate = mib / (c_ns / 1e9)
+print(f"input:     {size_mb} MiB compiled program ({size} bytes), {output} bytes of source written")
+print(f"keldrave:  {k_ns / 1e6:8.1f} ms  {k_rate:8.1f} MiB/s of input (best of {runs})")
+print(f"cat:       {c_ns / 1e6:8.1f} ms  {c_rate:8.1f} MiB/s (the I/O floor, best of {runs})")
+print(f"ratio:     keldrave takes {k_ns / c_ns:.1f} x the time of cat")
+print(f"peak RSS:  {rss_small} KiB on 1 MiB, {rss_large} KiB on {size_mb} MiB")
+EOF

@@ -1,0 +1,223 @@
+// Decoding allocates nothing per line or per expression: the element array,
+// the string stack and the text buffers are fixed, and the only heap blocks
+// of a run are the driver's buffers for the names and the current block.
+// Counted by replacing the global operator new, so this file is an
+// executable of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/driver.h"
+#include "reader/name.h"
+#include "reconstruct/decoder_state.h"
+#include "reconstruct/line_decoder.h"
+#include "support/fox_builder.h"
+
+namespace {
+
+std::size_t allocations = 0;
+
+void* allocate(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
+    ++allocations;
+    const auto align = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = (size + align - 1) / align * align;
+    if (void* p = std::aligned_alloc(align, rounded == 0 ? align : rounded)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+// Every form is replaced, so that no block is taken by one allocator and
+// returned to another; under AddressSanitizer these replace its own too.
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    try {
+        return allocate_aligned(size, alignment);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept {
+    return operator new(size, alignment, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace keldrave::test {
+namespace {
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+void* volatile escaped = nullptr;  // keeps the probe allocation from being optimised away
+
+// Whether this build's allocations reach the counter at all.
+bool counter_works() {
+    const std::size_t before = allocations;
+    escaped = ::operator new(16);
+    ::operator delete(escaped);
+    return allocations == before + 1;
+}
+
+constexpr std::uint8_t BARE = 0x54, STORE = 0x4A, AT = 0x04, IF = 0x25, ELSE = 0x1B, ENDIF = 0x1E, DO = 0x18,
+                       CASE = 0x0C, OTHERWISE = 0x32, ENDCASE = 0x1C, ENDDO = 0x1D, PRINT_LINE = 0x02, FIND = 0x22;
+constexpr std::uint8_t TO = 0x6C, COMMA = 0x07, SAY = 0x5F, GET = 0x41, WHILE = 0x73, CLAUSE_CASE = 0x20;
+constexpr std::uint8_t PLUS = 0x06, TIMES = 0x04, GREATER = 0x11, EQUALS = 0x10, PAREN = 0x03, NOT = 0x0A,
+                       AND = 0x09;
+constexpr std::uint8_t IIF_FN = 0x99, SUBSTR_FN = 0x69, STR_FN = 0x67, UPPER_FN = 0x70, EOF_FN = 0x35,
+                       DATE_FN = 0x2A;
+
+const std::vector<std::string_view> NAMES{"TOTAL", "COUNT", "BALANCE", "ARR"};
+
+std::vector<name> loaded(const std::vector<std::string_view>& list) {
+    std::vector<name> records;
+    for (std::string_view text : list) {
+        name record{};
+        for (std::size_t i = 0; i < NAME_BYTES && i < text.size(); ++i) {
+            record.name[i] = lower_name_byte(static_cast<unsigned char>(text[i]));
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+// A block of `copies` copies of a group of records.
+bytes repeated(const bytes& group, std::size_t copies) {
+    bytes code;
+    for (std::size_t i = 0; i < copies; ++i) code.insert(code.end(), group.begin(), group.end());
+    return code;
+}
+
+struct line_kind {
+    std::string_view what;
+    bytes group;
+};
+
+// Every path of the decoder and the writers, each as a group of records.
+const std::vector<line_kind>& line_kinds() {
+    static const std::vector<line_kind> kinds{
+        {"nested calls and operators",
+         record(BARE, {name_item(0), code_byte(EQUALS),
+                       expr({mark(), name_item(1), byte_const(1, 1), code_byte(GREATER), mark(), mark(), name_item(2),
+                             code_byte(UPPER_FN), byte_const(1, 2), code_byte(SUBSTR_FN), mark(), name_item(1),
+                             byte_const(2, 10), code_byte(STR_FN), code_byte(IIF_FN), mark(), name_item(1),
+                             byte_const(1, 2), call_name(3), code_byte(PLUS), code_byte(PAREN), name_item(2),
+                             code_byte(TIMES)})})},
+        {"IF, ELSE and ENDIF with labels",
+         records({record(IF, {expr({mark(), code_byte(EOF_FN), code_byte(NOT), name_item(0), byte_const(1, 5),
+                                    code_byte(GREATER), code_byte(AND)}),
+                              label(0x0120)}),
+                  record(STORE, {expr({byte_const(1, 0)}), code_byte(TO), name_item(0), code_byte(COMMA), name_item(1)}),
+                  record(ELSE, {label(0x0140)}), record(ENDIF)})},
+        {"DO CASE and DO WHILE",
+         records({record(DO, {code_byte(CLAUSE_CASE), label(0x0200)}),
+                  record(CASE, {expr({name_item(0), byte_const(1, 1), code_byte(EQUALS)}), label(0x0210)}),
+                  record(DO, {code_byte(WHILE), expr({code_byte(0xC7)}), label(0x0220)}), record(ENDDO),
+                  record(OTHERWISE, {label(0x0230)}), record(ENDCASE)})},
+        {"numbers of every width",
+         record(PRINT_LINE, {expr({byte_const(3, 7)}), code_byte(COMMA), expr({word_const(5, 1234)}), code_byte(COMMA),
+                             expr({double_const(8, 2, -1234.565)}), code_byte(COMMA),
+                             expr({double_const(0, 0, 12.5)})})},
+        {"character constants, quoted and bare",
+         records({record(AT, {expr({byte_const(2, 10)}), code_byte(COMMA), expr({byte_const(1, 5)}), code_byte(SAY),
+                              expr({string_const("Total: "), mark(), code_byte(DATE_FN), code_byte(PLUS)}),
+                              code_byte(GET), name_item(0)}),
+                  record(FIND, {string_const(" padded")})})},
+        {"macro lines", records({macro_line("IF &cond"), macro_line("USE  &dbf   INDEX &ndx"), record(ENDIF)})},
+        {"literal lines", literal_line("      Customer accounts, printed as they stand")},
+        {"long lines continued",
+         record(PRINT_LINE, {expr({string_const("a text long enough to need a continuation line of its own"),
+                                   name_item(0), code_byte(PLUS)}),
+                             code_byte(COMMA), expr({string_const("and a second one that needs another one too")})})},
+        {"unknown opcodes and code bytes", record(0x99, {code_byte(0x00), name_item(7), code_byte(0xF2), code_byte(0x00),
+                                                         code_byte(0xFE), code_byte(0xFD)})},
+    };
+    return kinds;
+}
+
+TEST(Allocation, DecodingABlockAllocatesNothing) {
+    if (!counter_works()) GTEST_SKIP() << "this build's operator new does not reach the counter";
+    file_handle out(std::fopen("/dev/null", "wb"));
+    ASSERT_TRUE(out);
+    const std::vector<name> names = loaded(NAMES);
+    for (const line_kind& kind : line_kinds()) {
+        // As many lines as a block holds, up to 1000 copies.
+        const bytes code = repeated(kind.group, std::min<std::size_t>(1000, 65533 / kind.group.size()));
+        reset_block_state();
+        const std::size_t before = allocations;
+        decode_block(out.get(), code, names);
+        EXPECT_EQ(allocations - before, 0u) << kind.what;
+    }
+}
+
+// Allocations of one in-process run over a program of a main part and one
+// procedure, each of `copies` copies of every line kind.
+std::size_t allocations_of_run(std::size_t copies) {
+    bytes group;
+    for (const line_kind& kind : line_kinds()) group.insert(group.end(), kind.group.begin(), kind.group.end());
+    const bytes block = repeated(group, copies);
+    fox_builder fox;
+    fox.header(1).block(block, {"TOTAL", "COUNT", "BALANCE", "ARR"}).block(block, {"TOTAL"}).directory({"REPORT"});
+
+    file_handle in(std::tmpfile());
+    file_handle out(std::fopen("/dev/null", "wb"));
+    file_handle screen(std::fopen("/dev/null", "wb"));
+    if (!in || !out || !screen) return 0;
+    std::fwrite(fox.data().data(), 1, fox.data().size(), in.get());
+    std::rewind(in.get());
+    std::FILE* saved = console;
+    console = screen.get();
+    const std::size_t before = allocations;
+    const int status = decompile(in.get(), out.get(), "in.fox", "out.prg");
+    const std::size_t counted = allocations - before;
+    console = saved;
+    EXPECT_EQ(status, EXIT_OK);
+    return counted;
+}
+
+TEST(Allocation, AWholeRunAllocatesPerBlockNotPerLine) {
+    if (!counter_works()) GTEST_SKIP() << "this build's operator new does not reach the counter";
+    const std::size_t few = allocations_of_run(1);
+    const std::size_t many = allocations_of_run(100);
+    EXPECT_GT(few, 0u) << "the driver's buffers are heap blocks; a zero means nothing was counted";
+    EXPECT_EQ(many, few) << "100 times the lines must not take more heap blocks";
+}
+
+}  // namespace
+}  // namespace keldrave::test
