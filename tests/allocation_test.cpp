@@ -103,19 +103,7 @@ constexpr std::uint8_t PLUS = 0x06, TIMES = 0x04, GREATER = 0x11, EQUALS = 0x10,
 constexpr std::uint8_t IIF_FN = 0x99, SUBSTR_FN = 0x69, STR_FN = 0x67, UPPER_FN = 0x70, EOF_FN = 0x35,
                        DATE_FN = 0x2A;
 
-const std::vector<std::string_view> NAMES{"TOTAL", "COUNT", "BALANCE", "ARR"};
-
-std::vector<name> loaded(const std::vector<std::string_view>& list) {
-    std::vector<name> records;
-    for (std::string_view text : list) {
-        name record{};
-        for (std::size_t i = 0; i < NAME_BYTES && i < text.size(); ++i) {
-            record.name[i] = lower_name_byte(static_cast<unsigned char>(text[i]));
-        }
-        records.push_back(record);
-    }
-    return records;
-}
+const std::vector<std::string> NAMES{"TOTAL", "COUNT", "BALANCE", "ARR"};
 
 // A block of `copies` copies of a group of records.
 bytes repeated(const bytes& group, std::size_t copies) {
@@ -175,7 +163,7 @@ TEST(Allocation, DecodingABlockAllocatesNothing) {
     if (!counter_works()) GTEST_SKIP() << "this build's operator new does not reach the counter";
     file_handle out(std::fopen("/dev/null", "wb"));
     ASSERT_TRUE(out);
-    const std::vector<name> names = loaded(NAMES);
+    const std::vector<name> names = loaded_names(NAMES);
     for (const line_kind& kind : line_kinds()) {
         // As many lines as a block holds, up to 1000 copies.
         const bytes code = repeated(kind.group, std::min<std::size_t>(1000, 65533 / kind.group.size()));

@@ -216,15 +216,20 @@ std::string captured_output::text() const {
     return all;
 }
 
-std::string decode_records(const bytes& code_bytes, const std::vector<std::string>& names) {
+std::vector<name> loaded_names(const std::vector<std::string>& list) {
     std::vector<name> records;
-    for (std::string_view text : names) {
+    for (std::string_view text : list) {
         name record{};
         for (std::size_t i = 0; i < NAME_BYTES && i < text.size(); ++i) {
             record.name[i] = lower_name_byte(static_cast<unsigned char>(text[i]));
         }
         records.push_back(record);
     }
+    return records;
+}
+
+std::string decode_records(const bytes& code_bytes, const std::vector<std::string>& names) {
+    const std::vector<name> records = loaded_names(names);
     captured_output out;
     reset_block_state();
     decode_block(out.stream(), code_bytes, records);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/name.h"
+
 namespace keldrave::test {
 
 using bytes = std::vector<std::uint8_t>;
@@ -77,6 +79,9 @@ struct run_result {
     std::string output;
 };
 run_result run_bytes(const bytes& input);
+
+// Name records as the reader loads them (lower-cased A to Z).
+std::vector<name> loaded_names(const std::vector<std::string>& list);
 
 // Decodes one block's code bytes with these names (as stored; the reader's
 // lower-casing is applied) from a fresh block state, and returns the text.
