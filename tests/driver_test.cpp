@@ -206,6 +206,27 @@ TEST_F(DriverRun, AnOutputThatCannotBeWrittenIsAFailure) {
                                 std::string(TERMINATED));
 }
 
+// A pipe cannot go back to the header after the directory step.
+TEST(Decompile, AnInputThatCannotBeRepositionedIsRefused) {
+    const bytes file = fox_builder().header(0).block(record(0x38)).data();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    close(ends[1]);
+    std::FILE* in = fdopen(ends[0], "rb");
+    captured_output out;
+    captured_output screen;
+    std::FILE* saved = console;
+    console = screen.stream();
+    const int status = decompile(in, out.stream(), "pipe", "out.prg");
+    console = saved;
+    std::fclose(in);
+
+    EXPECT_EQ(status, EXIT_FAILED);
+    EXPECT_EQ(screen.text(), "         ...Can not position in input file.\n\n\n");
+    EXPECT_EQ(out.text(), "");
+}
+
 // Opening the output first would empty the only copy of the compiled program.
 TEST_F(DriverRun, InputAndOutputNamingOneFileAreRefusedAndTheFileKept) {
     ASSERT_TRUE(worked_example().write("demo.fox"));

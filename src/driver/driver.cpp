@@ -84,7 +84,12 @@ int decompile(std::FILE* in, std::FILE* out, std::string_view input_name, std::s
         return EXIT_FAILED;
     }
     if (load_procedure_names(in, n, procedure_names) != READ_OK) return EXIT_FAILED;
-    std::fseek(in, 0, SEEK_SET);
+    // A stream that cannot go back (a pipe) would have its header taken from
+    // wherever the directory step left it.
+    if (std::fseek(in, 0, SEEK_SET) != 0) {
+        print_message("Can not position in input file.");
+        return EXIT_FAILED;
+    }
     if (read_header(in) != READ_OK) return EXIT_FAILED;
 
     std::vector<std::uint8_t> code;
