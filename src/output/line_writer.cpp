@@ -4,14 +4,15 @@ namespace keldrave {
 
 namespace {
 
-constexpr std::string_view BLANKS = "                                                                ";
+constexpr std::string_view INDENT_TEXT = "   ";  // one level: INDENT_UNIT blanks
+static_assert(INDENT_TEXT.size() == INDENT_UNIT);
 
 }  // namespace
 
 void write_indent(std::FILE* out) {
     line_length = 0;
     for (std::int16_t level = 0; level < indent_write_level; ++level) {
-        write_raw(out, BLANKS.substr(0, INDENT_UNIT));
+        write_raw(out, INDENT_TEXT);
         line_length = add16(line_length, INDENT_UNIT);
     }
 }
