@@ -28,12 +28,6 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
-constexpr std::size_t OUTPUT_BUFFER_BYTES = 1 << 16;
-
-// The output stream's buffer. The C library honours the size given to
-// setvbuf only together with a buffer; without one it writes 4 KiB a time.
-std::array<char, OUTPUT_BUFFER_BYTES> output_buffer;
-
 void print_number(std::uint64_t value) {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
@@ -72,9 +66,7 @@ void write_header_comment(std::FILE* out, std::string_view input_name, std::stri
     write_raw(out, "*\n");
 }
 
-}  // namespace
-
-int decompile(std::FILE* in, std::FILE* out, std::string_view input_name, std::string_view output_name) {
+int decompile_blocks(std::FILE* in, std::FILE* out, std::string_view input_name, std::string_view output_name) {
     if (read_number_modules(in) != READ_OK) return EXIT_FAILED;
     const std::uint16_t n = procedure_count;
 
@@ -150,6 +142,15 @@ int decompile(std::FILE* in, std::FILE* out, std::string_view input_name, std::s
     return EXIT_OK;
 }
 
+}  // namespace
+
+int decompile(std::FILE* in, std::FILE* out, std::string_view input_name, std::string_view output_name) {
+    const int status = decompile_blocks(in, out, input_name, output_name);
+    // Everything written before a failure stays in the output.
+    flush_output(nullptr);
+    return status;
+}
+
 int run(int argc, char** argv) {
     // Clearing the screen only means something on a terminal; pipes and logs
     // get a clean transcript.
@@ -191,7 +192,6 @@ int run(int argc, char** argv) {
         display_abort();
         return EXIT_FAILED;
     }
-    std::setvbuf(out.get(), output_buffer.data(), _IOFBF, output_buffer.size());
 
     if (decompile(in.get(), out.get(), input_name, output_name) != EXIT_OK) {
         // The output keeps everything written before the failure.

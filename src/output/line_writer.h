@@ -9,22 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "output/output_buffer.h"
 #include "output/output_state.h"
 
 namespace keldrave {
-
-// Texts up to this length are put into the stream's buffer character by
-// character, which costs less than a library call for each.
-inline constexpr std::size_t SHORT_TEXT = 16;
-
-// Writes text straight to the output, outside the column count.
-inline void write_raw(std::FILE* out, std::string_view text) {
-    if (text.size() <= SHORT_TEXT) {
-        for (const char c : text) putc_unlocked(c, out);
-        return;
-    }
-    fwrite_unlocked(text.data(), 1, text.size(), out);
-}
 
 // Whether items of the current line are separated by blanks: not in the
 // declaration lines DIMENSION, PARAMETERS, PRIVATE and PUBLIC.
@@ -48,7 +36,7 @@ inline void write_space(std::FILE* out) {
         }
     }
     if (blank) {
-        putc_unlocked(' ', out);
+        write_char(out, ' ');
         line_length = add16(line_length, 1);
     }
     last_write = current_write;

@@ -87,7 +87,7 @@ void open_line(std::FILE* out, std::uint8_t opcode, bool first_line) {
 // The characters of a literal line, unchanged and never continued.
 void write_literal(std::FILE* out, const record_view& r) {
     for (std::size_t p = 2; p + 1 < r.length && p < r.available; ++p) {
-        if (r.bytes[p] != 0) putc_unlocked(r.bytes[p], out);
+        if (r.bytes[p] != 0) write_char(out, static_cast<char>(r.bytes[p]));
     }
 }
 
@@ -253,7 +253,7 @@ void decode_block(std::FILE* out, std::span<const std::uint8_t> code, std::span<
     bool first_line = true;
     while (code_sub < code.size()) {
         const std::size_t command_length = code[code_sub];
-        if (code_sub + 1 >= code.size()) return;  // the opcode would lie past the block
+        if (code_sub + 1 >= code.size()) break;  // the opcode would lie past the block
         const std::uint8_t opcode = code[code_sub + 1];
         command_opcode = opcode;
         do_flag = opcode == OPCODE_DO ? 1 : 0;
@@ -277,6 +277,7 @@ void decode_block(std::FILE* out, std::span<const std::uint8_t> code, std::span<
         code_sub += command_length + 1;
         indent_level = add16(indent_level, indent_change);
     }
+    flush_output(nullptr);
 }
 
 }  // namespace keldrave

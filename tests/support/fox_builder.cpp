@@ -6,6 +6,7 @@
 
 #include "driver/console.h"
 #include "driver/driver.h"
+#include "output/output_buffer.h"
 #include "reader/name.h"
 #include "reconstruct/decoder_state.h"
 #include "reconstruct/line_decoder.h"
@@ -205,10 +206,12 @@ run_result run_bytes(const bytes& input) {
 captured_output::captured_output() : file_(std::tmpfile()) {}
 
 captured_output::~captured_output() {
+    flush_output(nullptr);
     if (file_ != nullptr) std::fclose(file_);
 }
 
 std::string captured_output::text() const {
+    flush_output(nullptr);
     std::fflush(file_);
     const long end = std::ftell(file_);
     const std::string all = drain(file_);
