@@ -1,5 +1,6 @@
 #include "reconstruct/expression_rebuilder.h"
 
+#include <array>
 #include <string_view>
 
 #include "output/line_writer.h"
@@ -49,10 +50,6 @@ const opdata* op_data_for(const token_element& e) {
     return k < 0 ? nullptr : &op_data[static_cast<std::size_t>(k)];
 }
 
-void push_text(std::string_view text) {
-    if (!text.empty()) push(text);
-}
-
 // The text that opens a built-in call with arguments.
 std::string_view call_opening(const token_element& e) {
     const std::uint8_t code = code_of(e);
@@ -69,43 +66,64 @@ void write_call_close(std::FILE* out) {
     line_length = add16(line_length, 1);
 }
 
-// The opening, separating and prefix texts that belong in front of the
-// value beginning at rp: every element behind it that takes that value as
-// its first or a later operand, up to the one that consumes it.
-void look_ahead(const token_element* rp, std::span<const name> names) {
-    int level = 0;
-    for (const token_element* tp = rp + 1; level >= 0 && tp->type != TOKEN_END; ++tp) {
-        const token_element& e = *tp;
+// The operands on hand while the texts are placed: for each, the index of
+// the value that its text begins with, or NO_VALUE when it has none (an
+// operand missing from a malformed list).
+constexpr std::int16_t NO_VALUE = -1;
+
+struct operand_stack {
+    std::array<std::int16_t, TOKEN_ELEMENTS> first_value;
+    std::size_t depth = 0;
+
+    void push_operand(std::int16_t value) {
+        if (depth < first_value.size()) first_value[depth++] = value;
+    }
+    std::int16_t pop_operand() { return depth == 0 ? NO_VALUE : first_value[--depth]; }
+    std::int16_t top_operand() const { return depth == 0 ? NO_VALUE : first_value[depth - 1]; }
+};
+
+// Puts a text on the stack of the value that an operand begins with.
+void push_before(std::int16_t value, std::string_view text) {
+    if (value != NO_VALUE && !text.empty()) push(static_cast<std::size_t>(value), text);
+}
+
+// One pass over the list, as a postfix evaluator: each construct pushes its
+// opening, separating and prefix texts onto the value that each of its
+// operands begins with, innermost construct first. An operator or call
+// whose operands are missing pushes nothing for them.
+void place_texts(const token_element* token, std::span<const name> names) {
+    operand_stack operands;
+    for (std::size_t i = 0; token[i].type != TOKEN_END; ++i) {
+        const token_element& e = token[i];
+        if (is_value(e)) {
+            clear_stack(i);
+            operands.push_operand(static_cast<std::int16_t>(i));
+            continue;
+        }
         switch (e.type) {
-            case TOKEN_OPERAND:
-            case TOKEN_NILADIC: ++level; break;
-            case TOKEN_BINARY:
-                --level;
-                if (level == 0 || level == -1) {
-                    if (const opdata* op = op_data_for(e)) push_text(level == 0 ? op->prefix_1 : op->prefix_2);
+            case TOKEN_BINARY: {
+                const std::int16_t second = operands.pop_operand();
+                const std::int16_t first = operands.pop_operand();
+                if (const opdata* op = op_data_for(e)) {
+                    push_before(first, op->prefix_1);
+                    push_before(second, op->prefix_2);
                 }
+                operands.push_operand(first);
                 break;
+            }
             case TOKEN_UNARY:
-                if (level == 0) {
-                    if (const opdata* op = op_data_for(e)) push_text(op->prefix_1);
-                }
+                if (const opdata* op = op_data_for(e)) push_before(operands.top_operand(), op->prefix_1);
                 break;
             case TOKEN_FUNCTION: {
-                const int n = e.data;
-                if (n == 0) {  // a call without arguments is a value
-                    ++level;
-                    break;
-                }
-                if (n > 1) level -= n - 1;
-                if (level == 0) {
-                    if (is_name_call(e)) {
-                        push_text(left_parenthesis[0].keyword);
-                        push_text(name_at(names, read_u16(e.position + 1)));
-                    } else {
-                        push_text(call_opening(e));
-                    }
-                } else if (level < 0 && -level <= n - 1) {
-                    push_text(comma_seperator[0].keyword);
+                // Arguments past the first get a comma, the first the call's
+                // opening; the call's value begins where its first argument does.
+                for (int k = e.data; k > 1; --k) push_before(operands.pop_operand(), comma_seperator[0].keyword);
+                const std::int16_t first = operands.top_operand();
+                if (is_name_call(e)) {
+                    push_before(first, left_parenthesis[0].keyword);
+                    push_before(first, name_at(names, read_u16(e.position + 1)));
+                } else {
+                    push_before(first, call_opening(e));
                 }
                 break;
             }
@@ -179,24 +197,21 @@ void match_udfs(token_element* token, std::size_t c) {
 
 void write_expression(std::FILE* out, token_element* token, std::span<const name> names) {
     pair_calls(token);
-    if (token[0].type == TOKEN_END) return;
     reset_stack();
-    const token_element* tp = token;
-    while (tp->type != TOKEN_END) {
-        while (!is_value(*tp)) {
+    place_texts(token, names);
+    for (const token_element* tp = token; tp->type != TOKEN_END; ++tp) {
+        if (!is_value(*tp)) {
             write_closing(out, *tp);
-            if ((++tp)->type == TOKEN_END) return;
+            continue;
         }
-        const token_element* rp = tp;
-        look_ahead(rp, names);
-        while (const auto text = pop()) {
+        const auto value = static_cast<std::size_t>(tp - token);
+        while (const auto text = pop(value)) {
             current_write = WRITE_OPERAND;
             write_space(out);
             writef_text(out, *text);
         }
-        write_token(out, rp->position, names);
-        if (is_argumentless_call(*rp)) write_call_close(out);
-        tp = rp + 1;
+        write_token(out, tp->position, names);
+        if (is_argumentless_call(*tp)) write_call_close(out);
     }
 }
 

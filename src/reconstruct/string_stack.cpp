@@ -2,7 +2,8 @@
 
 namespace keldrave {
 
-std::array<std::string_view, STACK_ENTRIES> stack{};
-std::size_t sp = STACK_ENTRIES;
+std::array<stacked_text, STACK_ENTRIES> stack{};
+std::size_t sp = 0;
+std::array<std::int16_t, TOKEN_ELEMENTS> stack_top{};
 
 }  // namespace keldrave

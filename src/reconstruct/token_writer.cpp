@@ -9,6 +9,7 @@
 #include "output/line_writer.h"
 #include "output/output_state.h"
 #include "reconstruct/code_stream.h"
+#include "reconstruct/fixed_point.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
@@ -100,18 +101,14 @@ void write_double(std::FILE* out, double double_nbr, std::uint8_t display_length
         write_item(out, std::string_view(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1)));
         return;
     }
-    // to_chars gives the digits of "%.*f", correctly rounded, ties to even,
-    // at a fraction of printf's cost; the zeros of the width go after the sign.
     char* first = text.data();
-    const auto [end, error] = std::to_chars(first, first + text.size(), double_nbr, std::chars_format::fixed,
-                                            static_cast<int>(display_dec));
-    if (error != std::errc{}) return;
-    auto length = static_cast<std::size_t>(end - first);
+    auto length = format_fixed(double_nbr, display_dec, text);
+    if (length == 0) return;
     if (length < display_length) {
         const bool negative = *first == '-';
         char* digits = first + (negative ? 1 : 0);
         const std::size_t pad = display_length - length;
-        std::memmove(digits + pad, digits, static_cast<std::size_t>(end - digits));
+        std::memmove(digits + pad, digits, length - static_cast<std::size_t>(digits - first));
         std::memset(digits, '0', pad);
         length = display_length;
     }
