@@ -5,6 +5,7 @@
 
 #include "output/line_writer.h"
 #include "output/output_state.h"
+#include "reconstruct/decoder_state.h"
 #include "reconstruct/string_stack.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/tables.h"
@@ -58,78 +59,123 @@ std::string_view call_opening(const token_element& e) {
     return k < 0 ? std::string_view{} : function[static_cast<std::size_t>(k)].keyword;
 }
 
-// The ")" that ends a call's argument list, outside the column count.
-void write_call_close(std::FILE* out) {
-    last_write = WRITE_OPERAND;
-    last_exp = current_exp;
-    write_raw(out, ")");
-    line_length = add16(line_length, 1);
-}
-
 // The operands on hand while the texts are placed: for each, the index of
 // the value that its text begins with, or NO_VALUE when it has none (an
 // operand missing from a malformed list).
 constexpr std::int16_t NO_VALUE = -1;
 
-struct operand_stack {
-    std::array<std::int16_t, TOKEN_ELEMENTS> first_value;
-    std::size_t depth = 0;
+std::array<std::int16_t, TOKEN_ELEMENTS> first_value;
+std::size_t depth = 0;
 
-    void push_operand(std::int16_t value) {
-        if (depth < first_value.size()) first_value[depth++] = value;
+void push_operand(std::int16_t value) {
+    if (depth < first_value.size()) first_value[depth++] = value;
+}
+std::int16_t pop_operand() { return depth == 0 ? NO_VALUE : first_value[--depth]; }
+std::int16_t top_operand() { return depth == 0 ? NO_VALUE : first_value[depth - 1]; }
+
+// The calls are paired as the elements arrive. Every element in front of
+// the one arriving is settled (a call stands behind its arguments), so the
+// values that they leave are summed once, as they pass.
+// values_before[i]: the values that elements 0 to i-1 leave behind.
+std::array<int, TOKEN_ELEMENTS + 1> values_before{};
+// The marks not yet claimed by a call, in list order.
+std::array<std::size_t, TOKEN_ELEMENTS> free_marks;
+std::size_t free_count = 0;
+
+void claim(std::size_t k) {
+    token[free_marks[k]].data = 1;
+    for (std::size_t i = k + 1; i < free_count; ++i) free_marks[i - 1] = free_marks[i];
+    --free_count;
+}
+
+// The values that the elements strictly between a mark and a call leave
+// behind: for a claimed mark, the call's argument count.
+std::int16_t intervening_operands(std::size_t mark, std::size_t call) {
+    return static_cast<std::int16_t>(values_before[call] - values_before[mark + 1]);
+}
+
+// A fixed-argument built-in claims the nearest free mark behind which
+// exactly its argument count of values stands; one without arguments only
+// a free mark directly in front of it. .T. and .F. claim none.
+void match_functions(std::size_t c) {
+    const std::uint8_t code = code_of(token[c]);
+    if (code == CONSTANT_TRUE || code == CONSTANT_FALSE || c == 0 || free_count == 0) return;
+    const int n = token[c].data;
+    if (n <= 0) {
+        if (free_marks[free_count - 1] == c - 1) claim(free_count - 1);
+        return;
     }
-    std::int16_t pop_operand() { return depth == 0 ? NO_VALUE : first_value[--depth]; }
-    std::int16_t top_operand() const { return depth == 0 ? NO_VALUE : first_value[depth - 1]; }
-};
+    for (std::size_t k = free_count; k-- > 0;) {
+        if (intervening_operands(free_marks[k], c) == n) {
+            claim(k);
+            return;
+        }
+    }
+}
+
+// A name call or a variable-argument built-in claims the nearest free mark
+// and counts its arguments from it; a built-in found with none is niladic.
+void match_udfs(std::size_t c) {
+    if (free_count == 0) return;
+    const std::size_t m = free_marks[free_count - 1];
+    token[c].data = intervening_operands(m, c);
+    if (token[c].data == 0 && code_of(token[c]) != CODE_CALL_NAME) token[c].type = TOKEN_NILADIC;
+    claim(free_count - 1);
+}
 
 // Puts a text on the stack of the value that an operand begins with.
 void push_before(std::int16_t value, std::string_view text) {
     if (value != NO_VALUE && !text.empty()) push(static_cast<std::size_t>(value), text);
 }
 
-// One pass over the list, as a postfix evaluator: each construct pushes its
-// opening, separating and prefix texts onto the value that each of its
-// operands begins with, innermost construct first. An operator or call
-// whose operands are missing pushes nothing for them.
-void place_texts(const token_element* token, std::span<const name> names) {
-    operand_stack operands;
-    for (std::size_t i = 0; token[i].type != TOKEN_END; ++i) {
-        const token_element& e = token[i];
-        if (is_value(e)) {
-            clear_stack(i);
-            operands.push_operand(static_cast<std::int16_t>(i));
-            continue;
-        }
-        switch (e.type) {
-            case TOKEN_BINARY: {
-                const std::int16_t second = operands.pop_operand();
-                const std::int16_t first = operands.pop_operand();
-                if (const opdata* op = op_data_for(e)) {
-                    push_before(first, op->prefix_1);
-                    push_before(second, op->prefix_2);
-                }
-                operands.push_operand(first);
-                break;
-            }
-            case TOKEN_UNARY:
-                if (const opdata* op = op_data_for(e)) push_before(operands.top_operand(), op->prefix_1);
-                break;
-            case TOKEN_FUNCTION: {
-                // Arguments past the first get a comma, the first the call's
-                // opening; the call's value begins where its first argument does.
-                for (int k = e.data; k > 1; --k) push_before(operands.pop_operand(), comma_seperator[0].keyword);
-                const std::int16_t first = operands.top_operand();
-                if (is_name_call(e)) {
-                    push_before(first, left_parenthesis[0].keyword);
-                    push_before(first, name_at(names, read_u16(e.position + 1)));
-                } else {
-                    push_before(first, call_opening(e));
-                }
-                break;
-            }
-            default: break;
-        }
+// Places the texts of the element at c, as a postfix evaluator: a construct
+// pushes its opening, separating and prefix texts onto the value that each
+// of its operands begins with, innermost construct first. An operator or
+// call whose operands are missing pushes nothing for them.
+void place_texts(std::size_t c, std::span<const name> names) {
+    const token_element& e = token[c];
+    if (is_value(e)) {
+        clear_stack(c);
+        push_operand(static_cast<std::int16_t>(c));
+        return;
     }
+    switch (e.type) {
+        case TOKEN_BINARY: {
+            const std::int16_t second = pop_operand();
+            const std::int16_t first = pop_operand();
+            if (const opdata* op = op_data_for(e)) {
+                push_before(first, op->prefix_1);
+                push_before(second, op->prefix_2);
+            }
+            push_operand(first);
+            break;
+        }
+        case TOKEN_UNARY:
+            if (const opdata* op = op_data_for(e)) push_before(top_operand(), op->prefix_1);
+            break;
+        case TOKEN_FUNCTION: {
+            // Arguments past the first get a comma, the first the call's
+            // opening; the call's value begins where its first argument does.
+            for (int k = e.data; k > 1; --k) push_before(pop_operand(), comma_seperator[0].keyword);
+            const std::int16_t first = top_operand();
+            if (is_name_call(e)) {
+                push_before(first, left_parenthesis[0].keyword);
+                push_before(first, name_at(names, read_u16(e.position + 1)));
+            } else {
+                push_before(first, call_opening(e));
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+// The ")" that ends a call's argument list, outside the column count.
+void write_call_close(std::FILE* out) {
+    last_write = WRITE_OPERAND;
+    last_exp = current_exp;
+    write_raw(out, ")");
+    line_length = add16(line_length, 1);
 }
 
 // A closing element: the ")" of a call or the suffix of an operator.
@@ -145,66 +191,39 @@ void write_closing(std::FILE* out, const token_element& e) {
     }
 }
 
-// Pairs every call with its mark, in list order: a call stands behind its
-// arguments, so the calls inside them are settled before it.
-void pair_calls(token_element* token) {
-    for (std::size_t c = 0; token[c].type != TOKEN_END; ++c) {
-        if (is_counted_call(token[c])) {
-            match_udfs(token, c);
-        } else if (token[c].type == TOKEN_FUNCTION || token[c].type == TOKEN_NILADIC) {
-            match_functions(token, c);
-        }
-    }
-}
-
 }  // namespace
 
-std::int16_t intervening_operands(const token_element* mark, const token_element* call) {
-    int level = 0;
-    for (const token_element* lp = mark + 1; lp < call; ++lp) level += weight(*lp);
-    return static_cast<std::int16_t>(level);
-}
-
-void match_functions(token_element* token, std::size_t c) {
-    const std::uint8_t code = code_of(token[c]);
-    if (code == CONSTANT_TRUE || code == CONSTANT_FALSE || c == 0) return;
-    const int n = token[c].data;
-    if (n <= 0) {
-        // A built-in without arguments owns a mark only directly in front of it.
-        if (is_free_mark(token[c - 1])) token[c - 1].data = 1;
-        return;
-    }
-    // The nearest free mark behind which exactly n values stand.
-    int level = 0;
-    for (std::size_t m = c; m-- > 0;) {
-        if (is_free_mark(token[m]) && level == n) {
-            token[m].data = 1;
-            return;
-        }
-        level += weight(token[m]);
-    }
-}
-
-void match_udfs(token_element* token, std::size_t c) {
-    for (std::size_t m = c; m-- > 0;) {
-        if (!is_free_mark(token[m])) continue;
-        token[c].data = intervening_operands(&token[m], &token[c]);
-        if (token[c].data == 0 && code_of(token[c]) != CODE_CALL_NAME) token[c].type = TOKEN_NILADIC;
-        token[m].data = 1;
-        return;
-    }
-}
-
-void write_expression(std::FILE* out, token_element* token, std::span<const name> names) {
-    pair_calls(token);
+void begin_expression() {
+    tokens = 0;
+    depth = 0;
+    free_count = 0;
     reset_stack();
-    place_texts(token, names);
-    for (const token_element* tp = token; tp->type != TOKEN_END; ++tp) {
+}
+
+void add_element(std::uint8_t type, std::int16_t data, const std::uint8_t* position, std::span<const name> names) {
+    if (static_cast<std::size_t>(tokens) + 1 >= TOKEN_ELEMENTS) return;  // keep room for the terminator
+    const auto c = static_cast<std::size_t>(tokens);
+    tokens = add16(tokens, 1);
+    token[c] = token_element{type, data, position};
+    if (is_free_mark(token[c])) {
+        free_marks[free_count++] = c;
+    } else if (is_counted_call(token[c])) {
+        match_udfs(c);
+    } else if (type == TOKEN_FUNCTION || type == TOKEN_NILADIC) {
+        match_functions(c);
+    }
+    values_before[c + 1] = values_before[c] + weight(token[c]);
+    place_texts(c, names);
+}
+
+void write_expression(std::FILE* out, std::span<const name> names) {
+    token[static_cast<std::size_t>(tokens)] = token_element{};
+    for (const token_element* tp = token.data(); tp->type != TOKEN_END; ++tp) {
         if (!is_value(*tp)) {
             write_closing(out, *tp);
             continue;
         }
-        const auto value = static_cast<std::size_t>(tp - token);
+        const auto value = static_cast<std::size_t>(tp - token.data());
         while (const auto text = pop(value)) {
             current_write = WRITE_OPERAND;
             write_space(out);

@@ -11,18 +11,16 @@
 
 namespace keldrave {
 
-// Pairs every call of the list (ended by TOKEN_END) with the mark in front
-// of its argument list and settles the argument counts, then writes the
-// expression. Rewrites `type` and `data` of elements in place.
-void write_expression(std::FILE* out, token_element* token, std::span<const name> names);
+// Starts gathering an expression: no elements, nothing paired or placed.
+void begin_expression();
 
-// Pairing of the call at index c, one rule per kind of call: fixed-argument
-// built-ins, and name calls with variable-argument built-ins.
-void match_functions(token_element* token, std::size_t c);
-void match_udfs(token_element* token, std::size_t c);
+// Adds an element to the expression being gathered (one past the 299th is
+// dropped) and settles it: a call is paired with the mark in front of its
+// argument list, and the texts that the element puts in front of its
+// operands are placed.
+void add_element(std::uint8_t type, std::int16_t data, const std::uint8_t* position, std::span<const name> names);
 
-// The values that the elements strictly between a mark and its call leave
-// behind: for a claimed mark, the call's argument count.
-std::int16_t intervening_operands(const token_element* mark, const token_element* call);
+// Writes the gathered expression as infix FoxBASE text.
+void write_expression(std::FILE* out, std::span<const name> names);
 
 }  // namespace keldrave

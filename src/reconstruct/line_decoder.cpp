@@ -21,6 +21,35 @@ constexpr std::uint8_t CLAUSE_CASE = 0x20;
 constexpr std::uint8_t CLAUSE_WHILE = 0x73;
 constexpr std::size_t MACRO_SIZE = 257;
 
+// What each code byte adds to an expression being gathered: its element
+// type and data, or TOKEN_END for a code that adds nothing. The named code
+// bytes come first, then the operators, then the built-in functions.
+struct element_kind {
+    std::uint8_t type = TOKEN_END;
+    std::int16_t data = 0;
+};
+
+constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
+    std::array<element_kind, 256> kinds{};
+    for (std::size_t code = 0; code < kinds.size(); ++code) {
+        if (const auto k = function_index[code]; k >= 0) {
+            const std::int16_t data = function[static_cast<std::size_t>(k)].data;
+            kinds[code] = element_kind{data != 0 ? TOKEN_FUNCTION : TOKEN_NILADIC, data};
+        }
+        if (const auto k = operator_index[code]; k >= 0) {
+            kinds[code] = element_kind{op_data[static_cast<std::size_t>(k)].lex_type, 0};
+        }
+    }
+    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) kinds[code] = element_kind{};
+    kinds[CODE_MARK] = element_kind{TOKEN_MARK, 0};
+    kinds[CODE_CALL_NAME] = element_kind{TOKEN_FUNCTION, 0};
+    for (const std::uint8_t code : {CODE_NAME, CODE_BYTE, CODE_WORD, CODE_DOUBLE, CODE_STRING}) {
+        kinds[code] = element_kind{TOKEN_OPERAND, 0};
+    }
+    for (const std::uint8_t code : {CODE_EXPR_BEGIN, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code] = element_kind{};
+    return kinds;
+}();
+
 // One line record as the decoder sees it: position 0 is the opcode, and only
 // the first `available` positions lie within the loaded block.
 struct record_view {
@@ -134,12 +163,6 @@ void write_macro(std::FILE* out, const record_view& r) {
     }
 }
 
-void append_element(std::uint8_t type, std::int16_t data, const std::uint8_t* position) {
-    if (static_cast<std::size_t>(tokens) + 1 >= TOKEN_ELEMENTS) return;  // keep room for the terminator
-    token[static_cast<std::size_t>(tokens)] = token_element{type, data, position};
-    tokens = add16(tokens, 1);
-}
-
 // Which clause row to write: some clause codes have a longer twin in the
 // row behind theirs that is meant under particular commands.
 std::size_t pick_clause_pair(std::uint8_t clause, std::size_t k) {
@@ -150,72 +173,48 @@ std::size_t pick_clause_pair(std::uint8_t clause, std::size_t k) {
     return second ? k + 1 : k;
 }
 
-// A one-byte code that is no named code byte: a clause keyword outside an
-// expression, else an operator or a built-in function.
+// A one-byte code outside an expression that is no named code byte: a
+// clause keyword, else an operator or a built-in function.
 void decode_table_code(std::FILE* out, const std::uint8_t* item, std::span<const name> names) {
     const std::uint8_t b = *item;
-    const bool inside = token_flag != 0;
-    if (!inside) {
-        if (const auto k = modifier_index[b]; k >= 0) {
-            if (do_flag == 1 && b == CLAUSE_CASE) indent_change = 2;
-            if (do_flag == 1 && b == CLAUSE_WHILE) indent_change = 1;
-            current_write = b == CLAUSE_LIST_COMMA ? WRITE_COMMA : WRITE_CLAUSE;
-            write_space(out);
-            writef_text(out, modifier[pick_clause_pair(b, static_cast<std::size_t>(k))].keyword);
-            if (do_flag == 1 && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) skip_label_flag = 1;
-            return;
-        }
-    }
-    if (const auto k = operator_index[b]; k >= 0) {
-        if (inside) {
-            append_element(op_data[static_cast<std::size_t>(k)].lex_type, 0, item);
-        } else {
-            write_token(out, item, names);
-        }
+    if (const auto k = modifier_index[b]; k >= 0) {
+        if (do_flag == 1 && b == CLAUSE_CASE) indent_change = 2;
+        if (do_flag == 1 && b == CLAUSE_WHILE) indent_change = 1;
+        current_write = b == CLAUSE_LIST_COMMA ? WRITE_COMMA : WRITE_CLAUSE;
+        write_space(out);
+        writef_text(out, modifier[pick_clause_pair(b, static_cast<std::size_t>(k))].keyword);
+        if (do_flag == 1 && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) skip_label_flag = 1;
         return;
     }
-    if (const auto k = function_index[b]; k >= 0) {
-        if (inside) {
-            const std::int16_t data = function[static_cast<std::size_t>(k)].data;
-            append_element(data != 0 ? TOKEN_FUNCTION : TOKEN_NILADIC, data, item);
-        } else {
-            write_token(out, item, names);
-        }
-    }
+    if (operator_index[b] >= 0 || function_index[b] >= 0) write_token(out, item, names);
 }
 
-// Acts on the item whose code byte is at `item`; the whole item lies
-// within the block.
+// Acts on an item outside an expression, or on an expression's begin or
+// end; the whole item lies within the block.
 void decode_item(std::FILE* out, const std::uint8_t* item, std::span<const name> names) {
     const std::uint8_t b = *item;
-    const bool inside = token_flag != 0;
     if (b >= CODE_SKIP_PAIR_FIRST && b <= CODE_SKIP_PAIR_LAST) return;
     switch (b) {
-        case CODE_MARK:
-            if (inside) append_element(TOKEN_MARK, 0, item);
-            return;
+        case CODE_MARK: return;
         case CODE_CALL_NAME:
         case CODE_NAME:
         case CODE_BYTE:
         case CODE_WORD:
         case CODE_DOUBLE:
         case CODE_STRING:
-            if (inside) {
-                append_element(b == CODE_CALL_NAME ? TOKEN_FUNCTION : TOKEN_OPERAND, 0, item);
-            } else if (b != CODE_WORD || skip_label_flag == 0) {
-                write_token(out, item, names);  // a CODE_WORD on a label line is no source text
-            }
+            // A CODE_WORD on a label line is no source text.
+            if (b != CODE_WORD || skip_label_flag == 0) write_token(out, item, names);
             return;
         case CODE_EXPR_BEGIN:
+            // A second begin restarts the expression.
             token_flag = 1;
-            tokens = 0;
+            begin_expression();
             current_exp = add16(current_exp, 1);
             return;
         case CODE_EXPR_END:
             // Outside an expression there is nothing to close.
-            if (inside) {
-                token[static_cast<std::size_t>(tokens)] = token_element{};
-                write_expression(out, token.data(), names);
+            if (token_flag != 0) {
+                write_expression(out, names);
                 token_flag = 0;
             }
             return;
@@ -239,7 +238,14 @@ void decode_items(std::FILE* out, const record_view& r) {
             length = item_length(b, 0);
         }
         if (comm_sub + length > r.available) return;
-        decode_item(out, r.bytes + comm_sub, r.names);
+        const std::uint8_t* item = r.bytes + comm_sub;
+        if (token_flag != 0 && b != CODE_EXPR_BEGIN && b != CODE_EXPR_END) {
+            // Inside an expression every item is an element or nothing.
+            const element_kind kind = ELEMENT_KINDS[b];
+            if (kind.type != TOKEN_END) add_element(kind.type, kind.data, item, r.names);
+        } else {
+            decode_item(out, item, r.names);
+        }
         comm_sub += length;
     }
 }
