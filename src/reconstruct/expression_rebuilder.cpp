@@ -36,16 +36,6 @@ bool is_value(const token_element& e) {
     return (e.type == TOKEN_OPERAND) | (e.type == TOKEN_NILADIC) | ((e.type == TOKEN_FUNCTION) & (e.data == 0));
 }
 
-bool is_free_mark(const token_element& e) { return e.type == TOKEN_MARK && e.data == 0; }
-
-// How many values an element leaves behind, less those it consumes.
-int weight(const token_element& e) {
-    if (is_value(e)) return 1;
-    if (e.type == TOKEN_FUNCTION) return e.data > 1 ? -(e.data - 1) : 0;
-    if (e.type == TOKEN_BINARY) return -1;
-    return 0;
-}
-
 const opdata* op_data_for(const token_element& e) {
     const auto k = operator_index[code_of(e)];
     return k < 0 ? nullptr : &op_data[static_cast<std::size_t>(k)];
@@ -128,47 +118,50 @@ void push_before(std::int16_t value, std::string_view text) {
     if (value != NO_VALUE && !text.empty()) push(static_cast<std::size_t>(value), text);
 }
 
-// Places the texts of the element at c, as a postfix evaluator: a construct
-// pushes its opening, separating and prefix texts onto the value that each
-// of its operands begins with, innermost construct first. An operator or
-// call whose operands are missing pushes nothing for them.
-void place_texts(std::size_t c, std::span<const name> names) {
-    const token_element& e = token[c];
-    if (is_value(e)) {
-        clear_stack(c);
-        push_operand(static_cast<std::int16_t>(c));
-        return;
+// The texts of each construct are placed as a postfix evaluator would take
+// its operands: a construct pushes its opening, separating and prefix texts
+// onto the value that each of its operands begins with, innermost construct
+// first. An operator or call whose operands are missing pushes nothing for
+// them.
+
+void place_value(std::size_t c) {
+    clear_stack(c);
+    push_operand(static_cast<std::int16_t>(c));
+}
+
+void place_binary(const token_element& e) {
+    const std::int16_t second = pop_operand();
+    const std::int16_t first = pop_operand();
+    if (const opdata* op = op_data_for(e)) {
+        push_before(first, op->prefix_1);
+        push_before(second, op->prefix_2);
     }
-    switch (e.type) {
-        case TOKEN_BINARY: {
-            const std::int16_t second = pop_operand();
-            const std::int16_t first = pop_operand();
-            if (const opdata* op = op_data_for(e)) {
-                push_before(first, op->prefix_1);
-                push_before(second, op->prefix_2);
-            }
-            push_operand(first);
-            break;
-        }
-        case TOKEN_UNARY:
-            if (const opdata* op = op_data_for(e)) push_before(top_operand(), op->prefix_1);
-            break;
-        case TOKEN_FUNCTION: {
-            // Arguments past the first get a comma, the first the call's
-            // opening; the call's value begins where its first argument does.
-            for (int k = e.data; k > 1; --k) push_before(pop_operand(), comma_seperator[0].keyword);
-            const std::int16_t first = top_operand();
-            if (is_name_call(e)) {
-                push_before(first, left_parenthesis[0].keyword);
-                push_before(first, name_at(names, read_u16(e.position + 1)));
-            } else {
-                push_before(first, call_opening(e));
-            }
-            break;
-        }
-        default: break;
+    push_operand(first);
+}
+
+void place_unary(const token_element& e) {
+    if (const opdata* op = op_data_for(e)) push_before(top_operand(), op->prefix_1);
+}
+
+// Arguments past the first get a comma, the first the call's opening; the
+// call's value begins where its first argument does.
+void place_call(const token_element& e, std::span<const name> names) {
+    for (int k = e.data; k > 1; --k) push_before(pop_operand(), comma_seperator[0].keyword);
+    const std::int16_t first = top_operand();
+    if (is_name_call(e)) {
+        push_before(first, left_parenthesis[0].keyword);
+        push_before(first, name_at(names, read_u16(e.position + 1)));
+    } else {
+        push_before(first, call_opening(e));
     }
 }
+
+// The elements that write something, in list order: the values and the
+// closings with a text. Marks and operators without a suffix write nothing.
+std::array<std::int16_t, TOKEN_ELEMENTS> writers;
+std::size_t writer_count = 0;
+
+void add_writer(std::size_t c) { writers[writer_count++] = static_cast<std::int16_t>(c); }
 
 // The ")" that ends a call's argument list, outside the column count.
 void write_call_close(std::FILE* out) {
@@ -197,6 +190,7 @@ void begin_expression() {
     tokens = 0;
     depth = 0;
     free_count = 0;
+    writer_count = 0;
     reset_stack();
 }
 
@@ -204,33 +198,66 @@ void add_element(std::uint8_t type, std::int16_t data, const std::uint8_t* posit
     if (static_cast<std::size_t>(tokens) + 1 >= TOKEN_ELEMENTS) return;  // keep room for the terminator
     const auto c = static_cast<std::size_t>(tokens);
     tokens = add16(tokens, 1);
-    token[c] = token_element{type, data, position};
-    if (is_free_mark(token[c])) {
-        free_marks[free_count++] = c;
-    } else if (is_counted_call(token[c])) {
-        match_udfs(c);
-    } else if (type == TOKEN_FUNCTION || type == TOKEN_NILADIC) {
-        match_functions(c);
+    token_element& e = token[c];
+    e = token_element{type, data, position};
+    int values = values_before[c];
+    switch (type) {
+        case TOKEN_MARK: free_marks[free_count++] = c; break;
+        case TOKEN_OPERAND:
+            place_value(c);
+            add_writer(c);
+            ++values;
+            break;
+        case TOKEN_BINARY:
+            place_binary(e);
+            if (const opdata* op = op_data_for(e); op != nullptr && !op->suffix.empty()) add_writer(c);
+            --values;
+            break;
+        case TOKEN_UNARY:
+            place_unary(e);
+            if (const opdata* op = op_data_for(e); op != nullptr && !op->suffix.empty()) add_writer(c);
+            break;
+        case TOKEN_NILADIC:
+            match_functions(c);
+            place_value(c);
+            add_writer(c);
+            ++values;
+            break;
+        case TOKEN_FUNCTION:
+            if (is_counted_call(e)) {
+                match_udfs(c);
+            } else {
+                match_functions(c);
+            }
+            if (is_value(e)) {
+                place_value(c);
+                ++values;
+            } else {
+                place_call(e, names);
+                if (e.data > 1) values -= e.data - 1;
+            }
+            add_writer(c);
+            break;
+        default: break;
     }
-    values_before[c + 1] = values_before[c] + weight(token[c]);
-    place_texts(c, names);
+    values_before[c + 1] = values;
 }
 
 void write_expression(std::FILE* out, std::span<const name> names) {
-    token[static_cast<std::size_t>(tokens)] = token_element{};
-    for (const token_element* tp = token.data(); tp->type != TOKEN_END; ++tp) {
-        if (!is_value(*tp)) {
-            write_closing(out, *tp);
+    for (std::size_t w = 0; w < writer_count; ++w) {
+        const auto c = static_cast<std::size_t>(writers[w]);
+        const token_element& e = token[c];
+        if (!is_value(e)) {
+            write_closing(out, e);
             continue;
         }
-        const auto value = static_cast<std::size_t>(tp - token.data());
-        while (const auto text = pop(value)) {
+        while (const auto text = pop(c)) {
             current_write = WRITE_OPERAND;
             write_space(out);
             writef_text(out, *text);
         }
-        write_token(out, tp->position, names);
-        if (is_argumentless_call(*tp)) write_call_close(out);
+        write_token(out, e.position, names);
+        if (is_argumentless_call(e)) write_call_close(out);
     }
 }
 
