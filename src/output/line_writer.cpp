@@ -4,16 +4,27 @@ namespace keldrave {
 
 namespace {
 
-constexpr std::string_view INDENT_TEXT = "   ";  // one level: INDENT_UNIT blanks
-static_assert(INDENT_TEXT.size() == INDENT_UNIT);
+// Thirty-two levels of INDENT_UNIT blanks each, written in one piece for all
+// but the deepest lines.
+constexpr std::string_view INDENT_BLANKS = "                                                                                                ";
+constexpr std::int16_t INDENT_BLANKS_LEVELS = 32;
+static_assert(INDENT_BLANKS.size() == INDENT_BLANKS_LEVELS * INDENT_UNIT &&
+              INDENT_BLANKS.find_first_not_of(' ') == std::string_view::npos);
 
 }  // namespace
 
 void write_indent(std::FILE* out) {
     line_length = 0;
-    for (std::int16_t level = 0; level < indent_write_level; ++level) {
-        write_raw(out, INDENT_TEXT);
-        line_length = add16(line_length, INDENT_UNIT);
+    std::int16_t level = 0;
+    while (indent_write_level - level >= INDENT_BLANKS_LEVELS) {
+        write_raw(out, INDENT_BLANKS);
+        line_length = add16(line_length, INDENT_BLANKS_LEVELS * INDENT_UNIT);
+        level = static_cast<std::int16_t>(level + INDENT_BLANKS_LEVELS);
+    }
+    if (level < indent_write_level) {
+        const auto levels = static_cast<std::size_t>(indent_write_level - level);
+        write_raw(out, INDENT_BLANKS.substr(0, levels * INDENT_UNIT));
+        line_length = add16(line_length, static_cast<int>(levels) * INDENT_UNIT);
     }
 }
 

@@ -30,15 +30,28 @@ void write_item(std::FILE* out, std::string_view text) {
 // Decimal digits of value, zero-padded on the left to display_length,
 // formatted straight into write_string: at most 255 characters.
 void write_unsigned(std::FILE* out, unsigned value, std::uint8_t display_length) {
-    std::array<char, 8> digits;
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    constexpr std::string_view PAIRS =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::array<char, 8> digits;  // a 16-bit value has at most five, filled from the end
+    std::size_t first = digits.size();
+    while (value >= 100) {
+        const unsigned pair = (value % 100) * 2;
+        value /= 100;
+        digits[--first] = PAIRS[pair + 1];
+        digits[--first] = PAIRS[pair];
+    }
+    if (value >= 10) {
+        digits[--first] = PAIRS[value * 2 + 1];
+        digits[--first] = PAIRS[value * 2];
+    } else {
+        digits[--first] = static_cast<char>('0' + value);
+    }
+    const std::size_t count = digits.size() - first;
     std::size_t length = 0;
     for (std::size_t pad = count; pad < display_length; ++pad) write_string[length++] = '0';
-    while (count > 0) write_string[length++] = digits[--count];
+    for (std::size_t i = first; i < digits.size(); ++i) write_string[length++] = digits[i];
     write_string[length] = '\0';
     write_string_length = length;
     writef_string(out);
