@@ -162,6 +162,28 @@ TEST_F(DriverRun, AReaderFailureEndsWithItsMessageAndTheTerminationBanner) {
     EXPECT_EQ(read_file("short.prg"), "");
 }
 
+// The output goes through a buffer of its own: a run whose text is several
+// times that buffer, ended by a failure, must keep every line of it.
+TEST(Decompile, AFailureAfterMoreTextThanTheOutputBufferKeepsAllOfIt) {
+    constexpr std::size_t LINES = 30000;  // 60,000 code bytes, 210,000 characters of source
+    bytes code;
+    for (std::size_t i = 0; i < LINES; ++i) {
+        const bytes line = record(0x42);  // RETURN
+        code.insert(code.end(), line.begin(), line.end());
+    }
+    fox_builder fox;
+    fox.header(1).block(code).length(0).directory({"LAST"});
+
+    const run_result r = run_bytes(fox.data());
+
+    EXPECT_EQ(r.status, EXIT_FAILED);
+    std::string lines;
+    for (std::size_t i = 0; i < LINES; ++i) lines += i == 0 ? "RETURN" : "\nRETURN";
+    const std::size_t body = r.output.find("*\nRETURN\n") + 2;
+    ASSERT_NE(body, std::string::npos + 2);
+    EXPECT_EQ(r.output.substr(body), lines + "\n\nPROCEDURE last\n");
+}
+
 TEST_F(DriverRun, AnyArgumentCountButTwoPrintsTheUsage) {
     const std::vector<std::vector<std::string>> command_lines{{}, {"a.fox"}, {"a.fox", "b.prg", "c"}};
     for (const auto& args : command_lines) {
