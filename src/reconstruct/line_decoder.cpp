@@ -1,7 +1,9 @@
 #include "reconstruct/line_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "output/line_writer.h"
@@ -115,8 +117,15 @@ void open_line(std::FILE* out, std::uint8_t opcode, bool first_line) {
 
 // The characters of a literal line, unchanged and never continued.
 void write_literal(std::FILE* out, const record_view& r) {
-    for (std::size_t p = 2; p + 1 < r.length && p < r.available; ++p) {
-        if (r.bytes[p] != 0) write_char(out, static_cast<char>(r.bytes[p]));
+    // Positions 2 to L-2, those within the block; zero bytes are left out.
+    const std::size_t end = std::min(r.length > 0 ? r.length - 1 : 0, r.available);
+    const auto* text = reinterpret_cast<const char*>(r.bytes);
+    std::size_t p = 2;
+    while (p < end) {
+        const void* zero = std::memchr(text + p, 0, end - p);
+        const std::size_t run_end = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : end;
+        write_raw(out, std::string_view(text + p, run_end - p));
+        p = run_end + 1;
     }
 }
 
