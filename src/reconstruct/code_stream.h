@@ -49,15 +49,16 @@ inline constexpr std::uint8_t TOKEN_NILADIC = 21;
 inline constexpr std::uint8_t TOKEN_MARK = 120;
 
 // One element of a gathered expression. `position` is the element's code
-// byte in the loaded block (null in the terminator); `data` is a call's
-// argument count or, in a mark, 1 once a call has claimed it.
+// byte in the loaded block; `data` is a call's argument count or, in a
+// mark, 1 once a call has claimed it. TOKEN_END is no element: the type of
+// a code that adds none.
 struct token_element {
     std::uint8_t type = TOKEN_END;
     std::int16_t data = 0;
     const std::uint8_t* position = nullptr;
 };
 
-inline constexpr std::size_t TOKEN_ELEMENTS = 300;
+inline constexpr std::size_t TOKEN_ELEMENTS = 300;  // an expression holds one fewer
 
 // Bytes of the item that begins with each code byte, its characters left
 // out for a CODE_STRING item.

@@ -195,7 +195,8 @@ void begin_expression() {
 }
 
 void add_element(std::uint8_t type, std::int16_t data, const std::uint8_t* position, std::span<const name> names) {
-    if (static_cast<std::size_t>(tokens) + 1 >= TOKEN_ELEMENTS) return;  // keep room for the terminator
+    // An expression keeps its first TOKEN_ELEMENTS - 1 elements; later ones are dropped.
+    if (static_cast<std::size_t>(tokens) + 1 >= TOKEN_ELEMENTS) return;
     const auto c = static_cast<std::size_t>(tokens);
     tokens = add16(tokens, 1);
     token_element& e = token[c];
