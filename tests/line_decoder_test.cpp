@@ -169,6 +169,22 @@ INSTANTIATE_TEST_SUITE_P(
                    records({record(PRINT, {expr({name_item(0)})}), record(PRINT, {code_byte(0xFD), name_item(1)})}),
                    {"A", "B"}, "? a\n? b"}));
 
+// A full block (65,533 bytes) of QUIT lines whose last record claims 255
+// bytes: a walk counted in 16 bits would wrap back into the block and
+// never end.
+bytes full_block_ending_in_a_long_record() {
+    bytes code;
+    for (int i = 0; i < 32765; ++i) code.insert(code.end(), {0x01, QUIT});
+    code.insert(code.end(), {0xFF, QUIT, 0xFE});
+    return code;
+}
+
+std::string quit_lines(int count) {
+    std::string text = "QUIT";
+    for (int i = 1; i < count; ++i) text += "\nQUIT";
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     MalformedRecords, Lines,
     ::testing::Values(
@@ -183,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         block_case{"a character constant cut by the block's end is not written",
                    bytes{0x0C, PRINT, 0xFB, 0x09, 'a', 'b'}, {}, "?"},
         block_case{"an opcode past the block's end writes nothing",
-                   records({record(QUIT), bytes{0x05}}), {}, "QUIT"}));
+                   records({record(QUIT), bytes{0x05}}), {}, "QUIT"},
+        block_case{"a long record at the end of a full block ends the walk",
+                   full_block_ending_in_a_long_record(), {}, quit_lines(32766)}));
 
 }  // namespace
 }  // namespace keldrave::test
