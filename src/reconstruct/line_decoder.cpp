@@ -24,8 +24,9 @@ constexpr std::uint8_t CLAUSE_WHILE = 0x73;
 constexpr std::size_t MACRO_SIZE = 257;
 
 // What each code byte adds to an expression being gathered: its element
-// type and data, or TOKEN_END for a code that adds nothing. The named code
-// bytes come first, then the operators, then the built-in functions.
+// type and data, or TOKEN_END for a code that adds nothing. A named code
+// byte wins over an operator with the same code, and an operator over a
+// built-in function, as outside an expression.
 struct element_kind {
     std::uint8_t type = TOKEN_END;
     std::int16_t data = 0;
