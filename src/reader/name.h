@@ -1,7 +1,9 @@
 // The record in which every stored name is kept.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -21,11 +23,27 @@ constexpr char lower_name_byte(int byte) {
     return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
 }
 
-// The text of a record: its bytes up to the first zero.
+// The text of a record: its bytes up to the first zero. Names are written
+// for most items of a program, so the zero is found in two words at once
+// rather than byte by byte; a zero byte sets the top bit of its byte in
+// (w - 0x01...01) & ~w & 0x80...80, and the lowest bit set marks the first.
 inline std::string_view name_text(const name& record) {
     const char* text = record.name.data();
-    const auto* zero = static_cast<const char*>(std::memchr(text, '\0', NAME_BYTES));
-    return {text, zero != nullptr ? static_cast<std::size_t>(zero - text) : NAME_BYTES};
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ONES = 0x0101010101010101;
+        constexpr std::uint64_t HIGHS = 0x8080808080808080;
+        std::uint64_t first = 0;   // bytes 0 to 7
+        std::uint64_t second = 0;  // bytes 3 to 10, the terminating zero included
+        static_assert(sizeof record.name == 3 + sizeof second);
+        std::memcpy(&first, text, sizeof first);
+        std::memcpy(&second, text + 3, sizeof second);
+        const auto in_first = static_cast<std::size_t>(std::countr_zero((first - ONES) & ~first & HIGHS) / 8);
+        const auto in_second = static_cast<std::size_t>(3 + std::countr_zero((second - ONES) & ~second & HIGHS) / 8);
+        return {text, in_first < 8 ? in_first : std::min(in_second, NAME_BYTES)};
+    } else {
+        const auto* zero = static_cast<const char*>(std::memchr(text, '\0', NAME_BYTES));
+        return {text, zero != nullptr ? static_cast<std::size_t>(zero - text) : NAME_BYTES};
+    }
 }
 
 }  // namespace keldrave
