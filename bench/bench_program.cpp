@@ -11,6 +11,9 @@ using test::bytes;
 
 namespace {
 
+// Puts more bytes behind the ones gathered so far.
+void append(bytes& to, const bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
 // Command opcodes.
 constexpr std::uint8_t PRINT_LINE = 0x02, AT = 0x04, CASE = 0x0C, CLEAR = 0x0E, DO = 0x18, ELSE = 0x1B,
                        ENDCASE = 0x1C, ENDDO = 0x1D, ENDIF = 0x1E, ENDTEXT = 0x1F, GOTO = 0x23, IF = 0x25,
@@ -66,7 +69,7 @@ public:
         while (misses < 16 && code.size() + closing < code_bytes) {
             const bytes unit = misses < 4 ? statement(0) : simple_line();
             if (code.size() + unit.size() + closing <= code_bytes) {
-                code.insert(code.end(), unit.begin(), unit.end());
+                append(code, unit);
                 misses = 0;
             } else {
                 ++misses;
@@ -77,11 +80,11 @@ public:
         std::size_t left = code_bytes - code.size();
         while (left >= 4) {
             const bytes filler = left == 5 ? test::record(SKIP, {test::code_byte(SKIP_ONE)}) : test::record(SKIP);
-            code.insert(code.end(), filler.begin(), filler.end());
+            append(code, filler);
             left -= filler.size();
         }
         const bytes end = left == 3 ? test::record(RETURN, {test::code_byte(SKIP_ONE)}) : test::record(RETURN);
-        if (left >= 2) code.insert(code.end(), end.begin(), end.end());
+        if (left >= 2) append(code, end);
         return code;
     }
 
@@ -124,7 +127,7 @@ private:
             case 8: item = test::join({test::mark(), test::code_byte(DATE_FN)}); break;
             default: item = test::code_byte(chance(50) ? TRUE_FN : FALSE_FN); break;
         }
-        e.insert(e.end(), item.begin(), item.end());
+        append(e, item);
     }
 
     void value(bytes& e, int depth) {
@@ -159,8 +162,7 @@ private:
             e.push_back(MARK);
             value(e, depth - 1);
             if (chance(40)) value(e, depth - 1);
-            const bytes call = test::call_name(some_name());
-            e.insert(e.end(), call.begin(), call.end());
+            append(e, test::call_name(some_name()));
         } else if (kind == 17) {  // (a)
             value(e, depth - 1);
             e.push_back(PAREN);
@@ -289,8 +291,7 @@ private:
     void body(bytes& out, int nesting, std::uint32_t most) {
         const std::uint32_t lines = 1 + pick(most);
         for (std::uint32_t i = 0; i < lines; ++i) {
-            const bytes b = statement(nesting);
-            out.insert(out.end(), b.begin(), b.end());
+            append(out, statement(nesting));
         }
     }
 
@@ -303,45 +304,37 @@ private:
             out = line(TEXT, {});
             const std::uint32_t lines = 1 + pick(4);
             for (std::uint32_t i = 0; i < lines; ++i) {
-                const bytes text = test::literal_line(std::string(pick(8), ' ') + words(3 + pick(6)));
-                out.insert(out.end(), text.begin(), text.end());
+                append(out, test::literal_line(std::string(pick(8), ' ') + words(3 + pick(6))));
             }
-            const bytes end = line(ENDTEXT, {});
-            out.insert(out.end(), end.begin(), end.end());
+            append(out, line(ENDTEXT, {}));
             return out;
         }
         if (kind < 18) {  // IF ... [ELSE ...] ENDIF
             out = line(IF, {expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())});
             body(out, nesting + 1, 4);
             if (chance(50)) {
-                const bytes other = line(ELSE, {test::label(label())});
-                out.insert(out.end(), other.begin(), other.end());
+                append(out, line(ELSE, {test::label(label())}));
                 body(out, nesting + 1, 3);
             }
-            const bytes end = line(ENDIF, {});
-            out.insert(out.end(), end.begin(), end.end());
+            append(out, line(ENDIF, {}));
             return out;
         }
         if (kind == 18) {  // DO WHILE ... ENDDO
             out = line(DO, {test::code_byte(WHILE), expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())});
             body(out, nesting + 1, 5);
-            const bytes end = line(ENDDO, {});
-            out.insert(out.end(), end.begin(), end.end());
+            append(out, line(ENDDO, {}));
             return out;
         }
         // DO CASE ... CASE ... OTHERWISE ... ENDCASE
         out = line(DO, {test::code_byte(CLAUSE_CASE), test::label(label())});
         const std::uint32_t cases = 2 + pick(3);
         for (std::uint32_t i = 0; i < cases; ++i) {
-            const bytes head = line(CASE, {expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())});
-            out.insert(out.end(), head.begin(), head.end());
+            append(out, line(CASE, {expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())}));
             body(out, nesting + 2, 3);
         }
-        const bytes other = line(OTHERWISE, {test::label(label())});
-        out.insert(out.end(), other.begin(), other.end());
+        append(out, line(OTHERWISE, {test::label(label())}));
         body(out, nesting + 2, 2);
-        const bytes end = line(ENDCASE, {});
-        out.insert(out.end(), end.begin(), end.end());
+        append(out, line(ENDCASE, {}));
         return out;
     }
 };

@@ -41,6 +41,12 @@ const opdata* op_data_for(const token_element& e) {
     return k < 0 ? nullptr : &op_data[static_cast<std::size_t>(k)];
 }
 
+// The text an operator writes behind its last operand; empty for most.
+std::string_view suffix_of(const token_element& e) {
+    const opdata* op = op_data_for(e);
+    return op != nullptr ? op->suffix : std::string_view{};
+}
+
 // The text that opens a built-in call with arguments.
 std::string_view call_opening(const token_element& e) {
     const std::uint8_t code = code_of(e);
@@ -171,17 +177,16 @@ void write_call_close(std::FILE* out) {
     line_length = add16(line_length, 1);
 }
 
-// A closing element: the ")" of a call or the suffix of an operator.
+// A closing element: the ")" of a call or the suffix of an operator (only
+// operators with one are listed among the writers).
 void write_closing(std::FILE* out, const token_element& e) {
     if (e.type == TOKEN_FUNCTION) {
         write_call_close(out);
-    } else if (e.type != TOKEN_MARK) {
-        if (const opdata* op = op_data_for(e); op != nullptr && !op->suffix.empty()) {
-            last_write = WRITE_OPERAND;
-            last_exp = current_exp;
-            writef_text(out, op->suffix);
-        }
+        return;
     }
+    last_write = WRITE_OPERAND;
+    last_exp = current_exp;
+    writef_text(out, suffix_of(e));
 }
 
 }  // namespace
@@ -211,12 +216,12 @@ void add_element(std::uint8_t type, std::int16_t data, const std::uint8_t* posit
             break;
         case TOKEN_BINARY:
             place_binary(e);
-            if (const opdata* op = op_data_for(e); op != nullptr && !op->suffix.empty()) add_writer(c);
+            if (!suffix_of(e).empty()) add_writer(c);
             --values;
             break;
         case TOKEN_UNARY:
             place_unary(e);
-            if (const opdata* op = op_data_for(e); op != nullptr && !op->suffix.empty()) add_writer(c);
+            if (!suffix_of(e).empty()) add_writer(c);
             break;
         case TOKEN_NILADIC:
             match_functions(c);

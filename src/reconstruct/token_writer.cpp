@@ -130,66 +130,42 @@ void write_double(std::FILE* out, double double_nbr, std::uint8_t display_length
 
 void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const name> names) {
     const std::uint8_t code = token_ptr[0];
-    std::string_view text;
+    const bool operand = code >= CODE_CALL_NAME && code <= CODE_STRING;
+    const auto op = operator_index[code];
+    const auto fn = function_index[code];
+    if (!operand && op < 0 && fn < 0) return;  // a code with no text of its own
+    current_write = WRITE_OPERAND;
+    write_space(out);
     switch (code) {
+        case CODE_NAME: writef_text(out, name_at(names, read_u16(token_ptr + 1))); return;
         case CODE_CALL_NAME:
-        case CODE_NAME: {
-            current_write = WRITE_OPERAND;
-            write_space(out);
-            const std::string_view name = name_at(names, read_u16(token_ptr + 1));
-            if (code == CODE_NAME) {
-                writef_text(out, name);
-                return;
-            }
-            set_write_string(name);
+            set_write_string(name_at(names, read_u16(token_ptr + 1)));
             append_write_string('(');
             writef_string(out);
             return;
-        }
-        case CODE_BYTE:
-            current_write = WRITE_OPERAND;
-            write_space(out);
-            write_unsigned_char(out, token_ptr[2], token_ptr[1]);
-            return;
-        case CODE_WORD:
-            current_write = WRITE_OPERAND;
-            write_space(out);
-            write_unsigned_int(out, read_u16(token_ptr + 2), token_ptr[1]);
-            return;
+        case CODE_BYTE: write_unsigned_char(out, token_ptr[2], token_ptr[1]); return;
+        case CODE_WORD: write_unsigned_int(out, read_u16(token_ptr + 2), token_ptr[1]); return;
         case CODE_DOUBLE: {
-            current_write = WRITE_OPERAND;
-            write_space(out);
             std::uint64_t bits = 0;
             for (int i = 7; i >= 0; --i) bits = (bits << 8) | token_ptr[3 + i];  // little-endian IEEE 754
             write_double(out, std::bit_cast<double>(bits), token_ptr[1], token_ptr[2]);
             return;
         }
-        case CODE_STRING:
-            current_write = WRITE_OPERAND;
-            write_space(out);
-            write_string_constant(out, token_ptr);
-            return;
+        case CODE_STRING: write_string_constant(out, token_ptr); return;
         default: break;
     }
-    if (const auto k = operator_index[code]; k >= 0) {
-        text = operator_table[static_cast<std::size_t>(k)].keyword;
-        current_write = WRITE_OPERAND;
-        write_space(out);
+    if (op >= 0) {
+        writef_text(out, operator_table[static_cast<std::size_t>(op)].keyword);
+        return;
+    }
+    const std::string_view text = function[static_cast<std::size_t>(fn)].keyword;
+    if (code == FUNCTION_RECCOUNT || !is_variable_argument_function(code)) {
         writef_text(out, text);
         return;
     }
-    if (const auto k = function_index[code]; k >= 0) {
-        text = function[static_cast<std::size_t>(k)].keyword;
-        current_write = WRITE_OPERAND;
-        write_space(out);
-        if (code == FUNCTION_RECCOUNT || !is_variable_argument_function(code)) {
-            writef_text(out, text);
-            return;
-        }
-        set_write_string(text);
-        append_write_string(')');
-        writef_string(out);
-    }
+    set_write_string(text);
+    append_write_string(')');
+    writef_string(out);
 }
 
 }  // namespace keldrave
