@@ -250,6 +250,9 @@ void add_element(std::uint8_t type, std::int16_t data, const std::uint8_t* posit
 }
 
 void write_expression(std::FILE* out, std::span<const name> names) {
+    // Only the first value's text can get a blank in front: every later text
+    // follows an operand or a closing of the same expression.
+    bool spaced = false;
     for (std::size_t w = 0; w < writer_count; ++w) {
         const auto c = static_cast<std::size_t>(writers[w]);
         const token_element& e = token[c];
@@ -257,12 +260,13 @@ void write_expression(std::FILE* out, std::span<const name> names) {
             write_closing(out, e);
             continue;
         }
-        while (const auto text = pop(c)) {
+        if (!spaced) {
             current_write = WRITE_OPERAND;
             write_space(out);
-            writef_text(out, *text);
+            spaced = true;
         }
-        write_token(out, e.position, names);
+        while (const auto text = pop(c)) writef_text(out, *text);
+        writef_text(out, token_text(e.position, names));
         if (is_argumentless_call(e)) write_call_close(out);
     }
 }

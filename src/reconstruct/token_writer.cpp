@@ -16,20 +16,40 @@ namespace keldrave {
 
 namespace {
 
-// Writes a formatted item: through write_string when it fits there, and
-// whole from its own buffer when it does not (only extreme numbers do).
-void write_item(std::FILE* out, std::string_view text) {
-    if (text.size() < WRITE_STRING_SIZE) {
-        set_write_string(text);
-        writef_string(out);
-    } else {
-        writef_text(out, text);
+// The text of every code byte whose text does not depend on the item's
+// bytes: an operator's word, else a built-in's, a variable-argument
+// built-in's with its ")". Codes without either have no text.
+struct code_text {
+    std::array<char, 16> text{};
+    std::uint8_t size = 0;
+    bool present = false;
+};
+
+constexpr std::array<code_text, 256> CODE_TEXTS = [] {
+    std::array<code_text, 256> texts{};
+    for (std::size_t code = 0; code < texts.size(); ++code) {
+        std::string_view word;
+        bool closed = false;
+        if (const auto op = operator_index[code]; op >= 0) {
+            word = operator_table[static_cast<std::size_t>(op)].keyword;
+        } else if (const auto fn = function_index[code]; fn >= 0) {
+            word = function[static_cast<std::size_t>(fn)].keyword;
+            const auto byte = static_cast<std::uint8_t>(code);
+            closed = byte != FUNCTION_RECCOUNT && is_variable_argument_function(byte);
+        } else {
+            continue;
+        }
+        code_text& t = texts[code];
+        for (const char c : word) t.text[t.size++] = c;
+        if (closed) t.text[t.size++] = ')';
+        t.present = true;
     }
-}
+    return texts;
+}();
 
 // Decimal digits of value, zero-padded on the left to display_length,
-// formatted straight into write_string: at most 255 characters.
-void write_unsigned(std::FILE* out, unsigned value, std::uint8_t display_length) {
+// formatted into write_string: at most 255 characters.
+std::string_view unsigned_text(unsigned value, std::uint8_t display_length) {
     constexpr std::string_view PAIRS =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -54,7 +74,33 @@ void write_unsigned(std::FILE* out, unsigned value, std::uint8_t display_length)
     for (std::size_t i = first; i < digits.size(); ++i) write_string[length++] = digits[i];
     write_string[length] = '\0';
     write_string_length = length;
-    writef_string(out);
+    return {write_string.data(), length};
+}
+
+// Fixed point never uses an exponent: the largest double has 309 integer
+// digits, so sign, digits, point and 255 decimals fit in 640 characters.
+std::array<char, 640> number_text;
+
+std::string_view double_text(double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
+    if (!std::isfinite(double_nbr)) {
+        // Infinities and NaNs are padded with blanks, as the C library does.
+        const int length = std::snprintf(number_text.data(), number_text.size(), "%0*.*f",
+                                         static_cast<int>(display_length), static_cast<int>(display_dec), double_nbr);
+        if (length <= 0) return {};
+        return {number_text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), number_text.size() - 1)};
+    }
+    char* first = number_text.data();
+    auto length = format_fixed(double_nbr, display_dec, number_text);
+    if (length == 0) return {};
+    if (length < display_length) {
+        const bool negative = *first == '-';
+        char* digits = first + (negative ? 1 : 0);
+        const std::size_t pad = display_length - length;
+        std::memmove(digits + pad, digits, length - static_cast<std::size_t>(digits - first));
+        std::memset(digits, '0', pad);
+        length = display_length;
+    }
+    return {first, length};
 }
 
 // The delimiter pair for a quoted constant: the first of "", '' and [] that
@@ -66,17 +112,14 @@ std::array<char, 2> quotes_for(std::string_view text) {
     return {'"', '"'};
 }
 
-void write_string_constant(std::FILE* out, const std::uint8_t* token_ptr) {
+std::string_view string_constant_text(const std::uint8_t* token_ptr) {
     const std::size_t string_length = token_ptr[1];
     const auto* characters = reinterpret_cast<const char*>(token_ptr + 2);
     // The constant is a C text: it ends at its first zero byte.
     const auto* zero = static_cast<const char*>(std::memchr(characters, 0, string_length));
     const std::string_view text(characters, zero != nullptr ? static_cast<std::size_t>(zero - characters) : string_length);
-    const bool quoted = token_flag != 0 || (command_opcode == 34 && !text.empty() && text.front() == ' ');
-    if (!quoted) {
-        writef_text(out, text);
-        return;
-    }
+    const bool quoted = token_flag != 0 || (command_opcode == OPCODE_FIND && !text.empty() && text.front() == ' ');
+    if (!quoted) return text;
     // At most 255 characters and the two quotes: write_string holds them.
     const auto [open, close] = quotes_for(text);
     write_string[0] = open;
@@ -84,7 +127,13 @@ void write_string_constant(std::FILE* out, const std::uint8_t* token_ptr) {
     write_string[text.size() + 1] = close;
     write_string[text.size() + 2] = '\0';
     write_string_length = text.size() + 2;
-    writef_string(out);
+    return {write_string.data(), write_string_length};
+}
+
+double double_at(const std::uint8_t* p) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];  // little-endian IEEE 754
+    return std::bit_cast<double>(bits);
 }
 
 }  // namespace
@@ -94,78 +143,44 @@ std::string_view name_at(std::span<const name> names, std::uint16_t name_sub) {
     return name_text(names[name_sub]);
 }
 
-void write_unsigned_char(std::FILE* out, std::uint8_t unsigned_char, std::uint8_t display_length) {
-    write_unsigned(out, unsigned_char, display_length);
-}
+bool has_token_text(std::uint8_t code) { return (code >= CODE_CALL_NAME && code <= CODE_STRING) || CODE_TEXTS[code].present; }
 
-void write_unsigned_int(std::FILE* out, std::uint16_t unsigned_nbr, std::uint8_t display_length) {
-    write_unsigned(out, unsigned_nbr, display_length);
-}
-
-void write_double(std::FILE* out, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
-    // Fixed point never uses an exponent: the largest double has 309 integer
-    // digits, so sign, digits, point and 255 decimals fit in 640 characters.
-    std::array<char, 640> text;
-    if (!std::isfinite(double_nbr)) {
-        // Infinities and NaNs are padded with blanks, as the C library does.
-        const int length = std::snprintf(text.data(), text.size(), "%0*.*f", static_cast<int>(display_length),
-                                         static_cast<int>(display_dec), double_nbr);
-        if (length <= 0) return;
-        write_item(out, std::string_view(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1)));
-        return;
-    }
-    char* first = text.data();
-    auto length = format_fixed(double_nbr, display_dec, text);
-    if (length == 0) return;
-    if (length < display_length) {
-        const bool negative = *first == '-';
-        char* digits = first + (negative ? 1 : 0);
-        const std::size_t pad = display_length - length;
-        std::memmove(digits + pad, digits, length - static_cast<std::size_t>(digits - first));
-        std::memset(digits, '0', pad);
-        length = display_length;
-    }
-    write_item(out, std::string_view(first, length));
-}
-
-void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const name> names) {
+std::string_view token_text(const std::uint8_t* token_ptr, std::span<const name> names) {
     const std::uint8_t code = token_ptr[0];
-    const bool operand = code >= CODE_CALL_NAME && code <= CODE_STRING;
-    const auto op = operator_index[code];
-    const auto fn = function_index[code];
-    if (!operand && op < 0 && fn < 0) return;  // a code with no text of its own
-    current_write = WRITE_OPERAND;
-    write_space(out);
     switch (code) {
-        case CODE_NAME: writef_text(out, name_at(names, read_u16(token_ptr + 1))); return;
+        case CODE_NAME: return name_at(names, read_u16(token_ptr + 1));
         case CODE_CALL_NAME:
             set_write_string(name_at(names, read_u16(token_ptr + 1)));
             append_write_string('(');
-            writef_string(out);
-            return;
-        case CODE_BYTE: write_unsigned_char(out, token_ptr[2], token_ptr[1]); return;
-        case CODE_WORD: write_unsigned_int(out, read_u16(token_ptr + 2), token_ptr[1]); return;
-        case CODE_DOUBLE: {
-            std::uint64_t bits = 0;
-            for (int i = 7; i >= 0; --i) bits = (bits << 8) | token_ptr[3 + i];  // little-endian IEEE 754
-            write_double(out, std::bit_cast<double>(bits), token_ptr[1], token_ptr[2]);
-            return;
+            return {write_string.data(), write_string_length};
+        case CODE_BYTE: return unsigned_text(token_ptr[2], token_ptr[1]);
+        case CODE_WORD: return unsigned_text(read_u16(token_ptr + 2), token_ptr[1]);
+        case CODE_DOUBLE: return double_text(double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
+        case CODE_STRING: return string_constant_text(token_ptr);
+        default: {
+            const code_text& t = CODE_TEXTS[code];
+            return {t.text.data(), t.size};
         }
-        case CODE_STRING: write_string_constant(out, token_ptr); return;
-        default: break;
     }
-    if (op >= 0) {
-        writef_text(out, operator_table[static_cast<std::size_t>(op)].keyword);
-        return;
-    }
-    const std::string_view text = function[static_cast<std::size_t>(fn)].keyword;
-    if (code == FUNCTION_RECCOUNT || !is_variable_argument_function(code)) {
-        writef_text(out, text);
-        return;
-    }
-    set_write_string(text);
-    append_write_string(')');
-    writef_string(out);
+}
+
+void write_unsigned_char(std::FILE* out, std::uint8_t unsigned_char, std::uint8_t display_length) {
+    writef_text(out, unsigned_text(unsigned_char, display_length));
+}
+
+void write_unsigned_int(std::FILE* out, std::uint16_t unsigned_nbr, std::uint8_t display_length) {
+    writef_text(out, unsigned_text(unsigned_nbr, display_length));
+}
+
+void write_double(std::FILE* out, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
+    writef_text(out, double_text(double_nbr, display_length, display_dec));
+}
+
+void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const name> names) {
+    if (!has_token_text(token_ptr[0])) return;  // a code with no text of its own
+    current_write = WRITE_OPERAND;
+    write_space(out);
+    writef_text(out, token_text(token_ptr, names));
 }
 
 }  // namespace keldrave

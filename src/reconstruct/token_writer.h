@@ -27,13 +27,23 @@ inline constexpr std::array<bool, 256> variable_argument_set = [] {
     return set;
 }();
 
-inline bool is_variable_argument_function(std::uint8_t code) { return variable_argument_set[code]; }
+constexpr bool is_variable_argument_function(std::uint8_t code) { return variable_argument_set[code]; }
 
 // Written in place of a name whose index lies past the block's names.
 inline constexpr std::string_view MISSING_NAME = "?NAME?";
 
 // The text of name `name_sub` of the block, or MISSING_NAME.
 std::string_view name_at(std::span<const name> names, std::uint16_t name_sub);
+
+// Whether the item that begins with `code` has a text: an operand, an
+// operator or a built-in function.
+bool has_token_text(std::uint8_t code);
+
+// The text of the item whose code byte is at token_ptr, as write_token
+// writes it. A formatted text lives in write_string or a number buffer
+// until the next item is formatted. The caller guarantees that the whole
+// item lies within the loaded block.
+std::string_view token_text(const std::uint8_t* token_ptr, std::span<const name> names);
 
 // Writes the item whose code byte is at token_ptr, as an operand. The caller
 // guarantees that the whole item lies within the loaded block.
