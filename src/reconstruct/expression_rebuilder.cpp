@@ -1,6 +1,7 @@
 #include "reconstruct/expression_rebuilder.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "output/line_writer.h"
@@ -18,38 +19,66 @@ constexpr std::uint8_t CONSTANT_TRUE = 0xC7;   // .T.
 constexpr std::uint8_t CONSTANT_FALSE = 0xC8;  // .F.
 constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
 
+// How each code byte is settled as it arrives in an expression. The class
+// is fixed by the code alone, so that one dispatch per element does all of
+// the work: its element type, its pairing and its text.
+enum class element_class : std::uint8_t {
+    none,         // adds no element
+    other,        // an element that neither takes nor leaves a value
+    mark,         // the start of an argument list
+    name,         // a name: a value written as it is stored
+    formatted,    // a number or character constant: a value with a formatted text
+    binary,       // an operator between two operands
+    unary,        // an operator around one operand
+    niladic,      // a built-in without arguments: a value
+    fixed_call,   // a built-in with a fixed argument count
+    counted_call, // a name call or variable-argument built-in: its arguments are counted
+};
+
+// What each code byte adds to an expression being gathered: its element
+// type, data and class. A named code byte wins over an operator with the
+// same code, and an operator over a built-in function, as outside an
+// expression.
+struct element_kind {
+    std::uint8_t type = TOKEN_END;
+    std::int16_t data = 0;
+    element_class how = element_class::none;
+    const opdata* op = nullptr;
+};
+
+constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
+    std::array<element_kind, 256> kinds{};
+    for (std::size_t code = 0; code < kinds.size(); ++code) {
+        if (const auto k = function_index[code]; k >= 0) {
+            const std::int16_t data = function[static_cast<std::size_t>(k)].data;
+            const bool counted = is_variable_argument_function(static_cast<std::uint8_t>(code));
+            kinds[code] = data == 0 ? element_kind{TOKEN_NILADIC, 0, element_class::niladic}
+                                    : element_kind{TOKEN_FUNCTION, data,
+                                                   counted ? element_class::counted_call : element_class::fixed_call};
+        }
+        if (const auto k = operator_index[code]; k >= 0) {
+            const opdata& op = op_data[static_cast<std::size_t>(k)];
+            const element_class how = op.lex_type == TOKEN_BINARY  ? element_class::binary
+                                      : op.lex_type == TOKEN_UNARY ? element_class::unary
+                                                                   : element_class::other;
+            kinds[code] = element_kind{op.lex_type, 0, how, &op};
+        }
+    }
+    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) kinds[code] = element_kind{};
+    kinds[CODE_MARK] = element_kind{TOKEN_MARK, 0, element_class::mark};
+    kinds[CODE_CALL_NAME] = element_kind{TOKEN_FUNCTION, 0, element_class::counted_call};
+    kinds[CODE_NAME] = element_kind{TOKEN_OPERAND, 0, element_class::name};
+    for (const std::uint8_t code : {CODE_BYTE, CODE_WORD, CODE_DOUBLE, CODE_STRING}) {
+        kinds[code] = element_kind{TOKEN_OPERAND, 0, element_class::formatted};
+    }
+    for (const std::uint8_t code : {CODE_EXPR_BEGIN, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code] = element_kind{};
+    return kinds;
+}();
+
 std::uint8_t code_of(const token_element& e) { return *e.position; }
 
-bool is_name_call(const token_element& e) { return e.type == TOKEN_FUNCTION && code_of(e) == CODE_CALL_NAME; }
-
-// A call whose argument count is found from its list rather than the table.
-bool is_counted_call(const token_element& e) {
-    return e.type == TOKEN_FUNCTION && (code_of(e) == CODE_CALL_NAME || is_variable_argument_function(code_of(e)));
-}
-
-// A name call without arguments: a value, like an operand.
-bool is_argumentless_call(const token_element& e) { return e.type == TOKEN_FUNCTION && e.data == 0; }
-
-// Tested bitwise rather than in turn: element types follow no pattern that
-// a branch could learn.
-bool is_value(const token_element& e) {
-    return (e.type == TOKEN_OPERAND) | (e.type == TOKEN_NILADIC) | ((e.type == TOKEN_FUNCTION) & (e.data == 0));
-}
-
-const opdata* op_data_for(const token_element& e) {
-    const auto k = operator_index[code_of(e)];
-    return k < 0 ? nullptr : &op_data[static_cast<std::size_t>(k)];
-}
-
-// The text an operator writes behind its last operand; empty for most.
-std::string_view suffix_of(const token_element& e) {
-    const opdata* op = op_data_for(e);
-    return op != nullptr ? op->suffix : std::string_view{};
-}
-
 // The text that opens a built-in call with arguments.
-std::string_view call_opening(const token_element& e) {
-    const std::uint8_t code = code_of(e);
+std::string_view call_opening(std::uint8_t code) {
     if (code == FUNCTION_RECCOUNT) return RECCOUNT_OPENING;
     const auto k = function_index[code];
     return k < 0 ? std::string_view{} : function[static_cast<std::size_t>(k)].keyword;
@@ -124,69 +153,142 @@ void push_before(std::int16_t value, std::string_view text) {
     if (value != NO_VALUE && !text.empty()) push(static_cast<std::size_t>(value), text);
 }
 
+// What the writer does for one element that writes: a value's stacked
+// texts and its own, a closing ")" outside the column count, or an
+// operator's suffix.
+enum class write_step : std::uint8_t { value, value_then_close, close, suffix };
+
+struct writer {
+    std::string_view text;  // the value's or the suffix's text
+    std::int16_t element;
+    write_step step;
+};
+
+// The elements that write something, in list order: the values and the
+// closings with a text. Marks and operators without a suffix write nothing.
+std::array<writer, TOKEN_ELEMENTS> writers;
+std::size_t writer_count = 0;
+
+// The formatted texts of the expression's values. A value's text is at most
+// a number of 639 characters, so the texts of a full expression fit.
+constexpr std::size_t TEXT_BYTES_PER_VALUE = 640;
+std::array<char, TOKEN_ELEMENTS * TEXT_BYTES_PER_VALUE> value_texts;
+std::size_t value_text_fill = 0;
+
+// Keeps a text that the token writer formatted into its scratch space.
+std::string_view keep_text(std::string_view text) {
+    if (value_texts.size() - value_text_fill < text.size()) return {};
+    char* kept = value_texts.data() + value_text_fill;
+    std::memcpy(kept, text.data(), text.size());
+    value_text_fill += text.size();
+    return {kept, text.size()};
+}
+
 // The texts of each construct are placed as a postfix evaluator would take
 // its operands: a construct pushes its opening, separating and prefix texts
 // onto the value that each of its operands begins with, innermost construct
 // first. An operator or call whose operands are missing pushes nothing for
 // them.
 
-void place_value(std::size_t c) {
+void place_value(std::size_t c, std::string_view text, write_step step) {
     clear_stack(c);
     push_operand(static_cast<std::int16_t>(c));
+    writers[writer_count++] = writer{text, static_cast<std::int16_t>(c), step};
 }
 
-void place_binary(const token_element& e) {
+void place_binary(std::size_t c, const opdata& op) {
     const std::int16_t second = pop_operand();
     const std::int16_t first = pop_operand();
-    if (const opdata* op = op_data_for(e)) {
-        push_before(first, op->prefix_1);
-        push_before(second, op->prefix_2);
-    }
+    push_before(first, op.prefix_1);
+    push_before(second, op.prefix_2);
     push_operand(first);
+    if (!op.suffix.empty()) writers[writer_count++] = writer{op.suffix, static_cast<std::int16_t>(c), write_step::suffix};
 }
 
-void place_unary(const token_element& e) {
-    if (const opdata* op = op_data_for(e)) push_before(top_operand(), op->prefix_1);
+void place_unary(std::size_t c, const opdata& op) {
+    push_before(top_operand(), op.prefix_1);
+    if (!op.suffix.empty()) writers[writer_count++] = writer{op.suffix, static_cast<std::int16_t>(c), write_step::suffix};
 }
 
 // Arguments past the first get a comma, the first the call's opening; the
 // call's value begins where its first argument does.
-void place_call(const token_element& e, std::span<const name> names) {
+void place_call(std::size_t c, std::span<const name> names) {
+    const token_element& e = token[c];
     for (int k = e.data; k > 1; --k) push_before(pop_operand(), comma_seperator[0].keyword);
     const std::int16_t first = top_operand();
-    if (is_name_call(e)) {
+    if (code_of(e) == CODE_CALL_NAME) {
         push_before(first, left_parenthesis[0].keyword);
         push_before(first, name_at(names, read_u16(e.position + 1)));
     } else {
-        push_before(first, call_opening(e));
+        push_before(first, call_opening(code_of(e)));
     }
+    writers[writer_count++] = writer{{}, static_cast<std::int16_t>(c), write_step::close};
 }
 
-// The elements that write something, in list order: the values and the
-// closings with a text. Marks and operators without a suffix write nothing.
-std::array<std::int16_t, TOKEN_ELEMENTS> writers;
-std::size_t writer_count = 0;
+// A call settled with its pairing: a value when it has no arguments, a
+// call around the values in front of it otherwise.
+int place_function(std::size_t c, std::span<const name> names) {
+    const token_element& e = token[c];
+    if (e.type == TOKEN_NILADIC) {
+        place_value(c, fixed_text(code_of(e)), write_step::value);
+        return 1;
+    }
+    if (e.data == 0) {
+        // A name call without arguments: "name(" and its ")".
+        place_value(c, keep_text(token_text(e.position, names)), write_step::value_then_close);
+        return 1;
+    }
+    place_call(c, names);
+    return e.data > 1 ? 1 - e.data : 0;
+}
 
-void add_writer(std::size_t c) { writers[writer_count++] = static_cast<std::int16_t>(c); }
+// Adds an element to the expression being gathered (one past the 299th is
+// dropped) and settles it.
+[[gnu::always_inline]] inline void add_element(const element_kind& kind, const std::uint8_t* position,
+                                               std::span<const name> names) {
+    if (static_cast<std::size_t>(tokens) + 1 >= TOKEN_ELEMENTS) return;
+    const auto c = static_cast<std::size_t>(tokens);
+    tokens = add16(tokens, 1);
+    token[c] = token_element{kind.type, kind.data, position};
+    int values = values_before[c];
+    switch (kind.how) {
+        case element_class::mark: free_marks[free_count++] = c; break;
+        case element_class::name:
+            place_value(c, name_at(names, read_u16(position + 1)), write_step::value);
+            ++values;
+            break;
+        case element_class::formatted:
+            place_value(c, keep_text(token_text(position, names)), write_step::value);
+            ++values;
+            break;
+        case element_class::binary:
+            place_binary(c, *kind.op);
+            --values;
+            break;
+        case element_class::unary: place_unary(c, *kind.op); break;
+        case element_class::niladic:
+            match_functions(c);
+            place_value(c, fixed_text(*position), write_step::value);
+            ++values;
+            break;
+        case element_class::fixed_call:
+            match_functions(c);
+            values += place_function(c, names);
+            break;
+        case element_class::counted_call:
+            match_udfs(c);
+            values += place_function(c, names);
+            break;
+        case element_class::other:
+        case element_class::none: break;
+    }
+    values_before[c + 1] = values;
+}
 
 // The ")" that ends a call's argument list, outside the column count.
 void write_call_close(std::FILE* out) {
-    last_write = WRITE_OPERAND;
-    last_exp = current_exp;
     write_raw(out, ")");
     line_length = add16(line_length, 1);
-}
-
-// A closing element: the ")" of a call or the suffix of an operator (only
-// operators with one are listed among the writers).
-void write_closing(std::FILE* out, const token_element& e) {
-    if (e.type == TOKEN_FUNCTION) {
-        write_call_close(out);
-        return;
-    }
-    last_write = WRITE_OPERAND;
-    last_exp = current_exp;
-    writef_text(out, suffix_of(e));
 }
 
 }  // namespace
@@ -196,78 +298,55 @@ void begin_expression() {
     depth = 0;
     free_count = 0;
     writer_count = 0;
+    value_text_fill = 0;
     reset_stack();
 }
 
-void add_element(std::uint8_t type, std::int16_t data, const std::uint8_t* position, std::span<const name> names) {
-    // An expression keeps its first TOKEN_ELEMENTS - 1 elements; later ones are dropped.
-    if (static_cast<std::size_t>(tokens) + 1 >= TOKEN_ELEMENTS) return;
-    const auto c = static_cast<std::size_t>(tokens);
-    tokens = add16(tokens, 1);
-    token_element& e = token[c];
-    e = token_element{type, data, position};
-    int values = values_before[c];
-    switch (type) {
-        case TOKEN_MARK: free_marks[free_count++] = c; break;
-        case TOKEN_OPERAND:
-            place_value(c);
-            add_writer(c);
-            ++values;
-            break;
-        case TOKEN_BINARY:
-            place_binary(e);
-            if (!suffix_of(e).empty()) add_writer(c);
-            --values;
-            break;
-        case TOKEN_UNARY:
-            place_unary(e);
-            if (!suffix_of(e).empty()) add_writer(c);
-            break;
-        case TOKEN_NILADIC:
-            match_functions(c);
-            place_value(c);
-            add_writer(c);
-            ++values;
-            break;
-        case TOKEN_FUNCTION:
-            if (is_counted_call(e)) {
-                match_udfs(c);
-            } else {
-                match_functions(c);
-            }
-            if (is_value(e)) {
-                place_value(c);
-                ++values;
-            } else {
-                place_call(e, names);
-                if (e.data > 1) values -= e.data - 1;
-            }
-            add_writer(c);
-            break;
-        default: break;
+std::size_t gather_elements(const std::uint8_t* bytes, std::size_t position, std::size_t end, std::size_t available,
+                            std::span<const name> names) {
+    while (position < end) {
+        const std::uint8_t b = bytes[position];
+        if (b == CODE_EXPR_BEGIN || b == CODE_EXPR_END) return position;
+        std::size_t length = ITEM_BYTES[b];
+        if (b == CODE_STRING) {
+            if (position + 1 >= available) return ITEM_PAST_BLOCK;
+            length += bytes[position + 1];
+        }
+        if (position + length > available) return ITEM_PAST_BLOCK;
+        // Every other item is an element or nothing.
+        if (const element_kind& kind = ELEMENT_KINDS[b]; kind.how != element_class::none) {
+            add_element(kind, bytes + position, names);
+        }
+        position += length;
     }
-    values_before[c + 1] = values;
+    return position;
 }
 
-void write_expression(std::FILE* out, std::span<const name> names) {
-    // Only the first value's text can get a blank in front: every later text
-    // follows an operand or a closing of the same expression.
-    bool spaced = false;
+void write_expression(std::FILE* out, std::span<const name> /*names*/) {
+    if (writer_count == 0) return;
+    // Only the first text can get a blank in front, when it is a value's:
+    // every later one follows an operand or a closing of the same expression.
+    const write_step first = writers[0].step;
+    if (first == write_step::value || first == write_step::value_then_close) {
+        current_write = WRITE_OPERAND;
+        write_space(out);
+    }
+    last_write = WRITE_OPERAND;
+    last_exp = current_exp;
     for (std::size_t w = 0; w < writer_count; ++w) {
-        const auto c = static_cast<std::size_t>(writers[w]);
-        const token_element& e = token[c];
-        if (!is_value(e)) {
-            write_closing(out, e);
-            continue;
+        const writer& step = writers[w];
+        switch (step.step) {
+            case write_step::close: write_call_close(out); break;
+            case write_step::suffix: writef_text(out, step.text); break;
+            case write_step::value:
+            case write_step::value_then_close: {
+                const auto c = static_cast<std::size_t>(step.element);
+                while (const auto text = pop(c)) writef_text(out, *text);
+                writef_text(out, step.text);
+                if (step.step == write_step::value_then_close) write_call_close(out);
+                break;
+            }
         }
-        if (!spaced) {
-            current_write = WRITE_OPERAND;
-            write_space(out);
-            spaced = true;
-        }
-        while (const auto text = pop(c)) writef_text(out, *text);
-        writef_text(out, token_text(e.position, names));
-        if (is_argumentless_call(e)) write_call_close(out);
     }
 }
 

@@ -23,36 +23,6 @@ constexpr std::uint8_t CLAUSE_CASE = 0x20;
 constexpr std::uint8_t CLAUSE_WHILE = 0x73;
 constexpr std::size_t MACRO_SIZE = 257;
 
-// What each code byte adds to an expression being gathered: its element
-// type and data, or TOKEN_END for a code that adds nothing. A named code
-// byte wins over an operator with the same code, and an operator over a
-// built-in function, as outside an expression.
-struct element_kind {
-    std::uint8_t type = TOKEN_END;
-    std::int16_t data = 0;
-};
-
-constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
-    std::array<element_kind, 256> kinds{};
-    for (std::size_t code = 0; code < kinds.size(); ++code) {
-        if (const auto k = function_index[code]; k >= 0) {
-            const std::int16_t data = function[static_cast<std::size_t>(k)].data;
-            kinds[code] = element_kind{data != 0 ? TOKEN_FUNCTION : TOKEN_NILADIC, data};
-        }
-        if (const auto k = operator_index[code]; k >= 0) {
-            kinds[code] = element_kind{op_data[static_cast<std::size_t>(k)].lex_type, 0};
-        }
-    }
-    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) kinds[code] = element_kind{};
-    kinds[CODE_MARK] = element_kind{TOKEN_MARK, 0};
-    kinds[CODE_CALL_NAME] = element_kind{TOKEN_FUNCTION, 0};
-    for (const std::uint8_t code : {CODE_NAME, CODE_BYTE, CODE_WORD, CODE_DOUBLE, CODE_STRING}) {
-        kinds[code] = element_kind{TOKEN_OPERAND, 0};
-    }
-    for (const std::uint8_t code : {CODE_EXPR_BEGIN, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code] = element_kind{};
-    return kinds;
-}();
-
 // One line record as the decoder sees it: position 0 is the opcode, and only
 // the first `available` positions lie within the loaded block.
 struct record_view {
@@ -237,8 +207,14 @@ void decode_item(std::FILE* out, const std::uint8_t* item, std::span<const name>
 // record's end (it is read whole and ends the record) but never past the
 // block's: such an item is not written.
 void decode_items(std::FILE* out, const record_view& r) {
+    const std::size_t end = std::min(r.length, r.available);
     std::size_t comm_sub = 1;
-    while (comm_sub < r.length && comm_sub < r.available) {
+    while (comm_sub < end) {
+        if (token_flag != 0) {
+            // Inside an expression every item up to its end is an element.
+            comm_sub = gather_elements(r.bytes, comm_sub, end, r.available, r.names);
+            if (comm_sub >= end) return;  // the record's end, or an item past the block
+        }
         const std::uint8_t b = r.bytes[comm_sub];
         std::size_t length = 1;
         if (b == CODE_STRING) {
@@ -248,14 +224,7 @@ void decode_items(std::FILE* out, const record_view& r) {
             length = item_length(b, 0);
         }
         if (comm_sub + length > r.available) return;
-        const std::uint8_t* item = r.bytes + comm_sub;
-        if (token_flag != 0 && b != CODE_EXPR_BEGIN && b != CODE_EXPR_END) {
-            // Inside an expression every item is an element or nothing.
-            const element_kind kind = ELEMENT_KINDS[b];
-            if (kind.type != TOKEN_END) add_element(kind.type, kind.data, item, r.names);
-        } else {
-            decode_item(out, item, r.names);
-        }
+        decode_item(out, r.bytes + comm_sub, r.names);
         comm_sub += length;
     }
 }

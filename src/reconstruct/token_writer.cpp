@@ -16,37 +16,6 @@ namespace keldrave {
 
 namespace {
 
-// The text of every code byte whose text does not depend on the item's
-// bytes: an operator's word, else a built-in's, a variable-argument
-// built-in's with its ")". Codes without either have no text.
-struct code_text {
-    std::array<char, 16> text{};
-    std::uint8_t size = 0;
-    bool present = false;
-};
-
-constexpr std::array<code_text, 256> CODE_TEXTS = [] {
-    std::array<code_text, 256> texts{};
-    for (std::size_t code = 0; code < texts.size(); ++code) {
-        std::string_view word;
-        bool closed = false;
-        if (const auto op = operator_index[code]; op >= 0) {
-            word = operator_table[static_cast<std::size_t>(op)].keyword;
-        } else if (const auto fn = function_index[code]; fn >= 0) {
-            word = function[static_cast<std::size_t>(fn)].keyword;
-            const auto byte = static_cast<std::uint8_t>(code);
-            closed = byte != FUNCTION_RECCOUNT && is_variable_argument_function(byte);
-        } else {
-            continue;
-        }
-        code_text& t = texts[code];
-        for (const char c : word) t.text[t.size++] = c;
-        if (closed) t.text[t.size++] = ')';
-        t.present = true;
-    }
-    return texts;
-}();
-
 // Decimal digits of value, zero-padded on the left to display_length,
 // formatted into write_string: at most 255 characters.
 std::string_view unsigned_text(unsigned value, std::uint8_t display_length) {
@@ -157,10 +126,7 @@ std::string_view token_text(const std::uint8_t* token_ptr, std::span<const name>
         case CODE_WORD: return unsigned_text(read_u16(token_ptr + 2), token_ptr[1]);
         case CODE_DOUBLE: return double_text(double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
         case CODE_STRING: return string_constant_text(token_ptr);
-        default: {
-            const code_text& t = CODE_TEXTS[code];
-            return {t.text.data(), t.size};
-        }
+        default: return fixed_text(code);
     }
 }
 

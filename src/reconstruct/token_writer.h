@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "reader/name.h"
+#include "vocabulary/tables.h"
 
 namespace keldrave {
 
@@ -28,6 +29,42 @@ inline constexpr std::array<bool, 256> variable_argument_set = [] {
 }();
 
 constexpr bool is_variable_argument_function(std::uint8_t code) { return variable_argument_set[code]; }
+
+// The text of every code byte whose text does not depend on the item's
+// bytes: an operator's word, else a built-in's, a variable-argument
+// built-in's with its ")". Codes without either have no text.
+struct code_text {
+    std::array<char, 16> text{};
+    std::uint8_t size = 0;
+    bool present = false;
+};
+
+inline constexpr std::array<code_text, 256> CODE_TEXTS = [] {
+    std::array<code_text, 256> texts{};
+    for (std::size_t code = 0; code < texts.size(); ++code) {
+        std::string_view word;
+        bool closed = false;
+        if (const auto op = operator_index[code]; op >= 0) {
+            word = operator_table[static_cast<std::size_t>(op)].keyword;
+        } else if (const auto fn = function_index[code]; fn >= 0) {
+            word = function[static_cast<std::size_t>(fn)].keyword;
+            const auto byte = static_cast<std::uint8_t>(code);
+            closed = byte != FUNCTION_RECCOUNT && is_variable_argument_function(byte);
+        } else {
+            continue;
+        }
+        code_text& t = texts[code];
+        for (const char c : word) t.text[t.size++] = c;
+        if (closed) t.text[t.size++] = ')';
+        t.present = true;
+    }
+    return texts;
+}();
+
+inline std::string_view fixed_text(std::uint8_t code) {
+    const code_text& t = CODE_TEXTS[code];
+    return {t.text.data(), t.size};
+}
 
 // Written in place of a name whose index lies past the block's names.
 inline constexpr std::string_view MISSING_NAME = "?NAME?";
