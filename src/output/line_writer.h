@@ -75,6 +75,15 @@ inline void writef_text(std::FILE* out, std::string_view text) {
     line_length = add16(line_length, string_length);
 }
 
+// As writef_text, for a padded text, to the stream that the last write
+// went to.
+inline void writef_padded(std::FILE* out, std::string_view text) {
+    const int string_length = static_cast<int>(text.size());
+    if (line_length + string_length > LINE_LIMIT) write_continuation(out);
+    write_padded(text);
+    line_length = add16(line_length, string_length);
+}
+
 // Writes write_string, first ending the line with a continuation when the
 // text would carry it past column 72.
 inline void writef_string(std::FILE* out) {

@@ -2,7 +2,7 @@
 
 namespace keldrave {
 
-std::array<char, OUTPUT_BYTES> output_text;
+std::array<char, OUTPUT_BYTES + PADDED_BYTES> output_text;
 std::size_t output_fill = 0;
 std::FILE* output_target = nullptr;
 

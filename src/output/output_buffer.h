@@ -14,7 +14,12 @@ namespace keldrave {
 
 inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 16;
 
-extern std::array<char, OUTPUT_BYTES> output_text;  // characters not yet handed to the stream
+// Bytes that may be read from the start of a padded text, however short it
+// is: a move of that many bytes copies it, and the buffer's tail has room
+// for the rest of such a move.
+inline constexpr std::size_t PADDED_BYTES = 16;
+
+extern std::array<char, OUTPUT_BYTES + PADDED_BYTES> output_text;  // characters not yet handed to the stream
 extern std::size_t output_fill;                      // how many of them there are
 extern std::FILE* output_target;                     // the stream they belong to
 
@@ -54,6 +59,20 @@ inline void write_raw(std::FILE* out, std::string_view text) {
         }
     }
     copy_text(output_text.data() + output_fill, text.data(), text.size());
+    output_fill += text.size();
+}
+
+// Writes a padded text straight to the output, outside the column count,
+// to the stream that the last write went to. Padded texts are short: the
+// buffer always holds one.
+inline void write_padded(std::string_view text) {
+    if (OUTPUT_BYTES - output_fill < text.size()) flush_output(output_target);
+    char* to = output_text.data() + output_fill;
+    if (text.size() <= PADDED_BYTES) {
+        std::memcpy(to, text.data(), PADDED_BYTES);
+    } else {
+        std::memcpy(to, text.data(), text.size());
+    }
     output_fill += text.size();
 }
 

@@ -18,6 +18,7 @@ namespace {
 constexpr std::uint8_t CONSTANT_TRUE = 0xC7;   // .T.
 constexpr std::uint8_t CONSTANT_FALSE = 0xC8;  // .F.
 constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
+static_assert(PADDED_BYTES == sizeof(code_text::text));
 
 // How each code byte is settled as it arrives in an expression. The class
 // is fixed by the code alone, so that one dispatch per element does all of
@@ -35,6 +36,54 @@ enum class element_class : std::uint8_t {
     counted_call, // a name call or variable-argument built-in: its arguments are counted
 };
 
+// Every text of an expression is kept where its first PADDED_BYTES bytes
+// may be read, whatever its length, so that the writer copies short texts
+// in one move: the words and symbols in fixed slots, the names and
+// formatted values in value_texts.
+struct padded_text {
+    std::array<char, PADDED_BYTES> text{};
+    std::uint8_t size = 0;
+};
+
+constexpr padded_text pad(std::string_view word) {
+    padded_text t;
+    for (const char c : word) t.text[t.size++] = c;
+    return t;
+}
+
+std::string_view view(const padded_text& t) { return {t.text.data(), t.size}; }
+
+// The texts an operator places around its operands, row for row with op_data.
+struct operator_texts {
+    padded_text prefix_1;
+    padded_text prefix_2;
+    padded_text suffix;
+};
+
+constexpr std::array<operator_texts, op_data.size()> OPERATOR_TEXTS = [] {
+    std::array<operator_texts, op_data.size()> texts{};
+    for (std::size_t k = 0; k < op_data.size(); ++k) {
+        texts[k] = operator_texts{pad(op_data[k].prefix_1), pad(op_data[k].prefix_2), pad(op_data[k].suffix)};
+    }
+    return texts;
+}();
+
+constexpr padded_text COMMA = pad(comma_seperator[0].keyword);
+constexpr padded_text LEFT_PARENTHESIS = pad(left_parenthesis[0].keyword);
+
+// The text that opens a built-in call with arguments, by code byte.
+constexpr std::array<padded_text, 256> CALL_OPENINGS = [] {
+    std::array<padded_text, 256> openings{};
+    for (std::size_t code = 0; code < openings.size(); ++code) {
+        if (code == FUNCTION_RECCOUNT) {
+            openings[code] = pad(RECCOUNT_OPENING);
+        } else if (const auto k = function_index[code]; k >= 0) {
+            openings[code] = pad(function[static_cast<std::size_t>(k)].keyword);
+        }
+    }
+    return openings;
+}();
+
 // What each code byte adds to an expression being gathered: its element
 // type, data and class. A named code byte wins over an operator with the
 // same code, and an operator over a built-in function, as outside an
@@ -43,7 +92,7 @@ struct element_kind {
     std::uint8_t type = TOKEN_END;
     std::int16_t data = 0;
     element_class how = element_class::none;
-    const opdata* op = nullptr;
+    const operator_texts* op = nullptr;
 };
 
 constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
@@ -57,11 +106,11 @@ constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
                                                    counted ? element_class::counted_call : element_class::fixed_call};
         }
         if (const auto k = operator_index[code]; k >= 0) {
-            const opdata& op = op_data[static_cast<std::size_t>(k)];
-            const element_class how = op.lex_type == TOKEN_BINARY  ? element_class::binary
-                                      : op.lex_type == TOKEN_UNARY ? element_class::unary
-                                                                   : element_class::other;
-            kinds[code] = element_kind{op.lex_type, 0, how, &op};
+            const std::uint8_t type = op_data[static_cast<std::size_t>(k)].lex_type;
+            const element_class how = type == TOKEN_BINARY  ? element_class::binary
+                                      : type == TOKEN_UNARY ? element_class::unary
+                                                            : element_class::other;
+            kinds[code] = element_kind{type, 0, how, &OPERATOR_TEXTS[static_cast<std::size_t>(k)]};
         }
     }
     for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) kinds[code] = element_kind{};
@@ -76,13 +125,6 @@ constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
 }();
 
 std::uint8_t code_of(const token_element& e) { return *e.position; }
-
-// The text that opens a built-in call with arguments.
-std::string_view call_opening(std::uint8_t code) {
-    if (code == FUNCTION_RECCOUNT) return RECCOUNT_OPENING;
-    const auto k = function_index[code];
-    return k < 0 ? std::string_view{} : function[static_cast<std::size_t>(k)].keyword;
-}
 
 // The operands on hand while the texts are placed: for each, the index of
 // the value that its text begins with, or NO_VALUE when it has none (an
@@ -172,12 +214,12 @@ std::size_t writer_count = 0;
 // The formatted texts of the expression's values. A value's text is at most
 // a number of 639 characters, so the texts of a full expression fit.
 constexpr std::size_t TEXT_BYTES_PER_VALUE = 640;
-std::array<char, TOKEN_ELEMENTS * TEXT_BYTES_PER_VALUE> value_texts;
+std::array<char, TOKEN_ELEMENTS * TEXT_BYTES_PER_VALUE + PADDED_BYTES> value_texts;
 std::size_t value_text_fill = 0;
 
 // Keeps a text that the token writer formatted into its scratch space.
 std::string_view keep_text(std::string_view text) {
-    if (value_texts.size() - value_text_fill < text.size()) return {};
+    if (value_texts.size() - PADDED_BYTES - value_text_fill < text.size()) return {};
     char* kept = value_texts.data() + value_text_fill;
     std::memcpy(kept, text.data(), text.size());
     value_text_fill += text.size();
@@ -196,31 +238,31 @@ void place_value(std::size_t c, std::string_view text, write_step step) {
     writers[writer_count++] = writer{text, static_cast<std::int16_t>(c), step};
 }
 
-void place_binary(std::size_t c, const opdata& op) {
+void place_binary(std::size_t c, const operator_texts& op) {
     const std::int16_t second = pop_operand();
     const std::int16_t first = pop_operand();
-    push_before(first, op.prefix_1);
-    push_before(second, op.prefix_2);
+    push_before(first, view(op.prefix_1));
+    push_before(second, view(op.prefix_2));
     push_operand(first);
-    if (!op.suffix.empty()) writers[writer_count++] = writer{op.suffix, static_cast<std::int16_t>(c), write_step::suffix};
+    if (op.suffix.size != 0) writers[writer_count++] = writer{view(op.suffix), static_cast<std::int16_t>(c), write_step::suffix};
 }
 
-void place_unary(std::size_t c, const opdata& op) {
-    push_before(top_operand(), op.prefix_1);
-    if (!op.suffix.empty()) writers[writer_count++] = writer{op.suffix, static_cast<std::int16_t>(c), write_step::suffix};
+void place_unary(std::size_t c, const operator_texts& op) {
+    push_before(top_operand(), view(op.prefix_1));
+    if (op.suffix.size != 0) writers[writer_count++] = writer{view(op.suffix), static_cast<std::int16_t>(c), write_step::suffix};
 }
 
 // Arguments past the first get a comma, the first the call's opening; the
 // call's value begins where its first argument does.
 void place_call(std::size_t c, std::span<const name> names) {
     const token_element& e = token[c];
-    for (int k = e.data; k > 1; --k) push_before(pop_operand(), comma_seperator[0].keyword);
+    for (int k = e.data; k > 1; --k) push_before(pop_operand(), view(COMMA));
     const std::int16_t first = top_operand();
     if (code_of(e) == CODE_CALL_NAME) {
-        push_before(first, left_parenthesis[0].keyword);
-        push_before(first, name_at(names, read_u16(e.position + 1)));
+        push_before(first, view(LEFT_PARENTHESIS));
+        if (first != NO_VALUE) push_before(first, keep_text(name_at(names, read_u16(e.position + 1))));
     } else {
-        push_before(first, call_opening(code_of(e)));
+        push_before(first, view(CALL_OPENINGS[code_of(e)]));
     }
     writers[writer_count++] = writer{{}, static_cast<std::int16_t>(c), write_step::close};
 }
@@ -254,7 +296,7 @@ int place_function(std::size_t c, std::span<const name> names) {
     switch (kind.how) {
         case element_class::mark: free_marks[free_count++] = c; break;
         case element_class::name:
-            place_value(c, name_at(names, read_u16(position + 1)), write_step::value);
+            place_value(c, keep_text(name_at(names, read_u16(position + 1))), write_step::value);
             ++values;
             break;
         case element_class::formatted:
@@ -333,16 +375,17 @@ void write_expression(std::FILE* out, std::span<const name> /*names*/) {
     }
     last_write = WRITE_OPERAND;
     last_exp = current_exp;
+    if (out != output_target) flush_output(out);
     for (std::size_t w = 0; w < writer_count; ++w) {
         const writer& step = writers[w];
         switch (step.step) {
             case write_step::close: write_call_close(out); break;
-            case write_step::suffix: writef_text(out, step.text); break;
+            case write_step::suffix: writef_padded(out, step.text); break;
             case write_step::value:
             case write_step::value_then_close: {
                 const auto c = static_cast<std::size_t>(step.element);
-                while (const auto text = pop(c)) writef_text(out, *text);
-                writef_text(out, step.text);
+                while (const auto text = pop(c)) writef_padded(out, *text);
+                writef_padded(out, step.text);
                 if (step.step == write_step::value_then_close) write_call_close(out);
                 break;
             }
