@@ -217,13 +217,38 @@ constexpr std::size_t TEXT_BYTES_PER_VALUE = 640;
 std::array<char, TOKEN_ELEMENTS * TEXT_BYTES_PER_VALUE + PADDED_BYTES> value_texts;
 std::size_t value_text_fill = 0;
 
-// Keeps a text that the token writer formatted into its scratch space.
-std::string_view keep_text(std::string_view text) {
-    if (value_texts.size() - PADDED_BYTES - value_text_fill < text.size()) return {};
+// Keeps a text in value_texts. A text that starts a scratch buffer of the
+// token writer (at least PADDED_BYTES long) is moved in one piece when short.
+std::string_view keep_text(std::string_view text, bool starts_scratch) {
     char* kept = value_texts.data() + value_text_fill;
-    std::memcpy(kept, text.data(), text.size());
+    if (value_texts.size() - PADDED_BYTES - value_text_fill < text.size()) return {kept, 0};
+    if (text.empty()) return {kept, 0};
+    if (starts_scratch && text.size() <= PADDED_BYTES) {
+        std::memcpy(kept, text.data(), PADDED_BYTES);
+    } else {
+        std::memcpy(kept, text.data(), text.size());
+    }
     value_text_fill += text.size();
     return {kept, text.size()};
+}
+
+// Keeps a formatted token text, which starts a scratch buffer.
+std::string_view keep_formatted(const std::uint8_t* position, std::span<const name> names) {
+    return keep_text(token_text(position, names), true);
+}
+
+// Keeps the text of name `name_sub`: its record is moved as two words.
+std::string_view keep_name(std::span<const name> names, std::uint16_t name_sub) {
+    if (name_sub >= names.size()) return keep_text(MISSING_NAME, false);
+    char* kept = value_texts.data() + value_text_fill;
+    if (value_texts.size() - PADDED_BYTES - value_text_fill < sizeof(name)) return {kept, 0};
+    const char* record = names[name_sub].name.data();
+    static_assert(sizeof(names[0].name) == 11);
+    std::memcpy(kept, record, 8);
+    std::memcpy(kept + 3, record + 3, 8);
+    const std::size_t length = name_text(names[name_sub]).size();
+    value_text_fill += length;
+    return {kept, length};
 }
 
 // The texts of each construct are placed as a postfix evaluator would take
@@ -260,7 +285,7 @@ void place_call(std::size_t c, std::span<const name> names) {
     const std::int16_t first = top_operand();
     if (code_of(e) == CODE_CALL_NAME) {
         push_before(first, view(LEFT_PARENTHESIS));
-        if (first != NO_VALUE) push_before(first, keep_text(name_at(names, read_u16(e.position + 1))));
+        if (first != NO_VALUE) push_before(first, keep_name(names, read_u16(e.position + 1)));
     } else {
         push_before(first, view(CALL_OPENINGS[code_of(e)]));
     }
@@ -277,7 +302,7 @@ int place_function(std::size_t c, std::span<const name> names) {
     }
     if (e.data == 0) {
         // A name call without arguments: "name(" and its ")".
-        place_value(c, keep_text(token_text(e.position, names)), write_step::value_then_close);
+        place_value(c, keep_formatted(e.position, names), write_step::value_then_close);
         return 1;
     }
     place_call(c, names);
@@ -296,11 +321,11 @@ int place_function(std::size_t c, std::span<const name> names) {
     switch (kind.how) {
         case element_class::mark: free_marks[free_count++] = c; break;
         case element_class::name:
-            place_value(c, keep_text(name_at(names, read_u16(position + 1))), write_step::value);
+            place_value(c, keep_name(names, read_u16(position + 1)), write_step::value);
             ++values;
             break;
         case element_class::formatted:
-            place_value(c, keep_text(token_text(position, names)), write_step::value);
+            place_value(c, keep_formatted(position, names), write_step::value);
             ++values;
             break;
         case element_class::binary:
