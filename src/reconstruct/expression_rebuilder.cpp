@@ -18,6 +18,7 @@ namespace {
 constexpr std::uint8_t CONSTANT_TRUE = 0xC7;   // .T.
 constexpr std::uint8_t CONSTANT_FALSE = 0xC8;  // .F.
 constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
+// The token writer's fixed texts are padded slots as well.
 static_assert(PADDED_BYTES == sizeof(code_text::text));
 
 // How each code byte is settled as it arrives in an expression. The class

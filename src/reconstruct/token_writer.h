@@ -61,6 +61,8 @@ inline constexpr std::array<code_text, 256> CODE_TEXTS = [] {
     return texts;
 }();
 
+// The fixed text of `code`, empty for a code without one. Its slot may be
+// read whole, past the text's end.
 inline std::string_view fixed_text(std::uint8_t code) {
     const code_text& t = CODE_TEXTS[code];
     return {t.text.data(), t.size};
