@@ -390,7 +390,7 @@ std::size_t gather_elements(const std::uint8_t* bytes, std::size_t position, std
     return position;
 }
 
-void write_expression(std::FILE* out, std::span<const name> /*names*/) {
+void write_expression(std::FILE* out) {
     if (writer_count == 0) return;
     // Only the first text can get a blank in front, when it is a value's:
     // every later one follows an operand or a closing of the same expression.

@@ -29,7 +29,8 @@ inline constexpr std::size_t ITEM_PAST_BLOCK = static_cast<std::size_t>(-1);
 std::size_t gather_elements(const std::uint8_t* bytes, std::size_t position, std::size_t end, std::size_t available,
                             std::span<const name> names);
 
-// Writes the gathered expression as infix FoxBASE text.
-void write_expression(std::FILE* out, std::span<const name> names);
+// Writes the gathered expression as infix FoxBASE text. Its texts were
+// formatted and placed as the elements arrived.
+void write_expression(std::FILE* out);
 
 }  // namespace keldrave

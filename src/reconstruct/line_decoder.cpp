@@ -194,7 +194,7 @@ void decode_item(std::FILE* out, const std::uint8_t* item, std::span<const name>
         case CODE_EXPR_END:
             // Outside an expression there is nothing to close.
             if (token_flag != 0) {
-                write_expression(out, names);
+                write_expression(out);
                 token_flag = 0;
             }
             return;
