@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -18,6 +19,20 @@ inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 16;
 // is: a move of that many bytes copies it, and the buffer's tail has room
 // for the rest of such a move.
 inline constexpr std::size_t PADDED_BYTES = 16;
+
+// A short fixed text in a slot that may be read whole.
+struct padded_text {
+    std::array<char, PADDED_BYTES> text{};
+    std::uint8_t size = 0;
+};
+
+constexpr padded_text pad(std::string_view word) {
+    padded_text t;
+    for (const char c : word) t.text[t.size++] = c;
+    return t;
+}
+
+inline std::string_view view(const padded_text& t) { return {t.text.data(), t.size}; }
 
 extern std::array<char, OUTPUT_BYTES + PADDED_BYTES> output_text;  // characters not yet handed to the stream
 extern std::size_t output_fill;                      // how many of them there are

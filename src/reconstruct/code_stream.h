@@ -81,6 +81,16 @@ constexpr std::size_t item_length(std::uint8_t code, std::uint8_t string_length)
     return ITEM_BYTES[code] + (code == CODE_STRING ? std::size_t{string_length} : 0);
 }
 
+// Bytes of the item at `position`, or 0 when the item (its length byte
+// included, for a CODE_STRING) would run past the `available` bytes of the
+// block. Every item has at least one byte.
+constexpr std::size_t item_length_within(const std::uint8_t* bytes, std::size_t position, std::size_t available) {
+    const std::uint8_t code = bytes[position];
+    if (code == CODE_STRING && position + 1 >= available) return 0;
+    const std::size_t length = item_length(code, code == CODE_STRING ? bytes[position + 1] : 0);
+    return position + length > available ? 0 : length;
+}
+
 // The 16-bit little-endian number at p.
 constexpr std::uint16_t read_u16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

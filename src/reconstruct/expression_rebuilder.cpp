@@ -18,8 +18,6 @@ namespace {
 constexpr std::uint8_t CONSTANT_TRUE = 0xC7;   // .T.
 constexpr std::uint8_t CONSTANT_FALSE = 0xC8;  // .F.
 constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
-// The token writer's fixed texts are padded slots as well.
-static_assert(PADDED_BYTES == sizeof(code_text::text));
 
 // How each code byte is settled as it arrives in an expression. The class
 // is fixed by the code alone, so that one dispatch per element does all of
@@ -39,20 +37,8 @@ enum class element_class : std::uint8_t {
 
 // Every text of an expression is kept where its first PADDED_BYTES bytes
 // may be read, whatever its length, so that the writer copies short texts
-// in one move: the words and symbols in fixed slots, the names and
+// in one move: the words and symbols in padded slots, the names and
 // formatted values in value_texts.
-struct padded_text {
-    std::array<char, PADDED_BYTES> text{};
-    std::uint8_t size = 0;
-};
-
-constexpr padded_text pad(std::string_view word) {
-    padded_text t;
-    for (const char c : word) t.text[t.size++] = c;
-    return t;
-}
-
-std::string_view view(const padded_text& t) { return {t.text.data(), t.size}; }
 
 // The texts an operator places around its operands, row for row with op_data.
 struct operator_texts {
@@ -335,10 +321,6 @@ int place_function(std::size_t c, std::span<const name> names) {
             break;
         case element_class::unary: place_unary(c, *kind.op); break;
         case element_class::niladic:
-            match_functions(c);
-            place_value(c, fixed_text(*position), write_step::value);
-            ++values;
-            break;
         case element_class::fixed_call:
             match_functions(c);
             values += place_function(c, names);
@@ -375,12 +357,8 @@ std::size_t gather_elements(const std::uint8_t* bytes, std::size_t position, std
     while (position < end) {
         const std::uint8_t b = bytes[position];
         if (b == CODE_EXPR_BEGIN || b == CODE_EXPR_END) return position;
-        std::size_t length = ITEM_BYTES[b];
-        if (b == CODE_STRING) {
-            if (position + 1 >= available) return ITEM_PAST_BLOCK;
-            length += bytes[position + 1];
-        }
-        if (position + length > available) return ITEM_PAST_BLOCK;
+        const std::size_t length = item_length_within(bytes, position, available);
+        if (length == 0) return ITEM_PAST_BLOCK;
         // Every other item is an element or nothing.
         if (const element_kind& kind = ELEMENT_KINDS[b]; kind.how != element_class::none) {
             add_element(kind, bytes + position, names);

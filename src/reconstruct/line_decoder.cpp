@@ -215,15 +215,8 @@ void decode_items(std::FILE* out, const record_view& r) {
             comm_sub = gather_elements(r.bytes, comm_sub, end, r.available, r.names);
             if (comm_sub >= end) return;  // the record's end, or an item past the block
         }
-        const std::uint8_t b = r.bytes[comm_sub];
-        std::size_t length = 1;
-        if (b == CODE_STRING) {
-            if (comm_sub + 1 >= r.available) return;
-            length = item_length(b, r.bytes[comm_sub + 1]);
-        } else {
-            length = item_length(b, 0);
-        }
-        if (comm_sub + length > r.available) return;
+        const std::size_t length = item_length_within(r.bytes, comm_sub, r.available);
+        if (length == 0) return;
         decode_item(out, r.bytes + comm_sub, r.names);
         comm_sub += length;
     }

@@ -39,7 +39,7 @@ std::string_view unsigned_text(unsigned value, std::uint8_t display_length) {
     }
     const std::size_t count = digits.size() - first;
     std::size_t length = 0;
-    for (std::size_t pad = count; pad < display_length; ++pad) write_string[length++] = '0';
+    for (std::size_t width = count; width < display_length; ++width) write_string[length++] = '0';
     for (std::size_t i = first; i < digits.size(); ++i) write_string[length++] = digits[i];
     write_string[length] = '\0';
     write_string_length = length;
@@ -64,9 +64,9 @@ std::string_view double_text(double double_nbr, std::uint8_t display_length, std
     if (length < display_length) {
         const bool negative = *first == '-';
         char* digits = first + (negative ? 1 : 0);
-        const std::size_t pad = display_length - length;
-        std::memmove(digits + pad, digits, length - static_cast<std::size_t>(digits - first));
-        std::memset(digits, '0', pad);
+        const std::size_t zeros = display_length - length;
+        std::memmove(digits + zeros, digits, length - static_cast<std::size_t>(digits - first));
+        std::memset(digits, '0', zeros);
         length = display_length;
     }
     return {first, length};
@@ -112,7 +112,9 @@ std::string_view name_at(std::span<const name> names, std::uint16_t name_sub) {
     return name_text(names[name_sub]);
 }
 
-bool has_token_text(std::uint8_t code) { return (code >= CODE_CALL_NAME && code <= CODE_STRING) || CODE_TEXTS[code].present; }
+bool has_token_text(std::uint8_t code) {
+    return (code >= CODE_CALL_NAME && code <= CODE_STRING) || operator_index[code] >= 0 || function_index[code] >= 0;
+}
 
 std::string_view token_text(const std::uint8_t* token_ptr, std::span<const name> names) {
     const std::uint8_t code = token_ptr[0];

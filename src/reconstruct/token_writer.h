@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "output/output_buffer.h"
 #include "reader/name.h"
 #include "vocabulary/tables.h"
 
@@ -32,15 +33,9 @@ constexpr bool is_variable_argument_function(std::uint8_t code) { return variabl
 
 // The text of every code byte whose text does not depend on the item's
 // bytes: an operator's word, else a built-in's, a variable-argument
-// built-in's with its ")". Codes without either have no text.
-struct code_text {
-    std::array<char, 16> text{};
-    std::uint8_t size = 0;
-    bool present = false;
-};
-
-inline constexpr std::array<code_text, 256> CODE_TEXTS = [] {
-    std::array<code_text, 256> texts{};
+// built-in's with its ")". Codes without either have an empty text.
+inline constexpr std::array<padded_text, 256> CODE_TEXTS = [] {
+    std::array<padded_text, 256> texts{};
     for (std::size_t code = 0; code < texts.size(); ++code) {
         std::string_view word;
         bool closed = false;
@@ -53,20 +48,16 @@ inline constexpr std::array<code_text, 256> CODE_TEXTS = [] {
         } else {
             continue;
         }
-        code_text& t = texts[code];
-        for (const char c : word) t.text[t.size++] = c;
+        padded_text& t = texts[code];
+        t = pad(word);
         if (closed) t.text[t.size++] = ')';
-        t.present = true;
     }
     return texts;
 }();
 
 // The fixed text of `code`, empty for a code without one. Its slot may be
 // read whole, past the text's end.
-inline std::string_view fixed_text(std::uint8_t code) {
-    const code_text& t = CODE_TEXTS[code];
-    return {t.text.data(), t.size};
-}
+inline std::string_view fixed_text(std::uint8_t code) { return view(CODE_TEXTS[code]); }
 
 // Written in place of a name whose index lies past the block's names.
 inline constexpr std::string_view MISSING_NAME = "?NAME?";
