@@ -154,7 +154,7 @@ std::size_t pick_clause_pair(std::uint8_t clause, std::size_t k) {
 }
 
 // A one-byte code outside an expression that is no named code byte: a
-// clause keyword, else an operator or a built-in function.
+// clause keyword, else an operator or a built-in function, else nothing.
 void decode_table_code(std::FILE* out, const std::uint8_t* item, std::span<const name> names) {
     const std::uint8_t b = *item;
     if (const auto k = modifier_index[b]; k >= 0) {
@@ -166,7 +166,7 @@ void decode_table_code(std::FILE* out, const std::uint8_t* item, std::span<const
         if (do_flag == 1 && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) skip_label_flag = 1;
         return;
     }
-    if (operator_index[b] >= 0 || function_index[b] >= 0) write_token(out, item, names);
+    write_token(out, item, names);  // writes nothing for a code without a text
 }
 
 // Acts on an item outside an expression, or on an expression's begin or
