@@ -16,28 +16,26 @@ constexpr std::array<const char*, 7> WEEKDAYS{"Sun", "Mon", "Tue", "Wed", "Thu",
 constexpr std::array<const char*, 12> MONTHS{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// The seconds that SOURCE_DATE_EPOCH holds, when it holds nothing else.
-bool source_date_epoch(std::time_t& t) {
+}  // namespace
+
+std::optional<std::time_t> source_date_epoch() {
     const char* value = std::getenv("SOURCE_DATE_EPOCH");
-    if (value == nullptr || *value == '\0') return false;
+    if (value == nullptr || *value == '\0') return std::nullopt;
     const std::string_view text(value);
     long long seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc{} || end != text.data() + text.size()) return false;
-    t = static_cast<std::time_t>(seconds);
-    return true;
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return static_cast<std::time_t>(seconds);
 }
 
-}  // namespace
-
-std::string date_text() {
-    std::time_t t = 0;
+std::string date_text(std::optional<std::time_t> fixed) {
     std::tm when{};
     bool known = false;
-    if (source_date_epoch(t)) {
+    if (fixed) {
+        const std::time_t t = *fixed;
         known = gmtime_r(&t, &when) != nullptr;
     } else {
-        t = std::time(nullptr);
+        const std::time_t t = std::time(nullptr);
         known = localtime_r(&t, &when) != nullptr;
     }
     if (!known) when = std::tm{};

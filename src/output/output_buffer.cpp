@@ -2,15 +2,13 @@
 
 namespace keldrave {
 
-std::array<char, OUTPUT_BYTES + PADDED_BYTES> output_text;
-std::size_t output_fill = 0;
-std::FILE* output_target = nullptr;
+void flush_output(output_buffer& b) {
+    if (b.fill > 0 && b.target != nullptr && !b.target->write(std::string_view(b.text.get(), b.fill))) b.failed = true;
+    b.fill = 0;
+}
 
-void flush_output(std::FILE* out) {
-    // A write error stays on the stream, where the driver looks for it.
-    if (output_fill > 0 && output_target != nullptr) std::fwrite(output_text.data(), 1, output_fill, output_target);
-    output_fill = 0;
-    output_target = out;
+void write_through(output_buffer& b, std::string_view text) {
+    if (b.target != nullptr && !b.target->write(text)) b.failed = true;
 }
 
 }  // namespace keldrave

@@ -1,19 +1,22 @@
-// The buffer in front of the output stream. Every character of the source
-// passes through write_raw or write_char into one program-wide buffer, which
-// goes to the stream in large writes; a library call per item would cost more
-// than the decoding itself.
+// The buffer in front of an output. Every character of the source passes
+// through write_raw, write_padded or write_char into the buffer, which goes
+// to its output in large writes; a call per item would cost more than the
+// decoding itself.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
+
+#include "keldrave/keldrave.h"
 
 namespace keldrave {
 
-inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 16;
+// One MiB: a few hundred writes for the largest programs.
+inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 20;
 
 // Bytes that may be read from the start of a padded text, however short it
 // is: a move of that many bytes copies it, and the buffer's tail has room
@@ -34,14 +37,23 @@ constexpr padded_text pad(std::string_view word) {
 
 inline std::string_view view(const padded_text& t) { return {t.text.data(), t.size}; }
 
-extern std::array<char, OUTPUT_BYTES + PADDED_BYTES> output_text;  // characters not yet handed to the stream
-extern std::size_t output_fill;                      // how many of them there are
-extern std::FILE* output_target;                     // the stream they belong to
+// Characters on their way to one output. The buffer itself is not zeroed:
+// only what was written is read.
+struct output_buffer {
+    explicit output_buffer(output* to = nullptr)
+        : text(std::make_unique_for_overwrite<char[]>(OUTPUT_BYTES + PADDED_BYTES)), target(to) {}
 
-// Hands the buffered characters to their stream and makes `out` the stream
-// of the coming ones. Whoever writes to a stream other than through
-// write_raw, reads it back or closes it calls this first.
-void flush_output(std::FILE* out);
+    std::unique_ptr<char[]> text;
+    std::size_t fill = 0;      // characters not yet handed to the output
+    output* target = nullptr;  // where they go; none: they are dropped
+    bool failed = false;       // a write to the output has failed
+};
+
+// Hands the buffered characters to the output.
+void flush_output(output_buffer& b);
+
+// Hands a text too long for the buffer straight to the output.
+void write_through(output_buffer& b, std::string_view text);
 
 // Copies n bytes. Most items are a few characters long: they are moved as two
 // overlapping words that lie within the text, rather than byte by byte or
@@ -65,36 +77,35 @@ inline void copy_text(char* to, const char* from, std::size_t n) {
 }
 
 // Writes text straight to the output, outside the column count.
-inline void write_raw(std::FILE* out, std::string_view text) {
-    if (out != output_target || OUTPUT_BYTES - output_fill < text.size()) {
-        flush_output(out);
+inline void write_raw(output_buffer& b, std::string_view text) {
+    if (OUTPUT_BYTES - b.fill < text.size()) {
+        flush_output(b);
         if (text.size() > OUTPUT_BYTES) {
-            std::fwrite(text.data(), 1, text.size(), out);
+            write_through(b, text);
             return;
         }
     }
-    copy_text(output_text.data() + output_fill, text.data(), text.size());
-    output_fill += text.size();
+    copy_text(b.text.get() + b.fill, text.data(), text.size());
+    b.fill += text.size();
 }
 
-// Writes a padded text straight to the output, outside the column count,
-// to the stream that the last write went to. Padded texts are short: the
-// buffer always holds one.
-inline void write_padded(std::string_view text) {
-    if (OUTPUT_BYTES - output_fill < text.size()) flush_output(output_target);
-    char* to = output_text.data() + output_fill;
+// Writes a padded text straight to the output, outside the column count.
+// Padded texts are short: the buffer always holds one.
+inline void write_padded(output_buffer& b, std::string_view text) {
+    if (OUTPUT_BYTES - b.fill < text.size()) flush_output(b);
+    char* to = b.text.get() + b.fill;
     if (text.size() <= PADDED_BYTES) {
         std::memcpy(to, text.data(), PADDED_BYTES);
     } else {
         std::memcpy(to, text.data(), text.size());
     }
-    output_fill += text.size();
+    b.fill += text.size();
 }
 
 // Writes one character straight to the output, outside the column count.
-inline void write_char(std::FILE* out, char c) {
-    if (out != output_target || output_fill == OUTPUT_BYTES) flush_output(out);
-    output_text[output_fill++] = c;
+inline void write_char(output_buffer& b, char c) {
+    if (b.fill == OUTPUT_BYTES) flush_output(b);
+    b.text[b.fill++] = c;
 }
 
 }  // namespace keldrave

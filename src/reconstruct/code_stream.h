@@ -39,21 +39,22 @@ inline constexpr std::uint8_t OPCODE_SET = 71;
 inline constexpr std::uint8_t OPCODE_BARE = 84;        // written without a command word
 inline constexpr std::uint8_t OPCODE_LITERAL = 0xFB;   // characters written unchanged
 
-// Element types of a gathered expression.
-inline constexpr std::uint8_t TOKEN_END = 0;
-inline constexpr std::uint8_t TOKEN_FUNCTION = 16;
-inline constexpr std::uint8_t TOKEN_UNARY = 18;
-inline constexpr std::uint8_t TOKEN_BINARY = 19;
-inline constexpr std::uint8_t TOKEN_OPERAND = 20;
-inline constexpr std::uint8_t TOKEN_NILADIC = 21;
-inline constexpr std::uint8_t TOKEN_MARK = 120;
+// Element types of a gathered expression; the values are those of the
+// operator table's operand counts.
+enum class token_type : std::uint8_t {
+    end = 0,  // no element: the type of a code that adds none
+    function_call = 16,
+    unary = 18,
+    binary = 19,
+    operand = 20,
+    niladic = 21,
+    mark = 120,
+};
 
 // One element of a gathered expression. `position` is the element's code
-// byte in the loaded block; `data` is a call's argument count or, in a
-// mark, 1 once a call has claimed it. TOKEN_END is no element: the type of
-// a code that adds none.
+// byte in the loaded block; `data` is a call's argument count.
 struct token_element {
-    std::uint8_t type = TOKEN_END;
+    token_type type = token_type::end;
     std::int16_t data = 0;
     const std::uint8_t* position = nullptr;
 };

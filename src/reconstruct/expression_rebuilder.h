@@ -2,18 +2,67 @@
 // FoxBASE text, with its parentheses, operators, calls and commas.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
+#include <string_view>
 
+#include "output/line_output.h"
+#include "output/output_buffer.h"
 #include "reader/name.h"
 #include "reconstruct/code_stream.h"
+#include "reconstruct/string_stack.h"
 
 namespace keldrave {
 
+// What the writer does for one element that writes: a value's stacked
+// texts and its own, a closing ")" outside the column count, or an
+// operator's suffix.
+enum class write_step : std::uint8_t { value, value_then_close, close, suffix };
+
+struct expression_writer {
+    std::string_view text;  // the value's or the suffix's text
+    std::int16_t element;
+    write_step step;
+};
+
+// A value's text is at most a number of 639 characters, so the texts of a
+// full expression fit.
+inline constexpr std::size_t TEXT_BYTES_PER_VALUE = NUMBER_TEXT_SIZE;
+
+// The expression being gathered, with everything settled as its elements
+// arrive: the calls paired with their marks, the texts placed in front of
+// their values, and the steps of the writer.
+struct expression_builder {
+    std::array<token_element, TOKEN_ELEMENTS> token;
+    std::int16_t tokens = 0;  // elements gathered so far
+
+    // The operands on hand while the texts are placed: for each, the index
+    // of the value that its text begins with, or -1 when it has none.
+    std::array<std::int16_t, TOKEN_ELEMENTS> first_value;
+    std::size_t depth = 0;
+
+    // values_before[i]: the values that elements 0 to i-1 leave behind.
+    std::array<int, TOKEN_ELEMENTS + 1> values_before{};
+    // The marks not yet claimed by a call, in list order.
+    std::array<std::size_t, TOKEN_ELEMENTS> free_marks;
+    std::size_t free_count = 0;
+
+    // The elements that write something, in list order.
+    std::array<expression_writer, TOKEN_ELEMENTS> writers;
+    std::size_t writer_count = 0;
+
+    // The names and formatted values of the expression, each kept where its
+    // first PADDED_BYTES bytes may be read whatever its length.
+    std::array<char, TOKEN_ELEMENTS * TEXT_BYTES_PER_VALUE + PADDED_BYTES> value_texts;
+    std::size_t value_text_fill = 0;
+
+    string_stack stack;
+};
+
 // Starts gathering an expression: no elements, nothing paired or placed.
-void begin_expression();
+void begin_expression(expression_builder& e);
 
 // Returned by gather_elements when an item would run past the block.
 inline constexpr std::size_t ITEM_PAST_BLOCK = static_cast<std::size_t>(-1);
@@ -26,11 +75,11 @@ inline constexpr std::size_t ITEM_PAST_BLOCK = static_cast<std::size_t>(-1);
 // at `end`; returns ITEM_PAST_BLOCK, having added nothing of it, when an
 // item would run past the `available` bytes of the block. An expression
 // keeps its first TOKEN_ELEMENTS - 1 elements; later ones are dropped.
-std::size_t gather_elements(const std::uint8_t* bytes, std::size_t position, std::size_t end, std::size_t available,
-                            std::span<const name> names);
+// Constants are formatted through `o`'s item buffers.
+std::size_t gather_elements(expression_builder& e, line_output& o, const std::uint8_t* bytes, std::size_t position,
+                            std::size_t end, std::size_t available, std::span<const name> names);
 
-// Writes the gathered expression as infix FoxBASE text. Its texts were
-// formatted and placed as the elements arrived.
-void write_expression(std::FILE* out);
+// Writes the gathered expression as infix FoxBASE text.
+void write_expression(expression_builder& e, line_output& o);
 
 }  // namespace keldrave

@@ -7,9 +7,7 @@
 #include <string_view>
 
 #include "output/line_writer.h"
-#include "output/output_state.h"
 #include "reconstruct/code_stream.h"
-#include "reconstruct/decoder_state.h"
 #include "reconstruct/expression_rebuilder.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/tables.h"
@@ -35,7 +33,10 @@ struct record_view {
 // Sets the indentation of the coming line and the change that its record
 // makes to the level, by the opcode of the control structure it opens,
 // divides or closes.
-void set_indentation(std::uint8_t opcode) {
+void set_indentation(line_state& s, line_output& o, std::uint8_t opcode) {
+    std::int16_t& indent_change = s.indent_change;
+    std::int16_t& indent_write_level = o.indent_write_level;
+    const std::int16_t indent_level = s.indent_level;
     indent_change = 0;
     indent_write_level = indent_level;
     switch (opcode) {
@@ -58,36 +59,36 @@ void set_indentation(std::uint8_t opcode) {
 
 // Writes the line break (but before a block's first line), the indentation
 // and the command word.
-void open_line(std::FILE* out, std::uint8_t opcode, bool first_line) {
+void open_line(line_output& o, std::uint8_t opcode, bool first_line) {
     const auto k = command_index[opcode];
     if (k < 0) {
-        write_raw(out, "\n");
-        write_indent(out);
-        writef_text(out, "UNIDENTIFIED");
-        last_write = WRITE_COMMAND;
+        write_raw(o.buffer, "\n");
+        write_indent(o);
+        writef_text(o, "UNIDENTIFIED");
+        o.last_write = write_class::command;
         return;
     }
     if (opcode == OPCODE_BARE) {
         if (!first_line) {
-            write_raw(out, "\n");
-            write_indent(out);
+            write_raw(o.buffer, "\n");
+            write_indent(o);
         }
-        last_write = WRITE_BARE;
+        o.last_write = write_class::bare;
         return;
     }
-    if (!first_line) write_raw(out, "\n");
+    if (!first_line) write_raw(o.buffer, "\n");
     if (opcode != OPCODE_MACRO) {
-        write_indent(out);
+        write_indent(o);
         // A literal line has no word, and its characters are never continued.
         if (opcode != OPCODE_LITERAL) {
-            writef_text(out, command[static_cast<std::size_t>(k)].keyword);
+            writef_text(o, command[static_cast<std::size_t>(k)].keyword);
         }
     }
-    last_write = WRITE_COMMAND;
+    o.last_write = write_class::command;
 }
 
 // The characters of a literal line, unchanged and never continued.
-void write_literal(std::FILE* out, const record_view& r) {
+void write_literal(line_output& o, const record_view& r) {
     // Positions 2 to L-2, those within the block; zero bytes are left out.
     const std::size_t end = std::min(r.length > 0 ? r.length - 1 : 0, r.available);
     const auto* text = reinterpret_cast<const char*>(r.bytes);
@@ -95,14 +96,14 @@ void write_literal(std::FILE* out, const record_view& r) {
     while (p < end) {
         const void* zero = std::memchr(text + p, 0, end - p);
         const std::size_t run_end = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : end;
-        write_raw(out, std::string_view(text + p, run_end - p));
+        write_raw(o.buffer, std::string_view(text + p, run_end - p));
         p = run_end + 1;
     }
 }
 
 // A macro line: its stored text, without the CODE_WORD groups embedded in
 // it, written word by word with single blanks between the words.
-void write_macro(std::FILE* out, const record_view& r) {
+void write_macro(line_state& s, line_output& o, const record_view& r) {
     std::array<char, MACRO_SIZE> macro{};
     std::size_t length = 0;
     int skip_count = 0;
@@ -123,21 +124,21 @@ void write_macro(std::FILE* out, const record_view& r) {
     }
     const std::string_view test(macro_test.data(), text.size());
     if (test.starts_with("IF ")) {
-        indent_change = 1;
+        s.indent_change = 1;
     } else if (test.starts_with("CASE")) {
-        indent_write_level = add16(indent_write_level, -1);
-        indent_change = 0;
+        o.indent_write_level = add16(o.indent_write_level, -1);
+        s.indent_change = 0;
     }
-    write_indent(out);
+    write_indent(o);
 
     std::size_t start = text.find_first_not_of(' ');
     bool first_word = true;
     while (start != std::string_view::npos) {
         const std::size_t end = std::min(text.find(' ', start), text.size());
         if (!first_word) {
-            writef_text(out, " ");
+            writef_text(o, " ");
         }
-        writef_text(out, text.substr(start, end - start));
+        writef_text(o, text.substr(start, end - start));
         first_word = false;
         start = text.find_first_not_of(' ', end);
     }
@@ -145,7 +146,7 @@ void write_macro(std::FILE* out, const record_view& r) {
 
 // Which clause row to write: some clause codes have a longer twin in the
 // row behind theirs that is meant under particular commands.
-std::size_t pick_clause_pair(std::uint8_t clause, std::size_t k) {
+std::size_t pick_clause_pair(std::uint8_t command_opcode, std::uint8_t clause, std::size_t k) {
     const bool set = command_opcode == OPCODE_SET;
     const bool second = (clause == 0x6F && (command_opcode == OPCODE_CLEAR || set)) ||
                         (clause == 0x3E && (command_opcode == OPCODE_CLOSE || set)) ||
@@ -155,25 +156,28 @@ std::size_t pick_clause_pair(std::uint8_t clause, std::size_t k) {
 
 // A one-byte code outside an expression that is no named code byte: a
 // clause keyword, else an operator or a built-in function, else nothing.
-void decode_table_code(std::FILE* out, const std::uint8_t* item, std::span<const name> names) {
+void decode_table_code(block_decoder& d, const std::uint8_t* item, std::span<const name> names) {
     const std::uint8_t b = *item;
+    line_state& s = d.line;
+    line_output& o = d.out;
     if (const auto k = modifier_index[b]; k >= 0) {
-        if (do_flag == 1 && b == CLAUSE_CASE) indent_change = 2;
-        if (do_flag == 1 && b == CLAUSE_WHILE) indent_change = 1;
-        current_write = b == CLAUSE_LIST_COMMA ? WRITE_COMMA : WRITE_CLAUSE;
-        write_space(out);
-        writef_text(out, modifier[pick_clause_pair(b, static_cast<std::size_t>(k))].keyword);
-        if (do_flag == 1 && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) skip_label_flag = 1;
+        if (s.do_flag && b == CLAUSE_CASE) s.indent_change = 2;
+        if (s.do_flag && b == CLAUSE_WHILE) s.indent_change = 1;
+        o.current_write = b == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
+        write_space(o);
+        writef_text(o, modifier[pick_clause_pair(o.command_opcode, b, static_cast<std::size_t>(k))].keyword);
+        if (s.do_flag && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) s.skip_label_flag = true;
         return;
     }
-    write_token(out, item, names);  // writes nothing for a code without a text
+    write_token(o, item, names);  // writes nothing for a code without a text
 }
 
 // Acts on an item outside an expression, or on an expression's begin or
 // end; the whole item lies within the block.
-void decode_item(std::FILE* out, const std::uint8_t* item, std::span<const name> names) {
+void decode_item(block_decoder& d, const std::uint8_t* item, std::span<const name> names) {
     const std::uint8_t b = *item;
     if (b >= CODE_SKIP_PAIR_FIRST && b <= CODE_SKIP_PAIR_LAST) return;
+    line_output& o = d.out;
     switch (b) {
         case CODE_MARK: return;
         case CODE_CALL_NAME:
@@ -183,48 +187,52 @@ void decode_item(std::FILE* out, const std::uint8_t* item, std::span<const name>
         case CODE_DOUBLE:
         case CODE_STRING:
             // A CODE_WORD on a label line is no source text.
-            if (b != CODE_WORD || skip_label_flag == 0) write_token(out, item, names);
+            if (b != CODE_WORD || !d.line.skip_label_flag) write_token(o, item, names);
             return;
         case CODE_EXPR_BEGIN:
             // A second begin restarts the expression.
-            token_flag = 1;
-            begin_expression();
-            current_exp = add16(current_exp, 1);
+            o.token_flag = true;
+            begin_expression(d.expression);
+            o.current_exp = add16(o.current_exp, 1);
             return;
         case CODE_EXPR_END:
             // Outside an expression there is nothing to close.
-            if (token_flag != 0) {
-                write_expression(out);
-                token_flag = 0;
+            if (o.token_flag) {
+                write_expression(d.expression, o);
+                o.token_flag = false;
             }
             return;
         case CODE_SKIP_ONE: return;
-        default: decode_table_code(out, item, names); return;
+        default: decode_table_code(d, item, names); return;
     }
 }
 
 // The code items of a record, in stored order. An item may run past the
 // record's end (it is read whole and ends the record) but never past the
 // block's: such an item is not written.
-void decode_items(std::FILE* out, const record_view& r) {
+void decode_items(block_decoder& d, const record_view& r) {
     const std::size_t end = std::min(r.length, r.available);
     std::size_t comm_sub = 1;
     while (comm_sub < end) {
-        if (token_flag != 0) {
+        if (d.out.token_flag) {
             // Inside an expression every item up to its end is an element.
-            comm_sub = gather_elements(r.bytes, comm_sub, end, r.available, r.names);
+            comm_sub = gather_elements(d.expression, d.out, r.bytes, comm_sub, end, r.available, r.names);
             if (comm_sub >= end) return;  // the record's end, or an item past the block
         }
         const std::size_t length = item_length_within(r.bytes, comm_sub, r.available);
         if (length == 0) return;
-        decode_item(out, r.bytes + comm_sub, r.names);
+        decode_item(d, r.bytes + comm_sub, r.names);
         comm_sub += length;
     }
 }
 
 }  // namespace
 
-void decode_block(std::FILE* out, std::span<const std::uint8_t> code, std::span<const name> names) {
+void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names) {
+    line_output& o = d.out;
+    line_state& s = d.line;
+    reset_line_output(o);
+    reset_line_state(s);
     // Positions are kept wider than 16 bits so that a record near the end of
     // a full block cannot wrap the walk back to its start.
     std::size_t code_sub = 0;
@@ -233,29 +241,27 @@ void decode_block(std::FILE* out, std::span<const std::uint8_t> code, std::span<
         const std::size_t command_length = code[code_sub];
         if (code_sub + 1 >= code.size()) break;  // the opcode would lie past the block
         const std::uint8_t opcode = code[code_sub + 1];
-        command_opcode = opcode;
-        do_flag = opcode == OPCODE_DO ? 1 : 0;
-        skip_label_flag = (opcode == OPCODE_CASE || opcode == OPCODE_ELSE || opcode == OPCODE_IF ||
-                           opcode == OPCODE_OTHERWISE)
-                              ? 1
-                              : 0;
-        set_indentation(opcode);
-        open_line(out, opcode, first_line);
+        o.command_opcode = opcode;
+        o.blanks_between_operands = !(opcode == 21 || opcode == 52 || opcode == 53 || opcode == 55);
+        s.do_flag = opcode == OPCODE_DO;
+        s.skip_label_flag = opcode == OPCODE_CASE || opcode == OPCODE_ELSE || opcode == OPCODE_IF ||
+                            opcode == OPCODE_OTHERWISE;
+        set_indentation(s, o, opcode);
+        open_line(o, opcode, first_line);
         first_line = false;
-        token_flag = 0;
+        o.token_flag = false;
 
         const record_view r{code.data() + code_sub + 1, command_length, code.size() - (code_sub + 1), names};
         if (opcode == OPCODE_LITERAL) {
-            write_literal(out, r);
+            write_literal(o, r);
         } else if (opcode == OPCODE_MACRO) {
-            write_macro(out, r);
+            write_macro(s, o, r);
         } else {
-            decode_items(out, r);
+            decode_items(d, r);
         }
         code_sub += command_length + 1;
-        indent_level = add16(indent_level, indent_change);
+        s.indent_level = add16(s.indent_level, s.indent_change);
     }
-    flush_output(nullptr);
 }
 
 }  // namespace keldrave

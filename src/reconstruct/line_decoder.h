@@ -3,14 +3,30 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 
+#include "keldrave/keldrave.h"
+#include "output/line_output.h"
 #include "reader/name.h"
+#include "reconstruct/expression_rebuilder.h"
+#include "reconstruct/line_state.h"
 
 namespace keldrave {
 
-// Decodes every line record of a loaded block. Reads nothing outside `code`.
-void decode_block(std::FILE* out, std::span<const std::uint8_t> code, std::span<const name> names);
+// Everything one decode writes with: the output line, the state of the line
+// being decoded and the expression being gathered. A decoder serves one
+// block at a time; several decoders may work side by side.
+struct block_decoder {
+    explicit block_decoder(output* to = nullptr) : out(to) {}
+
+    line_output out;
+    line_state line;
+    expression_builder expression;
+};
+
+// Decodes every line record of a loaded block from the start values of the
+// per-block state, into the decoder's output buffer (which it does not
+// flush). Reads nothing outside `code`.
+void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names);
 
 }  // namespace keldrave

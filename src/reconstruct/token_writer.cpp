@@ -4,10 +4,10 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "output/line_writer.h"
-#include "output/output_state.h"
 #include "reconstruct/code_stream.h"
 #include "reconstruct/fixed_point.h"
 #include "vocabulary/tables.h"
@@ -18,7 +18,7 @@ namespace {
 
 // Decimal digits of value, zero-padded on the left to display_length,
 // formatted into write_string: at most 255 characters.
-std::string_view unsigned_text(unsigned value, std::uint8_t display_length) {
+std::string_view unsigned_text(line_output& o, unsigned value, std::uint8_t display_length) {
     constexpr std::string_view PAIRS =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -39,18 +39,16 @@ std::string_view unsigned_text(unsigned value, std::uint8_t display_length) {
     }
     const std::size_t count = digits.size() - first;
     std::size_t length = 0;
-    for (std::size_t width = count; width < display_length; ++width) write_string[length++] = '0';
-    for (std::size_t i = first; i < digits.size(); ++i) write_string[length++] = digits[i];
-    write_string[length] = '\0';
-    write_string_length = length;
-    return {write_string.data(), length};
+    for (std::size_t width = count; width < display_length; ++width) o.write_string[length++] = '0';
+    for (std::size_t i = first; i < digits.size(); ++i) o.write_string[length++] = digits[i];
+    o.write_string[length] = '\0';
+    o.write_string_length = length;
+    return {o.write_string.data(), length};
 }
 
-// Fixed point never uses an exponent: the largest double has 309 integer
-// digits, so sign, digits, point and 255 decimals fit in 640 characters.
-std::array<char, 640> number_text;
-
-std::string_view double_text(double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
+// A double in fixed point, formatted into number_text.
+std::string_view double_text(line_output& o, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
+    std::array<char, NUMBER_TEXT_SIZE>& number_text = o.number_text;
     if (!std::isfinite(double_nbr)) {
         // Infinities and NaNs are padded with blanks, as the C library does.
         const int length = std::snprintf(number_text.data(), number_text.size(), "%0*.*f",
@@ -73,7 +71,8 @@ std::string_view double_text(double double_nbr, std::uint8_t display_length, std
 }
 
 // The delimiter pair for a quoted constant: the first of "", '' and [] that
-// the text does not contain, so that the constant reads back as it was.
+// the text does not contain. A text that holds all three kinds gets "" and
+// cannot read back as it was: the format stores no escape.
 std::array<char, 2> quotes_for(std::string_view text) {
     if (text.find('"') == std::string_view::npos) return {'"', '"'};
     if (text.find('\'') == std::string_view::npos) return {'\'', '\''};
@@ -81,22 +80,22 @@ std::array<char, 2> quotes_for(std::string_view text) {
     return {'"', '"'};
 }
 
-std::string_view string_constant_text(const std::uint8_t* token_ptr) {
+std::string_view string_constant_text(line_output& o, const std::uint8_t* token_ptr) {
     const std::size_t string_length = token_ptr[1];
     const auto* characters = reinterpret_cast<const char*>(token_ptr + 2);
     // The constant is a C text: it ends at its first zero byte.
     const auto* zero = static_cast<const char*>(std::memchr(characters, 0, string_length));
     const std::string_view text(characters, zero != nullptr ? static_cast<std::size_t>(zero - characters) : string_length);
-    const bool quoted = token_flag != 0 || (command_opcode == OPCODE_FIND && !text.empty() && text.front() == ' ');
+    const bool quoted = o.token_flag || (o.command_opcode == OPCODE_FIND && !text.empty() && text.front() == ' ');
     if (!quoted) return text;
     // At most 255 characters and the two quotes: write_string holds them.
     const auto [open, close] = quotes_for(text);
-    write_string[0] = open;
-    std::memcpy(write_string.data() + 1, text.data(), text.size());
-    write_string[text.size() + 1] = close;
-    write_string[text.size() + 2] = '\0';
-    write_string_length = text.size() + 2;
-    return {write_string.data(), write_string_length};
+    o.write_string[0] = open;
+    std::memcpy(o.write_string.data() + 1, text.data(), text.size());
+    o.write_string[text.size() + 1] = close;
+    o.write_string[text.size() + 2] = '\0';
+    o.write_string_length = text.size() + 2;
+    return {o.write_string.data(), o.write_string_length};
 }
 
 double double_at(const std::uint8_t* p) {
@@ -116,39 +115,27 @@ bool has_token_text(std::uint8_t code) {
     return (code >= CODE_CALL_NAME && code <= CODE_STRING) || operator_index[code] >= 0 || function_index[code] >= 0;
 }
 
-std::string_view token_text(const std::uint8_t* token_ptr, std::span<const name> names) {
+std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names) {
     const std::uint8_t code = token_ptr[0];
     switch (code) {
         case CODE_NAME: return name_at(names, read_u16(token_ptr + 1));
         case CODE_CALL_NAME:
-            set_write_string(name_at(names, read_u16(token_ptr + 1)));
-            append_write_string('(');
-            return {write_string.data(), write_string_length};
-        case CODE_BYTE: return unsigned_text(token_ptr[2], token_ptr[1]);
-        case CODE_WORD: return unsigned_text(read_u16(token_ptr + 2), token_ptr[1]);
-        case CODE_DOUBLE: return double_text(double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
-        case CODE_STRING: return string_constant_text(token_ptr);
+            set_write_string(o, name_at(names, read_u16(token_ptr + 1)));
+            append_write_string(o, '(');
+            return {o.write_string.data(), o.write_string_length};
+        case CODE_BYTE: return unsigned_text(o, token_ptr[2], token_ptr[1]);
+        case CODE_WORD: return unsigned_text(o, read_u16(token_ptr + 2), token_ptr[1]);
+        case CODE_DOUBLE: return double_text(o, double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
+        case CODE_STRING: return string_constant_text(o, token_ptr);
         default: return fixed_text(code);
     }
 }
 
-void write_unsigned_char(std::FILE* out, std::uint8_t unsigned_char, std::uint8_t display_length) {
-    writef_text(out, unsigned_text(unsigned_char, display_length));
-}
-
-void write_unsigned_int(std::FILE* out, std::uint16_t unsigned_nbr, std::uint8_t display_length) {
-    writef_text(out, unsigned_text(unsigned_nbr, display_length));
-}
-
-void write_double(std::FILE* out, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
-    writef_text(out, double_text(double_nbr, display_length, display_dec));
-}
-
-void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const name> names) {
+void write_token(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names) {
     if (!has_token_text(token_ptr[0])) return;  // a code with no text of its own
-    current_write = WRITE_OPERAND;
-    write_space(out);
-    writef_text(out, token_text(token_ptr, names));
+    o.current_write = write_class::operand;
+    write_space(o);
+    writef_text(o, token_text(o, token_ptr, names));
 }
 
 }  // namespace keldrave

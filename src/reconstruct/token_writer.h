@@ -4,10 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string_view>
 
+#include "output/line_output.h"
 #include "output/output_buffer.h"
 #include "reader/name.h"
 #include "vocabulary/tables.h"
@@ -70,19 +70,14 @@ std::string_view name_at(std::span<const name> names, std::uint16_t name_sub);
 bool has_token_text(std::uint8_t code);
 
 // The text of the item whose code byte is at token_ptr, as write_token
-// writes it. A formatted text lives in write_string or a number buffer
-// until the next item is formatted. The caller guarantees that the whole
-// item lies within the loaded block.
-std::string_view token_text(const std::uint8_t* token_ptr, std::span<const name> names);
+// writes it. A formatted text lives in `o`'s write_string or number_text
+// until the next item is formatted there. The caller guarantees that the
+// whole item lies within the loaded block.
+std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names);
 
-// Writes the item whose code byte is at token_ptr, as an operand. The caller
-// guarantees that the whole item lies within the loaded block.
-void write_token(std::FILE* out, const std::uint8_t* token_ptr, std::span<const name> names);
-
-// Number writers: the value zero-padded to at least display_length
-// characters; doubles in fixed point with display_dec decimals.
-void write_unsigned_char(std::FILE* out, std::uint8_t unsigned_char, std::uint8_t display_length);
-void write_unsigned_int(std::FILE* out, std::uint16_t unsigned_nbr, std::uint8_t display_length);
-void write_double(std::FILE* out, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec);
+// Writes the item whose code byte is at token_ptr, as an operand; a code
+// without a text writes nothing. The caller guarantees that the whole item
+// lies within the loaded block.
+void write_token(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names);
 
 }  // namespace keldrave

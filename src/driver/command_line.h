@@ -1,0 +1,30 @@
+// The command line: the mode, its options and its operands.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keldrave {
+
+enum class mode : std::uint8_t {
+    classic,  // INPUT OUTPUT
+    help,     // --help, -h
+    version,  // --version, -V
+    usage,    // anything else: the usage text, status 12
+};
+
+struct command_line {
+    keldrave::mode mode = mode::usage;
+    std::vector<std::string> operands;
+    std::string unknown_option;  // the option that made the line unusable, if one did
+    unsigned jobs = 0;           // -j N; 0: the default
+};
+
+// Reads the arguments behind the program name. Options come before the
+// operands; "--" ends them, and a lone "-" is an operand.
+command_line parse_command_line(std::span<const char* const> args);
+
+}  // namespace keldrave

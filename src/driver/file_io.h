@@ -1,0 +1,81 @@
+// The command's inputs and outputs: files by name, standard input and
+// standard output, and the console stream. Opening an output checks first
+// that no compiled program would be destroyed by it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keldrave/keldrave.h"
+
+namespace keldrave {
+
+// A compiled program read from a file by name, or from standard input for
+// "-". A standard input that cannot be positioned (a pipe) is read whole
+// into memory on opening.
+class file_input final : public input {
+public:
+    explicit file_input(std::string path) : path_(std::move(path)) {}
+    ~file_input() override;
+    file_input(const file_input&) = delete;
+    file_input& operator=(const file_input&) = delete;
+
+    // False for a missing or unreadable file and for a folder.
+    bool open() override;
+    std::size_t read(std::span<unsigned char> into) override;
+    bool seek(std::uint64_t offset) override;
+    std::optional<std::uint64_t> size() override;
+
+    // The open file's descriptor, -1 when it is none or is held in memory.
+    int descriptor() const { return fd_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool owned_ = false;
+    bool in_memory_ = false;
+    std::vector<unsigned char> held_;
+    std::size_t position_ = 0;
+};
+
+// The source written to a file by name, or to standard output for "-".
+// Nothing is created or emptied before open(), and open() refuses a file
+// that is the input itself or a compiled program.
+class file_output final : public output {
+public:
+    file_output(std::string path, const file_input* input) : path_(std::move(path)), input_(input) {}
+    ~file_output() override;
+    file_output(const file_output&) = delete;
+    file_output& operator=(const file_output&) = delete;
+
+    open_refusal open() override;
+    bool write(std::string_view bytes) override;
+    bool finish() override;
+
+private:
+    std::string path_;
+    const file_input* input_;
+    int fd_ = -1;
+    bool owned_ = false;
+    bool failed_ = false;
+};
+
+// The console: a stream such as standard output or standard error.
+class stream_output final : public output {
+public:
+    explicit stream_output(std::FILE* stream) : stream_(stream) {}
+    bool write(std::string_view bytes) override;
+    bool finish() override;
+
+private:
+    std::FILE* stream_;
+};
+
+// Whether `path` names a file whose first byte is the compiled program's
+// signature: such a file is never overwritten.
+bool is_compiled_program(const std::string& path);
+
+}  // namespace keldrave

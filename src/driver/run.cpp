@@ -1,0 +1,105 @@
+#include "driver/run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+#include "driver/command_line.h"
+#include "driver/date_text.h"
+#include "driver/file_io.h"
+#include "driver/transcript.h"
+#include "keldrave/keldrave.h"
+
+namespace keldrave {
+
+namespace {
+
+constexpr std::string_view HELP =
+    "keldrave turns compiled FoxBASE programs (.fox) back into FoxBASE source (.prg).\n"
+    "\n"
+    "Usage:\n"
+    "  keldrave [-j N] INPUT OUTPUT   decompile INPUT into OUTPUT\n"
+    "  keldrave --help                show this text\n"
+    "  keldrave --version             show the version\n"
+    "\n"
+    "Options:\n"
+    "  -j, --jobs N     decode with N worker threads (default: the number of cores, at most 8)\n"
+    "  -h, --help       show this text and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "  --               end of the options\n"
+    "\n"
+    "INPUT \"-\" reads standard input (a pipe included); OUTPUT \"-\" writes the source\n"
+    "to standard output and the console transcript to standard error.\n"
+    "An existing OUTPUT that is a compiled program is never overwritten; nothing is\n"
+    "created or emptied unless INPUT's header and procedure directory are sound.\n"
+    "\n"
+    "Exit status: 0 after a complete run, 12 after any failure.\n";
+
+// Clearing the screen only means something on a terminal that knows how.
+void clear_screen(std::FILE* console) {
+    const char* term = std::getenv("TERM");
+    if (!isatty(fileno(console)) || term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return;
+    std::fputs("\x1b[H\x1b[2J", console);
+}
+
+int usage(output& console, const command_line& line) {
+    display_title(console);
+    print(console, "\n\n");
+    if (!line.unknown_option.empty()) {
+        print(console, "         Unknown option: ");
+        print(console, line.unknown_option);
+        print(console, "\n");
+    }
+    print(console, "         Specify both an input file and an output file.\n");
+    display_syntax(console);
+    display_abort(console);
+    return status_failed;
+}
+
+int classic(const command_line& line) {
+    const std::string& input_name = line.operands[0];
+    const std::string& output_name = line.operands[1];
+    // With the source on standard output, the transcript goes beside it.
+    std::FILE* screen = output_name == "-" ? stderr : stdout;
+    clear_screen(screen);
+    stream_output console(screen);
+    file_input in(input_name);
+    file_output out(output_name, &in);
+    options how;
+    how.input_name = input_name;
+    how.output_name = output_name;
+    how.date = source_date_epoch();
+    how.jobs = line.jobs;
+    const result r = decompile(in, how, out, console);
+    console.finish();
+    return r.status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 1 ? argc - 1 : 0));
+    const command_line line = parse_command_line(args);
+    stream_output console(stdout);
+    switch (line.mode) {
+        case mode::help:
+            print(console, HELP);
+            return console.finish() ? status_complete : status_failed;
+        case mode::version:
+            print(console, "keldrave ");
+            print(console, version());
+            print(console, "\n");
+            return console.finish() ? status_complete : status_failed;
+        case mode::classic: return classic(line);
+        case mode::usage: break;
+    }
+    clear_screen(stdout);
+    const int status = usage(console, line);
+    console.finish();
+    return status;
+}
+
+}  // namespace keldrave
