@@ -11,6 +11,7 @@
 #include "reconstruct/code_stream.h"
 #include "reconstruct/decoder_state.h"
 #include "reconstruct/expression_rebuilder.h"
+#include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/tables.h"
 
@@ -133,7 +134,7 @@ void write_macro(std::FILE* out, const record_view& r) {
     std::size_t start = text.find_first_not_of(' ');
     bool first_word = true;
     while (start != std::string_view::npos) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::size_t end = macro_piece_end(text, start);  // blanks in a quoted string stay
         if (!first_word) {
             writef_text(out, " ");
         }
