@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reconstruct/macro_text.h"
 #include "support/fox_builder.h"
 
 namespace keldrave::test {
@@ -155,6 +156,72 @@ INSTANTIATE_TEST_SUITE_P(
         block_case{"a long macro line is continued between its pieces",
                    macro_line(std::string(40, 'a') + " " + std::string(40, 'b')), {},
                    std::string(40, 'a') + " ;\n   " + std::string(40, 'b')}));
+
+INSTANTIATE_TEST_SUITE_P(
+    MacroStrings, Lines,
+    ::testing::Values(
+        block_case{"blank runs inside a double-quoted string stay, outside they become one",
+                   macro_line("?  \"a  b\"   x"), {}, "? \"a  b\" x"},
+        block_case{"blank runs inside a single-quoted string stay", macro_line("?  'a   b'  x"), {}, "? 'a   b' x"},
+        block_case{"blank runs inside a bracketed string stay", macro_line("?  [a    b]  x"), {}, "? [a    b] x"},
+        block_case{"a string opened inside a word keeps its blanks with that word",
+                   macro_line("x='a  b'+[c  d]   y"), {}, "x='a  b'+[c  d] y"},
+        block_case{"a text without quotes is split as before", macro_line("USE  &dbf"), {}, "USE &dbf"},
+        block_case{"a string that would cross column 72 goes whole onto the continuation line",
+                   macro_line(std::string(40, 'a') + " \"one two  three four five six seven\"  b"), {},
+                   std::string(40, 'a') + " ;\n   \"one two  three four five six seven\" b"},
+        block_case{"a string longer than a line is written whole, never cut",
+                   macro_line("X \"" + std::string(40, 'a') + "  " + std::string(40, 'b') + "\""), {},
+                   "X ;\n   \"" + std::string(40, 'a') + "  " + std::string(40, 'b') + "\""},
+        block_case{"an unclosed quote holds the rest of the text, trailing blanks too",
+                   macro_line("?  'a  b  c  "), {}, "? 'a  b  c  "},
+        block_case{"an unclosed bracket holds the rest of the text", macro_line("? [a  \"b  c"), {}, "? [a  \"b  c"},
+        block_case{"a bracket inside a double-quoted string opens nothing",
+                   macro_line("? \"a [b\"  c  d"), {}, "? \"a [b\" c d"},
+        block_case{"quotes inside a bracketed string open nothing",
+                   macro_line("? [say \"it's]  c  d"), {}, "? [say \"it's] c d"},
+        block_case{"a closing bracket outside a string is an ordinary character",
+                   macro_line("a]  'b  c'"), {}, "a] 'b  c'"},
+        block_case{"an embedded word group inside a string is left out, the blanks around it kept",
+                   macro_line(std::string("? \"a \xF9\x00\x07\x00 b\"", 12)), {}, "? \"a  b\""},
+        block_case{"a zero byte ends the text inside a string too",
+                   macro_line(std::string("? \"a  b\0c  d\"", 12)), {}, "? \"a  b"}));
+
+// Where a piece of a macro line's text ends, for a piece starting at `start`.
+struct piece_case {
+    const char* text;
+    std::size_t start;
+    std::size_t end;
+};
+
+std::ostream& operator<<(std::ostream& os, const piece_case& c) {
+    return os << '"' << c.text << "\" from " << c.start;
+}
+
+class MacroPieceEnd : public ::testing::TestWithParam<piece_case> {};
+
+TEST_P(MacroPieceEnd, IsTheFirstBlankOutsideAString) {
+    const piece_case& c = GetParam();
+    EXPECT_EQ(macro_piece_end(c.text, c.start), c.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, MacroPieceEnd,
+    ::testing::Values(piece_case{"USE  &dbf", 0, 3},           // a word ends at its blank
+                      piece_case{"USE  &dbf", 5, 9},           // the last word ends with the text
+                      piece_case{"", 0, 0},                    // an empty text
+                      piece_case{"ab", 2, 2},                  // a start at the end
+                      piece_case{"\"a  b\" c", 0, 6},          // blanks inside "" belong to the piece
+                      piece_case{"'a  b' c", 0, 6},            // and inside ''
+                      piece_case{"[a  b] c", 0, 6},            // and inside [], closed by ]
+                      piece_case{"x='a b'+[c d] e", 0, 13},    // strings inside a word
+                      piece_case{"\"a'b\" 'c\"d' x", 6, 11},   // each quote closes only itself
+                      piece_case{"\"a [b\" c", 0, 6},          // [ inside "" opens nothing
+                      piece_case{"[a \"b] c", 0, 6},           // " inside [] opens nothing
+                      piece_case{"[a [b] c", 0, 6},            // the first ] closes [
+                      piece_case{"a] b", 0, 2},                // ] outside a string is a character
+                      piece_case{"a 'b  ", 2, 6},              // an unclosed string runs to the end
+                      piece_case{"a \"b ]' c", 2, 9}));         // whatever it holds
 
 INSTANTIATE_TEST_SUITE_P(
     Expressions, Lines,

@@ -9,6 +9,7 @@
 #include "output/line_writer.h"
 #include "reconstruct/code_stream.h"
 #include "reconstruct/expression_rebuilder.h"
+#include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/tables.h"
 
@@ -134,7 +135,7 @@ void write_macro(line_state& s, line_output& o, const record_view& r) {
     std::size_t start = text.find_first_not_of(' ');
     bool first_word = true;
     while (start != std::string_view::npos) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::size_t end = macro_piece_end(text, start);  // blanks in a quoted string stay
         if (!first_word) {
             writef_text(o, " ");
         }
