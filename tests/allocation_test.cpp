@@ -13,10 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/driver.h"
 #include "reader/name.h"
-#include "reconstruct/decoder_state.h"
 #include "reconstruct/line_decoder.h"
 #include "support/fox_builder.h"
 
@@ -84,6 +81,33 @@ struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+// Drops what is written to it.
+class discard_output final : public output {
+public:
+    bool write(std::string_view) override { return true; }
+};
+
+// Compiled bytes read through the streaming input interface.
+class memory_file final : public input {
+public:
+    explicit memory_file(const bytes& data) : data_(data) {}
+    std::size_t read(std::span<unsigned char> into) override {
+        const std::size_t n = std::min(into.size(), data_.size() - position_);
+        std::copy_n(data_.data() + position_, n, into.data());
+        position_ += n;
+        return n;
+    }
+    bool seek(std::uint64_t offset) override {
+        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, data_.size()));
+        return true;
+    }
+    std::optional<std::uint64_t> size() override { return data_.size(); }
+
+private:
+    const bytes& data_;
+    std::size_t position_ = 0;
+};
 
 void* volatile escaped = nullptr;  // keeps the probe allocation from being optimised away
 
@@ -161,15 +185,15 @@ const std::vector<line_kind>& line_kinds() {
 
 TEST(Allocation, DecodingABlockAllocatesNothing) {
     if (!counter_works()) GTEST_SKIP() << "this build's operator new does not reach the counter";
-    file_handle out(std::fopen("/dev/null", "wb"));
-    ASSERT_TRUE(out);
+    discard_output out;
+    const auto decoder = std::make_unique<block_decoder>(&out);
     const std::vector<name> names = loaded_names(NAMES);
     for (const line_kind& kind : line_kinds()) {
         // As many lines as a block holds, up to 1000 copies.
         const bytes code = repeated(kind.group, std::min<std::size_t>(1000, 65533 / kind.group.size()));
-        reset_block_state();
         const std::size_t before = allocations;
-        decode_block(out.get(), code, names);
+        decode_block(*decoder, code, names);
+        flush_output(decoder->out.buffer);
         EXPECT_EQ(allocations - before, 0u) << kind.what;
     }
 }
@@ -183,19 +207,18 @@ std::size_t allocations_of_run(std::size_t copies) {
     fox_builder fox;
     fox.header(1).block(block, {"TOTAL", "COUNT", "BALANCE", "ARR"}).block(block, {"TOTAL"}).directory({"REPORT"});
 
-    file_handle in(std::tmpfile());
-    file_handle out(std::fopen("/dev/null", "wb"));
-    file_handle screen(std::fopen("/dev/null", "wb"));
-    if (!in || !out || !screen) return 0;
-    std::fwrite(fox.data().data(), 1, fox.data().size(), in.get());
-    std::rewind(in.get());
-    std::FILE* saved = console;
-    console = screen.get();
+    discard_output out;
+    discard_output screen;
+    options how;
+    how.input_name = "in.fox";
+    how.output_name = "out.prg";
+    how.date = 0;
     const std::size_t before = allocations;
-    const int status = decompile(in.get(), out.get(), "in.fox", "out.prg");
+    // The input as a file: the streaming form the command uses.
+    memory_file in(fox.data());
+    const int status = decompile(in, how, out, screen).status;
     const std::size_t counted = allocations - before;
-    console = saved;
-    EXPECT_EQ(status, EXIT_OK);
+    EXPECT_EQ(status, status_complete);
     return counted;
 }
 

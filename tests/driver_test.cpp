@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/driver.h"
+#include "keldrave/keldrave.h"
 #include "support/fox_builder.h"
+#include "support/process.h"
 
 namespace keldrave::test {
 namespace {
@@ -64,22 +64,12 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // Runs the tool with these arguments and returns its console transcript.
+    // Runs the command with these arguments and returns its console transcript.
     std::string run_tool(std::vector<std::string> args) {
-        args.insert(args.begin(), "keldrave");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::FILE* screen = std::tmpfile();
-        std::FILE* saved = console;
-        console = screen;
-        status_ = run(static_cast<int>(args.size()), argv.data());
-        console = saved;
-        std::rewind(screen);
-        std::string text;
-        for (int c = std::fgetc(screen); c != EOF; c = std::fgetc(screen)) text.push_back(static_cast<char>(c));
-        std::fclose(screen);
-        return text;
+        args.insert(args.begin(), keldrave_binary());
+        const process_result r = run_process(args);
+        status_ = r.status;
+        return r.out;
     }
 
     fs::path dir_;
@@ -105,7 +95,7 @@ TEST_F(DriverRun, WorkedExampleGivesTheTranscriptAndTheFramedOutput) {
 
     const std::string console_text = run_tool({"demo.fox", "demo.prg"});
 
-    EXPECT_EQ(status_, EXIT_OK);
+    EXPECT_EQ(status_, status_complete);
     EXPECT_EQ(console_text, std::string(TITLE) + names_line("demo.fox", "demo.prg") +
                                 "\n         demo.fox contains 5 bytes and 1 names.\n"
                                 "         <Module showtotal contains 3 bytes and 0 names.\n" +
@@ -129,7 +119,7 @@ TEST_F(DriverRun, WithoutProceduresOnlyTheMainProgramIsFramed) {
 
     const std::string console_text = run_tool({"main.fox", "main.prg"});
 
-    EXPECT_EQ(status_, EXIT_OK);
+    EXPECT_EQ(status_, status_complete);
     EXPECT_NE(console_text.find("\n         main.fox contains 2 bytes and 0 names.\n\n"), std::string::npos);
     EXPECT_EQ(read_file("main.prg"),
               "*\n*   main.prg\n*   Formatted from main.fox by Keldrave - Sat Feb 03 14:05:09 1990\n*\n"
@@ -143,7 +133,7 @@ TEST_F(DriverRun, ProcedureNamesAreLowerCasedOnlyFromAToZ) {
 
     const std::string console_text = run_tool({"names.fox", "names.prg"});
 
-    EXPECT_EQ(status_, EXIT_OK);
+    EXPECT_EQ(status_, status_complete);
     EXPECT_NE(console_text.find("<Module mix_\xC4z9 contains 0 bytes and 0 names.\n"), std::string::npos);
     EXPECT_NE(read_file("names.prg").find("\n\nPROCEDURE mix_\xC4z9\n"), std::string::npos);
 }
@@ -155,7 +145,7 @@ TEST_F(DriverRun, AReaderFailureEndsWithItsMessageAndTheTerminationBanner) {
 
     const std::string console_text = run_tool({"short.fox", "short.prg"});
 
-    EXPECT_EQ(status_, EXIT_FAILED);
+    EXPECT_EQ(status_, status_failed);
     EXPECT_EQ(console_text, std::string(TITLE) + names_line("short.fox", "short.prg") +
                                 "\n         short.fox contains 8 bytes          ...Unexpected end of file.\n\n\n" +
                                 std::string(TERMINATED));
@@ -176,7 +166,7 @@ TEST(Decompile, AFailureAfterMoreTextThanTheOutputBufferKeepsAllOfIt) {
 
     const run_result r = run_bytes(fox.data());
 
-    EXPECT_EQ(r.status, EXIT_FAILED);
+    EXPECT_EQ(r.status, status_failed);
     std::string lines;
     for (std::size_t i = 0; i < LINES; ++i) lines += i == 0 ? "RETURN" : "\nRETURN";
     const std::size_t body = r.output.find("*\nRETURN\n") + 2;
@@ -188,7 +178,7 @@ TEST_F(DriverRun, AnyArgumentCountButTwoPrintsTheUsage) {
     const std::vector<std::vector<std::string>> command_lines{{}, {"a.fox"}, {"a.fox", "b.prg", "c"}};
     for (const auto& args : command_lines) {
         const std::string console_text = run_tool(args);
-        EXPECT_EQ(status_, EXIT_FAILED);
+        EXPECT_EQ(status_, status_failed);
         EXPECT_EQ(console_text, std::string(TITLE) + std::string(USAGE) + std::string(TERMINATED));
         EXPECT_TRUE(fs::is_empty(dir_)) << "no file may be created";
     }
@@ -197,7 +187,7 @@ TEST_F(DriverRun, AnyArgumentCountButTwoPrintsTheUsage) {
 TEST_F(DriverRun, AMissingInputCreatesNoOutput) {
     const std::string console_text = run_tool({"missing.fox", "out.prg"});
 
-    EXPECT_EQ(status_, EXIT_FAILED);
+    EXPECT_EQ(status_, status_failed);
     EXPECT_EQ(console_text, std::string(TITLE) + names_line("missing.fox", "out.prg") +
                                 "         Can not open input file.\n\n\n" + std::string(TERMINATED));
     EXPECT_FALSE(fs::exists("out.prg"));
@@ -209,7 +199,7 @@ TEST_F(DriverRun, AnOutputThatCannotBeOpenedIsReported) {
 
     const std::string console_text = run_tool({"demo.fox", "folder"});
 
-    EXPECT_EQ(status_, EXIT_FAILED);
+    EXPECT_EQ(status_, status_failed);
     EXPECT_EQ(console_text, std::string(TITLE) + names_line("demo.fox", "folder") +
                                 "         Can not open output file.\n\n\n" + std::string(TERMINATED));
 }
@@ -220,7 +210,7 @@ TEST_F(DriverRun, AnOutputThatCannotBeWrittenIsAFailure) {
 
     const std::string console_text = run_tool({"demo.fox", "/dev/full"});
 
-    EXPECT_EQ(status_, EXIT_FAILED);
+    EXPECT_EQ(status_, status_failed);
     EXPECT_EQ(console_text, std::string(TITLE) + names_line("demo.fox", "/dev/full") +
                                 "\n         demo.fox contains 5 bytes and 1 names.\n"
                                 "         <Module showtotal contains 3 bytes and 0 names.\n"
@@ -228,24 +218,34 @@ TEST_F(DriverRun, AnOutputThatCannotBeWrittenIsAFailure) {
                                 std::string(TERMINATED));
 }
 
-// A pipe cannot go back to the header after the directory step.
+// An input that cannot go back to its header after the directory step is
+// refused rather than read from the wrong place.
 TEST(Decompile, AnInputThatCannotBeRepositionedIsRefused) {
+    class forward_only final : public input {
+    public:
+        explicit forward_only(const bytes& data) : data_(data) {}
+        std::size_t read(std::span<unsigned char> into) override {
+            const std::size_t n = std::min(into.size(), data_.size() - position_);
+            std::copy_n(data_.data() + position_, n, into.data());
+            position_ += n;
+            return n;
+        }
+        bool seek(std::uint64_t) override { return false; }
+        std::optional<std::uint64_t> size() override { return std::nullopt; }
+
+    private:
+        const bytes& data_;
+        std::size_t position_ = 0;
+    };
     const bytes file = fox_builder().header(0).block(record(0x38)).data();
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
-    close(ends[1]);
-    std::FILE* in = fdopen(ends[0], "rb");
+    forward_only in(file);
     captured_output out;
     captured_output screen;
-    std::FILE* saved = console;
-    console = screen.stream();
-    const int status = decompile(in, out.stream(), "pipe", "out.prg");
-    console = saved;
-    std::fclose(in);
+    const result r = decompile(in, options{"pipe", "out.prg", 0}, out, screen);
 
-    EXPECT_EQ(status, EXIT_FAILED);
-    EXPECT_EQ(screen.text(), "         ...Can not position in input file.\n\n\n");
+    EXPECT_EQ(r.status, status_failed);
+    EXPECT_EQ(r.failure, failure::cannot_position);
+    EXPECT_TRUE(screen.text().ends_with("         ...Can not position in input file.\n\n\n" + std::string(TERMINATED)));
     EXPECT_EQ(out.text(), "");
 }
 
@@ -258,7 +258,7 @@ TEST_F(DriverRun, InputAndOutputNamingOneFileAreRefusedAndTheFileKept) {
 
     for (const std::string output : {"demo.fox", "./demo.fox", "link.prg", "hard.prg"}) {
         const std::string console_text = run_tool({"demo.fox", output});
-        EXPECT_EQ(status_, EXIT_FAILED) << output;
+        EXPECT_EQ(status_, status_failed) << output;
         EXPECT_EQ(console_text, std::string(TITLE) + names_line("demo.fox", output) +
                                     "         Input and output are the same file.\n\n\n" + std::string(TERMINATED));
         EXPECT_EQ(read_file("demo.fox"), original) << output;

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "output/line_writer.h"
-#include "output/output_state.h"
-#include "reconstruct/decoder_state.h"
+#include "output/line_output.h"
 #include "support/fox_builder.h"
 
 namespace keldrave::test {
@@ -69,69 +68,67 @@ INSTANTIATE_TEST_SUITE_P(
 // Writes items straight through the writer from a chosen state.
 class Writer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_block_state();
-        command_opcode = 0x02;
-        token_flag = 0;
+    void SetUp() override { reset_line_output(o); }
+    void item(write_class what, std::string_view text) {
+        o.current_write = what;
+        write_space(o);
+        set_write_string(o, text);
+        writef_string(o);
     }
-    void item(std::int16_t write_class, std::string_view text) {
-        current_write = write_class;
-        write_space(out.stream());
-        set_write_string(text);
-        writef_string(out.stream());
-    }
-    captured_output out;
+    std::string text() { return out.text(); }
+    captured_line out;
+    line_output& o = out.line;
 };
 
 TEST_F(Writer, IndentationIsThreeBlanksALevelAndNothingBelowOne) {
-    indent_write_level = 2;
-    write_indent(out.stream());
-    EXPECT_EQ(out.text(), "      ");
-    EXPECT_EQ(line_length, 6);
+    o.indent_write_level = 2;
+    write_indent(o);
+    EXPECT_EQ(text(), "      ");
+    EXPECT_EQ(o.line_length, 6);
 
-    indent_write_level = -3;
-    write_indent(out.stream());
-    EXPECT_EQ(out.text(), "      ");
-    EXPECT_EQ(line_length, 0);
+    o.indent_write_level = -3;
+    write_indent(o);
+    EXPECT_EQ(text(), "      ");
+    EXPECT_EQ(o.line_length, 0);
 }
 
 TEST_F(Writer, AnItemPastColumn72GoesWholeOntoADeeperContinuationLine) {
-    indent_write_level = 1;
-    line_length = 70;
-    last_write = WRITE_COMMAND;
-    item(WRITE_OPERAND, "abcd");
-    EXPECT_EQ(out.text(), " ;\n      abcd");
-    EXPECT_EQ(line_length, 10);
-    EXPECT_EQ(indent_write_level, 2);
+    o.indent_write_level = 1;
+    o.line_length = 70;
+    o.last_write = write_class::command;
+    item(write_class::operand, "abcd");
+    EXPECT_EQ(text(), " ;\n      abcd");
+    EXPECT_EQ(o.line_length, 10);
+    EXPECT_EQ(o.indent_write_level, 2);
 }
 
 TEST_F(Writer, ASumOfExactly72StaysOnTheLine) {
-    line_length = 68;
-    last_write = WRITE_COMMA;
-    item(WRITE_OPERAND, "abcd");
-    EXPECT_EQ(out.text(), "abcd");
-    EXPECT_EQ(line_length, 72);
+    o.line_length = 68;
+    o.last_write = write_class::comma;
+    item(write_class::operand, "abcd");
+    EXPECT_EQ(text(), "abcd");
+    EXPECT_EQ(o.line_length, 72);
 }
 
 TEST_F(Writer, AnItemTooLongForAnyLineLeavesOnlyTheIndentationAndTheSemicolon) {
-    indent_write_level = 1;
-    write_indent(out.stream());
-    last_write = WRITE_START;
-    item(WRITE_OPERAND, std::string(70, 'x'));
-    EXPECT_EQ(out.text(), "   ;\n      " + std::string(70, 'x'));
-    EXPECT_EQ(line_length, 76);
+    o.indent_write_level = 1;
+    write_indent(o);
+    o.last_write = write_class::start;
+    item(write_class::operand, std::string(70, 'x'));
+    EXPECT_EQ(text(), "   ;\n      " + std::string(70, 'x'));
+    EXPECT_EQ(o.line_length, 76);
 
     // Past column 72 even an empty item starts a further continuation.
-    item(WRITE_OPERAND, "");
-    EXPECT_EQ(out.text(), "   ;\n      " + std::string(70, 'x') + " ;\n         ");
-    EXPECT_EQ(indent_write_level, 3);
+    item(write_class::operand, "");
+    EXPECT_EQ(text(), "   ;\n      " + std::string(70, 'x') + " ;\n         ");
+    EXPECT_EQ(o.indent_write_level, 3);
 }
 
 TEST_F(Writer, TheBlankBeforeTheSemicolonIsKept) {
-    line_length = 72;
-    last_write = WRITE_OPERAND;
-    item(WRITE_CLAUSE, "TO");
-    EXPECT_EQ(out.text(), " ;\n   TO");
+    o.line_length = 72;
+    o.last_write = write_class::operand;
+    item(write_class::clause, "TO");
+    EXPECT_EQ(text(), " ;\n   TO");
 }
 
 TEST(Continuation, TheNextSourceLineStartsAtItsOwnLevel) {

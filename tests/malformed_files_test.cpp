@@ -175,13 +175,25 @@ std::vector<malformed_case> cases() {
     };
 }
 
+// The transcript without the banner that ends every run.
+std::string before_banner(const std::string& console) {
+    constexpr std::string_view COMPLETE =
+        "\n\n         K E L D R A V E  execution complete \n\n         ___________________________________ \n\n";
+    constexpr std::string_view TERMINATED =
+        "         K E L D R A V E  execution terminated\n\n         ___________________________________ \n\n\n";
+    for (const std::string_view banner : {COMPLETE, TERMINATED}) {
+        if (console.ends_with(banner)) return console.substr(0, console.size() - banner.size());
+    }
+    return console;
+}
+
 class MalformedFile : public ::testing::TestWithParam<malformed_case> {};
 
 TEST_P(MalformedFile, EndsAsExpected) {
     const malformed_case& c = GetParam();
     const run_result r = run_bytes(c.input);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_TRUE(r.console.ends_with(c.console_end)) << "console:\n" << r.console;
+    EXPECT_TRUE(before_banner(r.console).ends_with(c.console_end)) << "console:\n" << r.console;
     if (c.output.empty()) {
         EXPECT_EQ(r.output, "");
     } else {

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "output/output_state.h"
-#include "reconstruct/decoder_state.h"
+#include "output/line_output.h"
 #include "reconstruct/token_writer.h"
 #include "support/fox_builder.h"
 
@@ -28,13 +27,12 @@ std::string written(const token_case& c) {
     std::vector<name> names(2);
     names[0].name = {'t', 'o', 't', 'a', 'l'};
     names[1].name = {'c', 'u', 's', 't', 'n', 'o', '\xC4'};
-    captured_output out;
-    reset_block_state();
-    last_write = WRITE_COMMA;
-    token_flag = c.in_expression ? 1 : 0;
-    command_opcode = c.opcode;
-    write_token(out.stream(), c.item.data(), names);
-    token_flag = 0;
+    captured_line out;
+    line_output& o = out.line;
+    o.last_write = write_class::comma;
+    o.token_flag = c.in_expression;
+    o.command_opcode = static_cast<std::uint8_t>(c.opcode);
+    write_token(o, c.item.data(), names);
     return out.text();
 }
 
@@ -102,15 +100,15 @@ TEST(TokenWriter, ExtremeNumbersAreWrittenWholeOnAContinuationLine) {
 }
 
 TEST(TokenWriter, ACodeInNoTableLeavesTheWriteClassesAlone) {
-    captured_output out;
-    reset_block_state();
-    last_write = WRITE_CLAUSE;
-    last_exp = 4;
+    captured_line out;
+    line_output& o = out.line;
+    o.last_write = write_class::clause;
+    o.last_exp = 4;
     const bytes unknown = code_byte(0x00);
-    write_token(out.stream(), unknown.data(), {});
+    write_token(o, unknown.data(), {});
     EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(last_write, WRITE_CLAUSE);
-    EXPECT_EQ(last_exp, 4);
+    EXPECT_EQ(o.last_write, write_class::clause);
+    EXPECT_EQ(o.last_exp, 4);
 }
 
 TEST(TokenWriter, AnEmptyBareConstantStillGetsItsBlank) {

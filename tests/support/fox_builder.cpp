@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "driver/console.h"
-#include "driver/driver.h"
+#include <memory>
+
 #include "output/output_buffer.h"
 #include "reader/name.h"
-#include "reconstruct/decoder_state.h"
 #include "reconstruct/line_decoder.h"
 
 namespace keldrave::test {
@@ -28,17 +27,6 @@ template <typename List>
 void put_names(bytes& b, const List& list) {
     for (std::string_view text : list) put_name(b, text);
 }
-
-// Everything a FILE* written in memory holds, as a string.
-std::string drain(std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    return text;
-}
-
 
 // Head bytes followed by a body.
 bytes prefixed(std::initializer_list<std::uint8_t> head, const bytes& body) {
@@ -185,38 +173,19 @@ bytes literal_line(std::string_view text) {
 }
 
 run_result run_bytes(const bytes& input) {
-    run_result result;
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::FILE* screen = std::tmpfile();
-    if (!input.empty()) std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
-    std::FILE* saved = console;
-    console = screen;
-    result.status = decompile(in, out, "in.fox", "out.prg");
-    console = saved;
-    result.console = drain(screen);
-    result.output = drain(out);
-    std::fclose(in);
-    std::fclose(out);
-    std::fclose(screen);
-    return result;
+    run_result r;
+    options how;
+    how.input_name = "in.fox";
+    how.output_name = "out.prg";
+    how.date = 634053909;
+    r.result = decompile(input, how, r.output, r.console);
+    r.status = r.result.status;
+    return r;
 }
 
-captured_output::captured_output() : file_(std::tmpfile()) {}
-
-captured_output::~captured_output() {
-    flush_output(nullptr);
-    if (file_ != nullptr) std::fclose(file_);
-}
-
-std::string captured_output::text() const {
-    flush_output(nullptr);
-    std::fflush(file_);
-    const long end = std::ftell(file_);
-    const std::string all = drain(file_);
-    std::fseek(file_, end, SEEK_SET);
-    return all;
+std::string captured_line::text() {
+    flush_output(line.buffer);
+    return out.text();
 }
 
 std::vector<name> loaded_names(const std::vector<std::string>& list) {
@@ -234,8 +203,9 @@ std::vector<name> loaded_names(const std::vector<std::string>& list) {
 std::string decode_records(const bytes& code_bytes, const std::vector<std::string>& names) {
     const std::vector<name> records = loaded_names(names);
     captured_output out;
-    reset_block_state();
-    decode_block(out.stream(), code_bytes, records);
+    const auto decoder = std::make_unique<block_decoder>(&out);
+    decode_block(*decoder, code_bytes, records);
+    flush_output(decoder->out.buffer);
     return out.text();
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "keldrave/keldrave.h"
+#include "output/line_output.h"
 #include "reader/name.h"
 
 namespace keldrave::test {
@@ -72,11 +74,13 @@ bytes macro_line(std::string_view text);
 // A literal line's record: opcode 0xFB, one leading byte, the text, one closing byte.
 bytes literal_line(std::string_view text);
 
-// Runs the tool in-process on `input` and returns what it wrote.
+// Runs the library on `input` as the command would on a file in.fox with
+// the output out.prg, at the instant 634053909 (Sat Feb 03 14:05:09 1990).
 struct run_result {
     int status = 0;
-    std::string console;
+    std::string console;  // the whole transcript, banners included
     std::string output;
+    keldrave::result result;
 };
 run_result run_bytes(const bytes& input);
 
@@ -87,19 +91,25 @@ std::vector<name> loaded_names(const std::vector<std::string>& list);
 // lower-casing is applied) from a fresh block state, and returns the text.
 std::string decode_records(const bytes& code_bytes, const std::vector<std::string>& names = {});
 
-// Captures what a routine writes to an output stream.
-class captured_output {
+// An output that keeps what is written to it.
+class captured_output final : public output {
 public:
-    captured_output();
-    ~captured_output();
-    captured_output(const captured_output&) = delete;
-    captured_output& operator=(const captured_output&) = delete;
-    std::FILE* stream() const { return file_; }
-    // Everything written so far.
-    std::string text() const;
+    bool write(std::string_view text) override {
+        text_.append(text);
+        return true;
+    }
+    const std::string& text() const { return text_; }
 
 private:
-    std::FILE* file_;
+    std::string text_;
+};
+
+// A line output whose buffer goes to a captured output.
+struct captured_line {
+    captured_output out;
+    line_output line{&out};
+    // Everything written so far.
+    std::string text();
 };
 
 }  // namespace keldrave::test
