@@ -171,6 +171,12 @@ failure process_blocks(run_state& run) {
     output_buffer& out = run.decoder->out.buffer;
     write_raw(out, "\n*   EOF ");
     write_raw(out, run.how.output_name);
+    // A directory that begins before the last names block ends was read
+    // from inside the blocks: the file is cut or damaged.
+    const auto size = run.reader.bytes.size();
+    if (n > 0 && size && *size - DIRECTORY_ENTRY_BYTES * n < run.reader.bytes.position()) {
+        warn(run, warning::directory_misplaced);
+    }
     return failure::none;
 }
 
