@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "bench/bench_program.h"
-#include "driver/console.h"
-#include "driver/driver.h"
+#include "keldrave/keldrave.h"
+#include "output/output_buffer.h"
 #include "reader/name.h"
-#include "reconstruct/decoder_state.h"
 #include "reconstruct/line_decoder.h"
 
 namespace {
@@ -24,14 +23,42 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
-constexpr std::size_t SINK_BUFFER_BYTES = 1 << 16;  // as the tool buffers its output
+// Drops what is written to it.
+class discard final : public output {
+public:
+    bool write(std::string_view) override { return true; }
+};
 
-// A stream that discards what is written to it, buffered like the tool's output.
-file_handle open_sink() {
-    file_handle sink(std::fopen("/dev/null", "wb"));
-    if (sink) std::setvbuf(sink.get(), nullptr, _IOFBF, SINK_BUFFER_BYTES);
-    return sink;
-}
+// Compiled bytes in memory, read through the streaming interface.
+class memory_file final : public input {
+public:
+    explicit memory_file(const std::vector<unsigned char>& data) : data_(data) {}
+    std::size_t read(std::span<unsigned char> into) override {
+        const std::size_t n = std::min(into.size(), data_.size() - position_);
+        std::copy_n(data_.data() + position_, n, into.data());
+        position_ += n;
+        return n;
+    }
+    bool seek(std::uint64_t offset) override {
+        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, data_.size()));
+        return true;
+    }
+    std::optional<std::uint64_t> size() override { return data_.size(); }
+
+private:
+    const std::vector<unsigned char>& data_;
+    std::size_t position_ = 0;
+};
+
+// Counts what is written to it.
+class counter final : public output {
+public:
+    bool write(std::string_view text) override {
+        bytes += text.size();
+        return true;
+    }
+    std::size_t bytes = 0;
+};
 
 // The stored names as the reader leaves them: lower-cased, zero-terminated.
 std::vector<name> loaded_names() {
@@ -49,33 +76,36 @@ std::vector<name> loaded_names() {
 // The whole pipeline on a program of range(0) MiB: read, decode, write.
 void decompile_file(benchmark::State& state) {
     file_handle in(std::tmpfile());
-    file_handle out = open_sink();
-    file_handle screen = open_sink();
-    if (!in || !out || !screen ||
-        !bench::write_program(in.get(), static_cast<std::size_t>(state.range(0)) << 20)) {
-        state.SkipWithError("can not set up the input or the sinks");
+    if (!in || !bench::write_program(in.get(), static_cast<std::size_t>(state.range(0)) << 20)) {
+        state.SkipWithError("can not set up the input");
         return;
     }
-    const long input_bytes = std::ftell(in.get());
-    std::FILE* saved = console;
-    console = screen.get();
+    std::vector<unsigned char> data(static_cast<std::size_t>(std::ftell(in.get())));
+    std::rewind(in.get());
+    if (std::fread(data.data(), 1, data.size(), in.get()) != data.size()) {
+        state.SkipWithError("can not read the input back");
+        return;
+    }
+    const options how{"bench.fox", "bench.prg", 0};
 
     // How much source one byte of compiled input becomes.
-    file_handle measured(std::tmpfile());
-    std::rewind(in.get());
-    decompile(in.get(), measured.get(), "bench.fox", "bench.prg");
-    const long output_bytes = std::ftell(measured.get());
+    counter measured;
+    discard screen;
+    {
+        memory_file source(data);
+        decompile(source, how, measured, screen);
+    }
 
     for (auto _ : state) {
-        std::rewind(in.get());
-        if (decompile(in.get(), out.get(), "bench.fox", "bench.prg") != EXIT_OK) {
+        memory_file source(data);
+        discard out;
+        if (decompile(source, how, out, screen).status != status_complete) {
             state.SkipWithError("the program did not decode");
             break;
         }
     }
-    console = saved;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * input_bytes);
-    state.counters["output_per_input"] = static_cast<double>(output_bytes) / static_cast<double>(input_bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+    state.counters["output_per_input"] = static_cast<double>(measured.bytes) / static_cast<double>(data.size());
 }
 BENCHMARK(decompile_file)->Arg(8)->Unit(benchmark::kMillisecond);
 
@@ -83,14 +113,11 @@ BENCHMARK(decompile_file)->Arg(8)->Unit(benchmark::kMillisecond);
 void decode_loaded_block(benchmark::State& state) {
     const std::vector<std::uint8_t> code = bench::block_code(bench::MAX_CODE_BYTES, 7);
     const std::vector<name> names = loaded_names();
-    file_handle out = open_sink();
-    if (!out) {
-        state.SkipWithError("can not open /dev/null");
-        return;
-    }
+    discard out;
+    const auto decoder = std::make_unique<block_decoder>(&out);
     for (auto _ : state) {
-        reset_block_state();
-        decode_block(out.get(), code, names);
+        decode_block(*decoder, code, names);
+        flush_output(decoder->out.buffer);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(code.size()));
 }

@@ -1,50 +1,53 @@
 // libFuzzer target: the whole pipeline, from the container readers to the
-// decoded text, run in-process on arbitrary bytes. The output and the console
-// go to streams that discard what they get, since deeply nested input can
-// produce far more text than is worth keeping in memory.
+// decoded text, run in-process on arbitrary bytes through the library's
+// streaming form. The output and the console are outputs that discard what
+// they get, since deeply nested input can produce far more text than is
+// worth keeping in memory.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
-#include "driver/console.h"
-#include "driver/driver.h"
+#include "keldrave/keldrave.h"
 
 namespace {
 
-// Opened once for the whole fuzzing run: each input would otherwise cost
-// two opens and two closes.
-std::FILE* discard_output() {
-    static std::FILE* const sink = std::fopen("/dev/null", "wb");
-    return sink;
-}
+class discard final : public keldrave::output {
+public:
+    bool write(std::string_view) override { return true; }
+};
 
-std::FILE* discard_console() {
-    static std::FILE* const sink = std::fopen("/dev/null", "w");
-    return sink;
-}
+class bytes_input final : public keldrave::input {
+public:
+    bytes_input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t read(std::span<unsigned char> into) override {
+        const std::size_t n = std::min(into.size(), size_ - position_);
+        std::copy_n(data_ + position_, n, into.data());
+        position_ += n;
+        return n;
+    }
+    bool seek(std::uint64_t offset) override {
+        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, size_));
+        return true;
+    }
+    std::optional<std::uint64_t> size() override { return size_; }
 
-// The input as a stream standing at offset 0. fmemopen refuses a buffer of
-// size 0, so an empty input is read from /dev/null, which is empty too.
-std::FILE* open_input(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return std::fopen("/dev/null", "rb");
-    // Opened for reading only: the buffer is never written through the stream.
-    return fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-}
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* out = discard_output();
-    std::FILE* screen = discard_console();
-    std::FILE* in = open_input(data, size);
-    if (out == nullptr || screen == nullptr || in == nullptr) std::abort();
-
-    keldrave::console = screen;
-    const int status = keldrave::decompile(in, out, "fuzz.fox", "fuzz.prg");
-    std::fclose(in);
+    bytes_input in(data, size);
+    discard out;
+    discard screen;
+    const keldrave::options how{"fuzz.fox", "fuzz.prg", 0};
+    const keldrave::result r = keldrave::decompile(in, how, out, screen);
     // Any other status means a path of the driver that neither finished nor
     // reported its failure.
-    if (status != keldrave::EXIT_OK && status != keldrave::EXIT_FAILED) std::abort();
+    if (r.status != keldrave::status_complete && r.status != keldrave::status_failed) std::abort();
     return 0;
 }
