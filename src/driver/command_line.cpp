@@ -1,6 +1,8 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <thread>
 #include <span>
 
 namespace keldrave {
@@ -18,8 +20,16 @@ bool parse_jobs(std::string_view text, unsigned& jobs) {
 
 }  // namespace
 
+unsigned worker_count(unsigned requested) {
+    if (requested > 0) return requested;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
 command_line parse_command_line(std::span<const char* const> args) {
     command_line line;
+    bool list = false;
+    bool salvage = false;
+    bool batch = false;
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -45,13 +55,43 @@ command_line parse_command_line(std::span<const char* const> args) {
             if (parse_jobs(arg.substr(7), line.jobs)) continue;
         } else if (arg.starts_with("-j") && parse_jobs(arg.substr(2), line.jobs)) {
             continue;
+        } else if (arg == "-o" || arg == "--output-dir") {
+            if (i + 1 < args.size() && *args[i + 1] != '\0') {
+                line.output_dir = args[++i];
+                batch = true;
+                continue;
+            }
+        } else if (arg.starts_with("--output-dir=") && arg.size() > 13) {
+            line.output_dir = arg.substr(13);
+            batch = true;
+            continue;
+        } else if (arg == "--transcript") {
+            line.transcript = true;
+            continue;
+        } else if (arg == "--list") {
+            list = true;
+            continue;
+        } else if (arg == "--salvage") {
+            salvage = true;
+            continue;
         }
         line.unknown_option = arg;
         line.mode = mode::usage;
         return line;
     }
     for (; i < args.size(); ++i) line.operands.emplace_back(args[i]);
-    line.mode = line.operands.size() == 2 ? mode::classic : mode::usage;
+    const std::size_t n = line.operands.size();
+    if (static_cast<int>(list) + static_cast<int>(salvage) + static_cast<int>(batch) > 1) {
+        line.mode = mode::usage;
+    } else if (list) {
+        line.mode = n == 1 ? mode::list : mode::usage;
+    } else if (salvage) {
+        line.mode = n == 2 ? mode::salvage : mode::usage;
+    } else if (batch) {
+        line.mode = n >= 1 ? mode::batch : mode::usage;
+    } else {
+        line.mode = n == 2 && !line.transcript ? mode::classic : mode::usage;
+    }
     return line;
 }
 

@@ -11,6 +11,9 @@ namespace keldrave {
 
 enum class mode : std::uint8_t {
     classic,  // INPUT OUTPUT
+    batch,    // -o OUTDIR PATH...
+    list,     // --list FILE
+    salvage,  // --salvage INPUT OUTPUT
     help,     // --help, -h
     version,  // --version, -V
     usage,    // anything else: the usage text, status 12
@@ -21,7 +24,13 @@ struct command_line {
     std::vector<std::string> operands;
     std::string unknown_option;  // the option that made the line unusable, if one did
     unsigned jobs = 0;           // -j N; 0: the default
+    std::string output_dir;      // -o OUTDIR
+    bool transcript = false;     // --transcript: each file's transcript beside its output
 };
+
+// Worker threads for `requested` (0: the default, the number of cores, at
+// most 8).
+unsigned worker_count(unsigned requested);
 
 // Reads the arguments behind the program name. Options come before the
 // operands; "--" ends them, and a lone "-" is an operand.

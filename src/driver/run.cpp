@@ -7,9 +7,12 @@
 #include <span>
 #include <string_view>
 
+#include "driver/batch.h"
 #include "driver/command_line.h"
 #include "driver/date_text.h"
 #include "driver/file_io.h"
+#include "driver/listing.h"
+#include "driver/salvage.h"
 #include "driver/transcript.h"
 #include "keldrave/keldrave.h"
 
@@ -94,6 +97,9 @@ int run(int argc, char** argv) {
             print(console, "\n");
             return console.finish() ? status_complete : status_failed;
         case mode::classic: return classic(line);
+        case mode::batch: return run_batch(line);
+        case mode::list: return run_list(line);
+        case mode::salvage: return run_salvage(line);
         case mode::usage: break;
     }
     clear_screen(stdout);
