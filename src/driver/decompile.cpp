@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/block_pipeline.h"
 #include "driver/date_text.h"
+#include "driver/loaded_block.h"
 #include "driver/messages.h"
 #include "driver/transcript.h"
 #include "keldrave/keldrave.h"
@@ -32,6 +34,7 @@ struct run_state {
     reader_state reader;
     std::unique_ptr<block_decoder> decoder;
     std::vector<name> procedure_names;
+    bool write_failed = false;
     result outcome;
 };
 
@@ -94,34 +97,34 @@ failure open_source(run_state& run) {
     return fail(run, failure::cannot_open_output);
 }
 
-void write_header_comment(output_buffer& out, const options& how) {
-    write_raw(out, "*\n");
-    write_raw(out, "*   ");
-    write_raw(out, how.output_name);
-    write_raw(out, "\n*   Formatted from ");
-    write_raw(out, how.input_name);
-    write_raw(out, " by Keldrave - ");
-    write_raw(out, date_text(how.date));
-    write_raw(out, "*\n");
+void write_header_comment(std::string& out, const options& how) {
+    out += "*\n";
+    out += "*   ";
+    out += how.output_name;
+    out += "\n*   Formatted from ";
+    out += how.input_name;
+    out += " by Keldrave - ";
+    out += date_text(how.date);
+    out += "*\n";
 }
 
-// One block: its module line, its length, code bytes and names as stored,
-// its framing in the source, and its lines.
-failure process_block(run_state& run, std::uint32_t block, std::unique_ptr<std::uint8_t[]>& code,
-                      std::vector<name>& names) {
+// One block as stored: its module line on the console, its length, code
+// bytes and names, and the source text that frames it. After a failure the
+// framing holds what the source shows of the block.
+failure read_block(run_state& run, std::uint32_t k, loaded_block& block) {
     reader_state& S = run.reader;
     output& console = run.console;
-    output_buffer& out = run.decoder->out.buffer;
     block_info info;
-    if (block > 0) {
-        const std::string_view procedure = name_text(run.procedure_names[block - 1]);
+    block.framing.clear();
+    if (k > 0) {
+        const std::string_view procedure = name_text(run.procedure_names[k - 1]);
         info.name = procedure;
         print(console, "         <Module ");
         print(console, procedure);
         print(console, " ");
-        write_raw(out, "\n\nPROCEDURE ");
-        write_raw(out, procedure);
-        write_raw(out, "\n");
+        block.framing += "\n\nPROCEDURE ";
+        block.framing += procedure;
+        block.framing += "\n";
     } else {
         info.name = run.how.input_name;
         print(console, "\n         ");
@@ -135,12 +138,14 @@ failure process_block(run_state& run, std::uint32_t block, std::unique_ptr<std::
     print_number(console, code_length);
     print(console, " bytes ");
     try {
-        code = std::make_unique_for_overwrite<std::uint8_t[]>(code_length);
+        block.code = std::make_unique_for_overwrite<std::uint8_t[]>(code_length);
     } catch (const std::bad_alloc&) {
         return fail(run, failure::no_memory_for_code);
     }
-    const std::span<std::uint8_t> code_bytes(code.get(), code_length);
-    if (const failure f = load_code(S, code_bytes); f != failure::none) return fail(run, f);
+    block.code_length = code_length;
+    if (const failure f = load_code(S, std::span(block.code.get(), code_length)); f != failure::none) {
+        return fail(run, f);
+    }
 
     std::uint16_t names_count = 0;
     const failure counted = number_names(S, names_count);
@@ -149,35 +154,71 @@ failure process_block(run_state& run, std::uint32_t block, std::unique_ptr<std::
     print(console, "and ");
     print_number(console, names_count);
     print(console, " names.\n");
-    if (!allocate(names, names_count)) return fail(run, failure::no_memory_for_names);
-    if (const failure f = load_names(S, names); f != failure::none) return fail(run, f);
+    if (!allocate(block.names, names_count)) return fail(run, failure::no_memory_for_names);
+    if (const failure f = load_names(S, block.names); f != failure::none) return fail(run, f);
     info.code_bytes = code_length;
     info.names = names_count;
     run.outcome.blocks.push_back(std::move(info));
 
-    if (block == 0) write_header_comment(out, run.how);
-    decode_block(*run.decoder, code_bytes, names);
+    if (k == 0) write_header_comment(block.framing, run.how);
     return failure::none;
 }
 
-failure process_blocks(run_state& run) {
-    std::unique_ptr<std::uint8_t[]> code;
-    std::vector<name> names;
-    // Counted wider than 16 bits: the loop runs to N inclusive, and N may be 65535.
-    const std::uint32_t n = run.reader.procedure_count;
-    for (std::uint32_t block = 0; block <= n; ++block) {
-        if (const failure f = process_block(run, block, code, names); f != failure::none) return f;
-    }
-    output_buffer& out = run.decoder->out.buffer;
-    write_raw(out, "\n*   EOF ");
-    write_raw(out, run.how.output_name);
-    // A directory that begins before the last names block ends was read
-    // from inside the blocks: the file is cut or damaged.
+// After the last block: the directory that begins before the last names
+// block ends was read from inside the blocks, so the file is cut or damaged.
+void check_directory(run_state& run) {
+    const std::uint64_t n = run.reader.procedure_count;
     const auto size = run.reader.bytes.size();
     if (n > 0 && size && *size - DIRECTORY_ENTRY_BYTES * n < run.reader.bytes.position()) {
         warn(run, warning::directory_misplaced);
     }
-    return failure::none;
+}
+
+std::string end_comment(const options& how) { return "\n*   EOF " + std::string(how.output_name); }
+
+// The blocks one after another on this thread.
+failure decode_in_order(run_state& run) {
+    output_buffer& out = run.decoder->out.buffer;
+    loaded_block block;
+    // Counted wider than 16 bits: the loop runs to N inclusive, and N may be 65535.
+    const std::uint32_t n = run.reader.procedure_count;
+    failure f = failure::none;
+    for (std::uint32_t k = 0; k <= n && f == failure::none; ++k) {
+        f = read_block(run, k, block);
+        write_raw(out, block.framing);
+        if (f == failure::none) decode_block(*run.decoder, block.code_bytes(), block.names);
+    }
+    if (f == failure::none) {
+        write_raw(out, end_comment(run.how));
+        check_directory(run);
+    }
+    // Everything written before a failure stays in the output.
+    flush_output(out);
+    if (out.failed) run.write_failed = true;
+    return f;
+}
+
+// The blocks read here in storage order and decoded on workers.
+failure decode_side_by_side(run_state& run, unsigned workers) {
+    block_pipeline pipeline(run.source, workers);
+    const std::uint32_t n = run.reader.procedure_count;
+    failure f = failure::none;
+    std::string tail;
+    for (std::uint32_t k = 0; k <= n; ++k) {
+        auto block = std::make_unique<loaded_block>();
+        f = read_block(run, k, *block);
+        if (f != failure::none) {
+            tail = std::move(block->framing);
+            break;
+        }
+        pipeline.submit(std::move(block));
+    }
+    if (f == failure::none) {
+        tail = end_comment(run.how);
+        check_directory(run);
+    }
+    if (!pipeline.finish(tail)) run.write_failed = true;
+    return f;
 }
 
 // The run from the file names on; the banner that ends it is the caller's.
@@ -185,19 +226,17 @@ failure run_decompile(run_state& run, input& compiled) {
     if (!compiled.open()) return fail(run, failure::cannot_open_input);
     if (const failure f = read_start(run); f != failure::none) return f;
     if (const failure f = open_source(run); f != failure::none) return f;
-    try {
+    failure f = failure::none;
+    if (run.how.jobs > 1 && run.reader.procedure_count > 0) {
+        f = decode_side_by_side(run, run.how.jobs);
+    } else {
         run.decoder = std::make_unique<block_decoder>(&run.source);
-    } catch (const std::bad_alloc&) {
-        return fail(run, failure::no_memory_for_code);
+        f = decode_in_order(run);
     }
-    const failure f = process_blocks(run);
-    // Everything written before a failure stays in the output.
-    output_buffer& out = run.decoder->out.buffer;
-    flush_output(out);
     const bool finished = run.source.finish();
     if (f != failure::none) return f;
     // A full disk must not pass for a complete source.
-    if (out.failed || !finished) return fail(run, failure::cannot_write_output);
+    if (run.write_failed || !finished) return fail(run, failure::cannot_write_output);
     return failure::none;
 }
 

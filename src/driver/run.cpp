@@ -75,7 +75,7 @@ int classic(const command_line& line) {
     how.input_name = input_name;
     how.output_name = output_name;
     how.date = source_date_epoch();
-    how.jobs = line.jobs;
+    how.jobs = worker_count(line.jobs);
     const result r = decompile(in, how, out, console);
     console.finish();
     return r.status;

@@ -1,0 +1,120 @@
+#include "driver/block_pipeline.h"
+
+#include <utility>
+
+#include "output/output_buffer.h"
+
+namespace keldrave {
+
+// A decoder's output while it works on block k: its text may go out only
+// once every block in front of k is out.
+class block_pipeline::ordered_output final : public output {
+public:
+    ordered_output(block_pipeline& pipeline, std::uint32_t k) : pipeline_(pipeline), k_(k) {}
+    bool write(std::string_view bytes) override {
+        pipeline_.wait_turn(k_);
+        return pipeline_.write_out(bytes);
+    }
+
+private:
+    block_pipeline& pipeline_;
+    std::uint32_t k_;
+};
+
+block_pipeline::block_pipeline(output& source, unsigned workers)
+    : source_(source), limit_(std::size_t{workers} + 2), slots_(limit_), pool_(workers) {
+    for (unsigned i = 0; i < workers; ++i) decoders_.push_back(std::make_unique<block_decoder>());
+}
+
+block_pipeline::~block_pipeline() { pool_.wait(); }
+
+void block_pipeline::submit(std::unique_ptr<loaded_block> block) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return submitted_ - head_ < limit_; });
+    const std::uint32_t k = submitted_++;
+    block->index = k;
+    slot& s = slots_[k % limit_];
+    s = slot{};
+    s.block = std::move(block);
+    lock.unlock();
+    pool_.submit([this, k] { decode(k); });
+}
+
+void block_pipeline::wait_turn(std::uint32_t k) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this, k] { return head_ == k; });
+}
+
+// Called by the one thread whose block is at the head, or under the lock.
+bool block_pipeline::write_out(std::string_view bytes) {
+    if (source_.write(bytes)) return true;
+    failed_ = true;
+    return false;
+}
+
+std::unique_ptr<char[]> block_pipeline::take_buffer() {
+    if (buffers_.empty()) return std::make_unique_for_overwrite<char[]>(OUTPUT_BYTES + PADDED_BYTES);
+    std::unique_ptr<char[]> b = std::move(buffers_.back());
+    buffers_.pop_back();
+    return b;
+}
+
+// The head block is out: the blocks behind it that are already decoded
+// go out too, in order.
+void block_pipeline::advance(std::unique_lock<std::mutex>&) {
+    ++head_;
+    for (slot* s = &slots_[head_ % limit_]; head_ < submitted_ && s->done; s = &slots_[head_ % limit_]) {
+        if (s->fill > 0) write_out(std::string_view(s->text.get(), s->fill));
+        buffers_.push_back(std::move(s->text));
+        *s = slot{};
+        ++head_;
+    }
+    changed_.notify_all();
+}
+
+void block_pipeline::decode(std::uint32_t k) {
+    std::unique_lock lock(mutex_);
+    std::unique_ptr<block_decoder> d = std::move(decoders_.back());
+    decoders_.pop_back();
+    slot& s = slots_[k % limit_];
+    std::unique_ptr<loaded_block> block = std::move(s.block);
+    lock.unlock();
+
+    ordered_output to(*this, k);
+    output_buffer& out = d->out.buffer;
+    out.target = &to;
+    write_raw(out, block->framing);
+    decode_block(*d, block->code_bytes(), block->names);
+    block.reset();
+
+    lock.lock();
+    if (out.failed) failed_ = true;
+    out.failed = false;
+    if (head_ == k) {
+        // At the head: straight out (no other thread writes meanwhile).
+        lock.unlock();
+        flush_output(out);
+        lock.lock();
+        if (out.failed) failed_ = true;
+        out.failed = false;
+        advance(lock);
+    } else {
+        // Not yet its turn: the text waits in the slot, the decoder goes on
+        // with a fresh buffer.
+        s.text = std::exchange(out.text, take_buffer());
+        s.fill = std::exchange(out.fill, 0);
+        s.done = true;
+    }
+    out.target = nullptr;
+    decoders_.push_back(std::move(d));
+}
+
+bool block_pipeline::finish(std::string_view tail) {
+    pool_.wait();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return head_ == submitted_; });
+    if (!tail.empty()) write_out(tail);
+    return !failed_;
+}
+
+}  // namespace keldrave
