@@ -1,0 +1,134 @@
+// Decodes side by side: many runs at once in one process, each with its own
+// state, must give what each gives alone; so must a file whose blocks are
+// decoded on worker threads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "keldrave/keldrave.h"
+#include "support/fox_builder.h"
+
+namespace keldrave::test {
+namespace {
+
+constexpr std::uint8_t IF = 0x25, ENDIF = 0x1E, STORE = 0x4A, PRINT = 0x02, USE = 0x51, DO = 0x18, ENDDO = 0x1D;
+constexpr std::uint8_t TO = 0x6C, WHILE = 0x73, PLUS = 0x06, GREATER = 0x11, COMMA = 0x07;
+
+// A block of `lines` lines drawn from the kinds a program holds: control
+// structures, assignments, expressions with calls and constants, macro and
+// literal lines. The same seed gives the same bytes.
+bytes random_block(std::mt19937& pick, std::size_t lines) {
+    bytes code;
+    auto add = [&code](const bytes& record_bytes) { code.insert(code.end(), record_bytes.begin(), record_bytes.end()); };
+    for (std::size_t i = 0; i < lines; ++i) {
+        const auto a = static_cast<std::uint16_t>(pick() % 4);
+        const auto b = static_cast<std::uint16_t>(pick() % 4);
+        const auto value = static_cast<std::uint8_t>(pick() % 200);
+        switch (pick() % 8) {
+            case 0: add(record(IF, {expr({name_item(a), byte_const(2, value), code_byte(GREATER)}), label(7)})); break;
+            case 1: add(record(ENDIF)); break;
+            case 2: add(record(STORE, {expr({name_item(a), byte_const(1, value), code_byte(PLUS)}), code_byte(TO), name_item(b)})); break;
+            case 3:
+                add(record(PRINT, {expr({string_const("total of the day"), name_item(a), code_byte(PLUS)}),
+                                   code_byte(COMMA), expr({mark(), name_item(b), call_name(a)})}));
+                break;
+            case 4: add(record(DO, {code_byte(WHILE), expr({code_byte(0xC7)}), label(3)})); break;
+            case 5: add(record(ENDDO)); break;
+            case 6: add(macro_line("USE  &dbf   INDEX [a  b] ")); break;
+            default: add(literal_line("   a line of text, kept as it stands")); break;
+        }
+    }
+    add(record(USE, {name_item(0)}));
+    return code;
+}
+
+// A program of a main part and `procedures` procedures; some are cut short
+// so that damaged files run side by side with whole ones.
+bytes random_program(std::uint32_t seed) {
+    std::mt19937 pick(seed);
+    const std::size_t procedures = pick() % 6;
+    fox_builder fox;
+    fox.header(static_cast<std::uint16_t>(procedures));
+    std::vector<std::string> directory;
+    for (std::size_t k = 0; k <= procedures; ++k) {
+        fox.block(random_block(pick, 20 + pick() % 400), {"TOTAL", "COUNT", "NAME", "CUST"});
+        if (k > 0) directory.push_back("PROC" + std::to_string(k));
+    }
+    fox.directory(directory);
+    bytes data = fox.data();
+    if (seed % 5 == 0) data.resize(data.size() * 2 / 3);
+    return data;
+}
+
+struct decoded {
+    std::string source;
+    std::string console;
+    int status = -1;
+};
+
+decoded decode(const bytes& input, unsigned jobs) {
+    decoded d;
+    options how;
+    how.input_name = "in.fox";
+    how.output_name = "out.prg";
+    how.date = 634053909;
+    how.jobs = jobs;
+    d.status = decompile(input, how, d.source, d.console).status;
+    return d;
+}
+
+TEST(SideBySide, RunsOnEightThreadsGiveWhatEachGivesAlone) {
+    constexpr std::size_t FILES = 24;
+    constexpr std::size_t THREADS = 8;
+    constexpr std::size_t ROUNDS = 12;
+    std::vector<bytes> inputs;
+    std::vector<decoded> alone;
+    for (std::uint32_t seed = 1; seed <= FILES; ++seed) {
+        inputs.push_back(random_program(seed));
+        alone.push_back(decode(inputs.back(), 1));
+    }
+    std::vector<std::vector<decoded>> got(THREADS);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t round = 0; round < ROUNDS; ++round) {
+                const std::size_t f = (t * 7 + round * 5) % FILES;
+                // Every third run also decodes its blocks on workers of its own.
+                got[t].push_back(decode(inputs[f], round % 3 == 0 ? 3 : 1));
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (std::size_t t = 0; t < THREADS; ++t) {
+        for (std::size_t round = 0; round < ROUNDS; ++round) {
+            const std::size_t f = (t * 7 + round * 5) % FILES;
+            const decoded& d = got[t][round];
+            EXPECT_EQ(d.status, alone[f].status) << "file " << f;
+            EXPECT_EQ(d.console, alone[f].console) << "file " << f;
+            EXPECT_EQ(d.source, alone[f].source) << "file " << f;
+        }
+    }
+}
+
+// Blocks on workers are written in block order, whatever the number of
+// workers, and a failure in block k leaves the text of the blocks before it
+// and block k's PROCEDURE line.
+TEST(SideBySide, BlocksOnWorkersGiveTheSameSourceAsOneThread) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const bytes input = random_program(seed);
+        const decoded one = decode(input, 1);
+        for (const unsigned jobs : {2u, 3u, 8u}) {
+            const decoded many = decode(input, jobs);
+            EXPECT_EQ(many.status, one.status) << "seed " << seed << ", " << jobs << " workers";
+            EXPECT_EQ(many.console, one.console) << "seed " << seed << ", " << jobs << " workers";
+            EXPECT_EQ(many.source, one.source) << "seed " << seed << ", " << jobs << " workers";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace keldrave::test
