@@ -15,8 +15,9 @@
 
 namespace keldrave {
 
-// One MiB: a few hundred writes for the largest programs.
-inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 20;
+// Half a MiB: a few hundred writes for the largest programs, and room in
+// the memory budget for one buffer per worker.
+inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 19;
 
 // Bytes that may be read from the start of a padded text, however short it
 // is: a move of that many bytes copies it, and the buffer's tail has room
