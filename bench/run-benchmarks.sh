@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the whole keldrave process on a generated 64 MiB program beside cat
-# of the same file (the I/O floor), and measures the peak resident memory on
-# a 1 MiB and a 64 MiB program. A benchmark, not a test: it fails only when
+# of the same file (the I/O floor), single-threaded (-j 1) and with the
+# default workers, and measures the peak resident memory of both on a 1 MiB
+# and a 64 MiB program. A benchmark, not a test: it fails only when
 # something does not run, never on a figure.
 #
 #   bench/run-benchmarks.sh [BUILD_DIR]     (default: build-bench)
@@ -48,35 +49,48 @@ best_ns() {
   echo "$best"
 }
 
-run_keldrave() { "$keldrave" "$1" out.prg > /dev/null || { echo "run-benchmarks: keldrave failed on $1" >&2; exit 1; }; }
+# run_keldrave FILE [OPTIONS...]
+run_keldrave() {
+  local file=$1
+  shift
+  "$keldrave" "$@" "$file" out.prg > /dev/null || { echo "run-benchmarks: keldrave failed on $file" >&2; exit 1; }
+}
 run_cat() { cat "$1" > copy.fox; }
 
 # Peak resident set size of one run, in KiB: GNU time's figure, or where it
 # is missing that of bench/peak_rss (getrusage of its child).
+# peak_rss_kib FILE [OPTIONS...]
 peak_rss_kib() {
+  local file=$1
+  shift
   if [[ -z ${NO_GNU_TIME:-} ]] && /usr/bin/time -f %M true > /dev/null 2>&1; then
-    /usr/bin/time -f %M -o rss.txt "$keldrave" "$1" out.prg > /dev/null
+    /usr/bin/time -f %M -o rss.txt "$keldrave" "$@" "$file" out.prg > /dev/null
     tail -n 1 rss.txt
   else
-    "$build/bench/peak_rss" "$keldrave" "$1" out.prg 2>&1 > /dev/null | tail -n 1
+    "$build/bench/peak_rss" "$keldrave" "$@" "$file" out.prg 2>&1 > /dev/null | tail -n 1
   fi
 }
 
-keldrave_ns=$(best_ns run_keldrave large.fox)
+one_ns=$(best_ns run_keldrave large.fox -j 1)
 output_bytes=$(stat -c %s out.prg)
+default_ns=$(best_ns run_keldrave large.fox)
 cat_ns=$(best_ns run_cat large.fox)
+rss_small_one=$(peak_rss_kib small.fox -j 1)
+rss_large_one=$(peak_rss_kib large.fox -j 1)
 rss_small=$(peak_rss_kib small.fox)
 rss_large=$(peak_rss_kib large.fox)
+cores=$(nproc)
 
-python3 - "$large_bytes" "$output_bytes" "$keldrave_ns" "$cat_ns" "$rss_small" "$rss_large" "$runs" "$size_mb" <<'EOF'
+python3 - "$large_bytes" "$output_bytes" "$one_ns" "$default_ns" "$cat_ns" "$rss_small_one" "$rss_large_one" \
+  "$rss_small" "$rss_large" "$runs" "$size_mb" "$cores" <<'EOF'
 import sys
-size, output, k_ns, c_ns, rss_small, rss_large, runs, size_mb = map(int, sys.argv[1:])
+size, output, one_ns, d_ns, c_ns, rs1, rl1, rs, rl, runs, size_mb, cores = map(int, sys.argv[1:])
 mib = size / 2**20
-k_rate = mib / (k_ns / 1e9)
-c_rate = mib / (c_ns / 1e9)
-print(f"input:     {size_mb} MiB compiled program ({size} bytes), {output} bytes of source written")
-print(f"keldrave:  {k_ns / 1e6:8.1f} ms  {k_rate:8.1f} MiB/s of input (best of {runs})")
-print(f"cat:       {c_ns / 1e6:8.1f} ms  {c_rate:8.1f} MiB/s (the I/O floor, best of {runs})")
-print(f"ratio:     keldrave takes {k_ns / c_ns:.1f} x the time of cat")
-print(f"peak RSS:  {rss_small} KiB on 1 MiB, {rss_large} KiB on {size_mb} MiB")
+def rate(ns): return mib / (ns / 1e9)
+print(f"input:      {size_mb} MiB compiled program ({size} bytes), {output} bytes of source written")
+print(f"-j 1:       {one_ns / 1e6:8.1f} ms  {rate(one_ns):8.1f} MiB/s of input (best of {runs})")
+print(f"default:    {d_ns / 1e6:8.1f} ms  {rate(d_ns):8.1f} MiB/s of input ({min(cores, 8)} workers on {cores} cores)")
+print(f"cat:        {c_ns / 1e6:8.1f} ms  {rate(c_ns):8.1f} MiB/s (the I/O floor, best of {runs})")
+print(f"ratio:      -j 1 takes {one_ns / c_ns:.1f} x, the default {d_ns / c_ns:.1f} x the time of cat")
+print(f"peak RSS:   -j 1: {rs1} KiB on 1 MiB, {rl1} KiB on {size_mb} MiB; default: {rs} KiB, {rl} KiB")
 EOF
