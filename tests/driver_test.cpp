@@ -7,8 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "keldrave/keldrave.h"
@@ -278,6 +282,331 @@ TEST_F(DriverRun, WithoutSourceDateEpochTheDateIsTheLocalTime) {
     EXPECT_EQ(date[24], '\n');
     EXPECT_NE(date.find(" 1990\n"), 20u) << "the fixed instant must not leak into the local date";
 }
+
+// ---- The command line, and the files a run must leave alone ----
+
+constexpr std::string_view CLEAR = "\x1b[H\x1b[2J";
+constexpr std::string_view NOT_COMPILED = "         ...File is not a compiled Foxbase program.\n\n\n";
+
+std::string text_of(const bytes& data) { return std::string(data.begin(), data.end()); }
+
+// The worked example's transcript and source under the names as typed.
+std::string example_transcript(std::string_view input, std::string_view output) {
+    return std::string(TITLE) + names_line(input, output) + "\n         " + std::string(input) +
+           " contains 5 bytes and 1 names.\n"
+           "         <Module showtotal contains 3 bytes and 0 names.\n" +
+           std::string(COMPLETE);
+}
+std::string example_source(std::string_view input, std::string_view output) {
+    return "*\n*   " + std::string(output) + "\n*   Formatted from " + std::string(input) +
+           " by Keldrave - Sat Feb 03 14:05:09 1990\n*\n"
+           "USE total\n\nPROCEDURE showtotal\nLIST ALL\n*   EOF " +
+           std::string(output);
+}
+
+// A run refused with this message before any block was read.
+std::string refused(std::string_view input, std::string_view output, std::string_view message) {
+    return std::string(TITLE) + names_line(input, output) + std::string(message) + std::string(TERMINATED);
+}
+
+std::string unknown_option(std::string_view option) {
+    return std::string(TITLE) + "\n\n         Unknown option: " + std::string(option) + "\n" +
+           std::string(USAGE.substr(2)) + std::string(TERMINATED);
+}
+
+// What one of the command's streams must hold.
+struct text_check {
+    enum class kind : std::uint8_t { exact, starts, contains, lacks };
+    kind how;
+    std::string text;
+};
+text_check exactly(std::string text) { return {text_check::kind::exact, std::move(text)}; }
+text_check starting(std::string text) { return {text_check::kind::starts, std::move(text)}; }
+text_check containing(std::string text) { return {text_check::kind::contains, std::move(text)}; }
+text_check lacking(std::string text) { return {text_check::kind::lacks, std::move(text)}; }
+
+void expect_text(const std::string& actual, const std::vector<text_check>& checks, std::string_view stream) {
+    for (const text_check& c : checks) {
+        switch (c.how) {
+            case text_check::kind::exact: EXPECT_EQ(actual, c.text) << stream; break;
+            case text_check::kind::starts: EXPECT_TRUE(actual.starts_with(c.text)) << stream << ":\n" << actual; break;
+            case text_check::kind::contains:
+                EXPECT_NE(actual.find(c.text), std::string::npos) << stream << " lacks " << c.text << ":\n" << actual;
+                break;
+            case text_check::kind::lacks:
+                EXPECT_EQ(actual.find(c.text), std::string::npos) << stream << " holds " << c.text << ":\n" << actual;
+                break;
+        }
+    }
+}
+
+// One command line: the files and folders before it, what it is fed and
+// its environment; the files after it (every file there, each with its
+// bytes, or absent), the two streams and the status.
+struct command_case {
+    std::string what{};
+    std::vector<std::string> args{};
+    std::vector<std::pair<std::string, std::string>> before{};
+    std::vector<std::string> folders{};
+    std::vector<std::pair<std::string, std::optional<std::string>>> after{};
+    int status = status_failed;
+    std::vector<text_check> out{};
+    std::vector<text_check> err = {exactly("")};
+    std::string input{};
+    std::vector<std::string> set_env{};
+    std::vector<std::string> unset_env{};
+    bool pseudo_terminal = false;
+};
+
+std::vector<command_case> command_cases() {
+    const std::string fox = text_of(worked_example().data());
+    const std::string other_fox = text_of(fox_builder().header(0).block(record(0x38)).data());
+    // A sound header that counts five procedures, in a file too short for their directory.
+    const std::string short_directory = text_of(fox_builder().header(5).data());
+    const std::string text = "USE total\nLIST ALL\n";
+    const std::string old_source = "* the source kept from last time\n";
+    const std::vector<text_check> help = {
+        containing("FoxBASE"), containing("keldrave [-j N] INPUT OUTPUT"), containing("keldrave --help"),
+        containing("keldrave --version"), containing("-j, --jobs N"), containing("-h, --help"),
+        containing("-V, --version"), containing("--  "), containing("INPUT \"-\""), containing("OUTPUT \"-\""),
+        containing("Exit status")};
+    const std::string version = "keldrave " KELDRAVE_PROJECT_VERSION "\n";
+
+    return {
+        // Files that must survive.
+        {.what = "swapped arguments: the source is read as the program and refused, the program kept",
+         .args = {"a.prg", "a.fox"},
+         .before = {{"a.fox", fox}, {"a.prg", text}},
+         .after = {{"a.fox", fox}, {"a.prg", text}},
+         .out = {exactly(refused("a.prg", "a.fox", NOT_COMPILED))}},
+        {.what = "swapped arguments before any source exists: nothing created, the program kept",
+         .args = {"a.prg", "a.fox"},
+         .before = {{"a.fox", fox}},
+         .after = {{"a.fox", fox}, {"a.prg", std::nullopt}},
+         .out = {exactly(refused("a.prg", "a.fox", "         Can not open input file.\n\n\n"))}},
+        {.what = "a text file as input leaves an existing output as it was",
+         .args = {"notes.txt", "out.prg"},
+         .before = {{"notes.txt", text}, {"out.prg", old_source}},
+         .after = {{"notes.txt", text}, {"out.prg", old_source}},
+         .out = {exactly(refused("notes.txt", "out.prg", NOT_COMPILED))}},
+        {.what = "a directory that does not fit the file leaves an existing output as it was",
+         .args = {"short.fox", "out.prg"},
+         .before = {{"short.fox", short_directory}, {"out.prg", old_source}},
+         .after = {{"short.fox", short_directory}, {"out.prg", old_source}},
+         .out = {exactly(refused("short.fox", "out.prg",
+                                 "         ...File is shorter than its procedure directory.\n\n\n"))}},
+        {.what = "an unsound input is reported before an output that cannot be opened",
+         .args = {"notes.txt", "nowhere/out.prg"},
+         .before = {{"notes.txt", text}},
+         .after = {{"notes.txt", text}},
+         .out = {exactly(refused("notes.txt", "nowhere/out.prg", NOT_COMPILED))}},
+        {.what = "a sound input, then an output that cannot be opened",
+         .args = {"demo.fox", "nowhere/out.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}},
+         .out = {exactly(refused("demo.fox", "nowhere/out.prg", "         Can not open output file.\n\n\n"))}},
+        {.what = "an existing compiled program as output is kept",
+         .args = {"demo.fox", "other.fox"},
+         .before = {{"demo.fox", fox}, {"other.fox", other_fox}},
+         .after = {{"demo.fox", fox}, {"other.fox", other_fox}},
+         .out = {exactly(refused("demo.fox", "other.fox", "         Output file is a compiled program.\n\n\n"))}},
+        {.what = "an output of the one byte 0xFB is taken for a compiled program",
+         .args = {"demo.fox", "out.prg"},
+         .before = {{"demo.fox", fox}, {"out.prg", "\xFB"}},
+         .after = {{"demo.fox", fox}, {"out.prg", "\xFB"}},
+         .out = {exactly(refused("demo.fox", "out.prg", "         Output file is a compiled program.\n\n\n"))}},
+        {.what = "an existing source is replaced",
+         .args = {"demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}, {"demo.prg", old_source}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {exactly(example_transcript("demo.fox", "demo.prg"))}},
+        {.what = "an existing empty output is written",
+         .args = {"demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}, {"demo.prg", ""}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {exactly(example_transcript("demo.fox", "demo.prg"))}},
+        {.what = "a folder as input is a file that cannot be opened, and no output is created",
+         .args = {"folder", "out.prg"},
+         .folders = {"folder"},
+         .after = {{"out.prg", std::nullopt}},
+         .out = {exactly(refused("folder", "out.prg", "         Can not open input file.\n\n\n"))}},
+
+        // The screen is cleared only on a terminal that can be cleared.
+        {.what = "a terminal with TERM=xterm is cleared first",
+         .args = {"demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {starting(std::string(CLEAR) + "\r\n         F O X B A S E"), containing("execution complete")},
+         .set_env = {"TERM=xterm"},
+         .pseudo_terminal = true},
+        {.what = "a terminal with TERM=dumb is not cleared",
+         .args = {"demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {starting("\r\n         F O X B A S E"), lacking("\x1b"), containing("execution complete")},
+         .set_env = {"TERM=dumb"},
+         .pseudo_terminal = true},
+        {.what = "a terminal without TERM is not cleared",
+         .args = {"demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {starting("\r\n         F O X B A S E"), lacking("\x1b")},
+         .unset_env = {"TERM"},
+         .pseudo_terminal = true},
+        {.what = "a terminal with an empty TERM is not cleared",
+         .args = {"demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {starting("\r\n         F O X B A S E"), lacking("\x1b")},
+         .set_env = {"TERM="},
+         .pseudo_terminal = true},
+        {.what = "a pipe is not cleared, whatever TERM says",
+         .args = {"demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {exactly(example_transcript("demo.fox", "demo.prg"))},
+         .set_env = {"TERM=xterm"}},
+        {.what = "the usage on a terminal is cleared first",
+         .args = {},
+         .out = {starting(std::string(CLEAR) + "\r\n         F O X B A S E"), containing("Specify both")},
+         .set_env = {"TERM=xterm"},
+         .pseudo_terminal = true},
+        {.what = "with the source on a terminal, neither stream is cleared",
+         .args = {"demo.fox", "-"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}},
+         .status = status_complete,
+         .out = {starting("*\r\n*   -\r\n"), lacking("\x1b")},
+         .err = {exactly(example_transcript("demo.fox", "-"))},
+         .set_env = {"TERM=xterm"},
+         .pseudo_terminal = true},
+
+        // Help, version and options.
+        {.what = "--help prints the help", .args = {"--help"}, .status = status_complete, .out = help},
+        {.what = "-h prints the help", .args = {"-h"}, .status = status_complete, .out = help},
+        {.what = "-h before operands touches no file",
+         .args = {"-h", "demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", std::nullopt}},
+         .status = status_complete,
+         .out = help},
+        {.what = "--version prints the version", .args = {"--version"}, .status = status_complete, .out = {exactly(version)}},
+        {.what = "-V prints the version", .args = {"-V"}, .status = status_complete, .out = {exactly(version)}},
+        {.what = "an unknown short option", .args = {"-x"}, .out = {exactly(unknown_option("-x"))}},
+        {.what = "an unknown long option before operands creates nothing",
+         .args = {"--frobnicate", "demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", std::nullopt}},
+         .out = {exactly(unknown_option("--frobnicate"))}},
+        {.what = "-- ends the options: behind it -x.fox is a file name",
+         .args = {"--", "-x.fox", "out.prg"},
+         .after = {{"out.prg", std::nullopt}},
+         .out = {exactly(refused("-x.fox", "out.prg", "         Can not open input file.\n\n\n"))}},
+        {.what = "options behind the operands are operands",
+         .args = {"demo.fox", "demo.prg", "--help"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", std::nullopt}},
+         .out = {exactly(std::string(TITLE) + std::string(USAGE) + std::string(TERMINATED))}},
+        {.what = "-j N before the operands",
+         .args = {"-j", "2", "demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {exactly(example_transcript("demo.fox", "demo.prg"))}},
+
+        // Standard input and standard output.
+        {.what = "- - : a pipe in, the source out, the transcript on standard error",
+         .args = {"-", "-"},
+         .status = status_complete,
+         .out = {exactly(example_source("-", "-"))},
+         .err = {exactly(example_transcript("-", "-"))},
+         .input = fox},
+        {.what = "- as input, a file as output",
+         .args = {"-", "demo.prg"},
+         .after = {{"demo.prg", example_source("-", "demo.prg")}},
+         .status = status_complete,
+         .out = {exactly(example_transcript("-", "demo.prg"))},
+         .input = fox},
+        {.what = "a file as input, - as output",
+         .args = {"demo.fox", "-"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}},
+         .status = status_complete,
+         .out = {exactly(example_source("demo.fox", "-"))},
+         .err = {exactly(example_transcript("demo.fox", "-"))}},
+        {.what = "a text piped in gives no source on standard output",
+         .args = {"-", "-"},
+         .out = {exactly("")},
+         .err = {exactly(refused("-", "-", NOT_COMPILED))},
+         .input = text},
+        {.what = "a text piped in leaves an existing output as it was",
+         .args = {"-", "out.prg"},
+         .before = {{"out.prg", old_source}},
+         .after = {{"out.prg", old_source}},
+         .out = {exactly(refused("-", "out.prg", NOT_COMPILED))},
+         .input = text},
+        {.what = "nothing piped in is an empty input",
+         .args = {"-", "out.prg"},
+         .after = {{"out.prg", std::nullopt}},
+         .out = {exactly(refused("-", "out.prg", "         ...Empty input file.\n\n\n"))}},
+    };
+}
+
+std::ostream& operator<<(std::ostream& os, const command_case& c) { return os << c.what; }
+
+// The case's description as a test name: its words joined by underscores.
+std::string case_name(const ::testing::TestParamInfo<command_case>& info) {
+    std::string name;
+    for (const char ch : info.param.what) {
+        const bool word = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (word) {
+            name += ch;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+class CommandLine : public DriverRun, public ::testing::WithParamInterface<command_case> {};
+
+TEST_P(CommandLine, LeavesTheFilesAndPrints) {
+    const command_case& c = GetParam();
+    for (const auto& [name, content] : c.before) {
+        std::ofstream(name, std::ios::binary) << content;
+    }
+    for (const std::string& folder : c.folders) fs::create_directory(folder);
+
+    std::vector<std::string> argv{keldrave_binary()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const process_result r = run_process(argv, {c.input, c.set_env, c.unset_env, c.pseudo_terminal});
+
+    EXPECT_EQ(r.status, c.status);
+    expect_text(r.out, c.out, "standard output");
+    expect_text(r.err, c.err, "standard error");
+    std::set<std::string> expected_names(c.folders.begin(), c.folders.end());
+    for (const auto& [name, content] : c.after) {
+        if (!content) {
+            EXPECT_FALSE(fs::exists(name)) << name;
+            continue;
+        }
+        if (name.find('/') == std::string::npos) expected_names.insert(name);
+        EXPECT_EQ(read_file(name), *content) << name;
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, expected_names) << "the files and folders after the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(command_cases()), case_name);
 
 }  // namespace
 }  // namespace keldrave::test

@@ -30,7 +30,7 @@ public:
     std::optional<std::uint64_t> size() override;
 
     // The open file's descriptor, -1 when it is none or is held in memory.
-    int descriptor() const { return fd_; }
+    int descriptor() const { return in_memory_ ? -1 : fd_; }
 
 private:
     std::string path_;
