@@ -7,6 +7,55 @@ include(GNUInstallDirs)
 
 install(TARGETS keldrave RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# ---- The library ----
+# libkeldrave (static unless BUILD_SHARED_LIBS is on), its header, a CMake
+# package (find_package(keldrave) -> keldrave::keldrave) and a pkg-config
+# file (keldrave.pc).
+include(CMakePackageConfigHelpers)
+set(KELDRAVE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/keldrave)
+
+set_target_properties(keldrave_core PROPERTIES EXPORT_NAME keldrave)
+install(TARGETS keldrave_core EXPORT keldrave-targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/keldrave/keldrave.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/keldrave)
+install(EXPORT keldrave-targets
+  NAMESPACE keldrave::
+  FILE keldrave-targets.cmake
+  DESTINATION ${KELDRAVE_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/keldrave-config.cmake.in
+  ${PROJECT_BINARY_DIR}/keldrave-config.cmake
+  INSTALL_DESTINATION ${KELDRAVE_CMAKE_DIR})
+# The interface stays the same within a major version, as the soname says.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/keldrave-config-version.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/keldrave-config.cmake ${PROJECT_BINARY_DIR}/keldrave-config-version.cmake
+  DESTINATION ${KELDRAVE_CMAKE_DIR})
+
+# The pkg-config file finds the prefix from its own place (${pcfiledir}), so
+# it holds wherever the tree is installed: `cmake --install --prefix` picks
+# the prefix only at install time, after this file has been written, and
+# DESTDIR and package staging move the tree again.
+set(KELDRAVE_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${KELDRAVE_PC_DIR}")
+  set(KELDRAVE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH KELDRAVE_PC_UP /prefix/${KELDRAVE_PC_DIR} /prefix)
+  string(REGEX REPLACE "/$" "" KELDRAVE_PC_UP "${KELDRAVE_PC_UP}")
+  set(KELDRAVE_PC_PREFIX "\${pcfiledir}/${KELDRAVE_PC_UP}")
+endif()
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(KELDRAVE_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(KELDRAVE_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/keldrave.pc.in ${PROJECT_BINARY_DIR}/keldrave.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/keldrave.pc DESTINATION ${KELDRAVE_PC_DIR})
+
 # Debian installs manual pages gzip-compressed. The page is compressed at
 # build time with -n, so the archive carries neither a name nor a time stamp
 # and two builds give the same bytes. Without gzip it is installed as it is.
