@@ -131,10 +131,15 @@ if(KELDRAVE_TESTS)
             ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${KELDRAVE_MAN_NAME}
             ${CPACK_DEBIAN_PACKAGE_SHLIBDEPS})
 
-  set_tests_properties(install_manpage_lint install_debian_package PROPERTIES
+  add_test(NAME install_consumer
+    COMMAND ${KELDRAVE_SH} ${PROJECT_SOURCE_DIR}/tests/install/consumer.sh
+            ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/install/consumer
+            ${PROJECT_SOURCE_DIR}/examples/demo.fox ${CMAKE_CXX_COMPILER} ${PROJECT_VERSION})
+
+  set_tests_properties(install_manpage_lint install_debian_package install_consumer PROPERTIES
     SKIP_RETURN_CODE ${KELDRAVE_SKIP})
-  # Both run the build folder's install script, which rewrites its
+  # They all run the build folder's install script, which rewrites its
   # install_manifest.txt; keep them apart under ctest -j.
-  set_tests_properties(install_destdir install_debian_package PROPERTIES
+  set_tests_properties(install_destdir install_debian_package install_consumer PROPERTIES
     RESOURCE_LOCK keldrave_install)
 endif()
