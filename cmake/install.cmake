@@ -6,6 +6,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS keldrave RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Linked against a shared libkeldrave, the installed binary looks for it
+# beside itself, in ../lib: the tree then runs wherever it is installed or
+# staged (a prefix of one's own, DESTDIR), without LD_LIBRARY_PATH.
+if(BUILD_SHARED_LIBS)
+  file(RELATIVE_PATH KELDRAVE_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(keldrave PROPERTIES INSTALL_RPATH "$ORIGIN/${KELDRAVE_BIN_TO_LIB}")
+endif()
 
 # ---- The library ----
 # libkeldrave (static unless BUILD_SHARED_LIBS is on), its header, a CMake
@@ -80,6 +87,11 @@ install(FILES ${KELDRAVE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 get_filename_component(KELDRAVE_MAN_NAME ${KELDRAVE_MAN_PAGE} NAME)
 
 # Debian package: cpack -G DEB.
+# One package holds the command and the library with its header, CMake
+# package and pkg-config file. The library is static by default, so no
+# program needs a run-time library package to be shared between them, and
+# what a -dev package would hold is a few small files; splitting them off
+# would give a second package of the same version with nothing to share.
 set(CPACK_PACKAGE_NAME keldrave)
 set(CPACK_PACKAGE_VENDOR "Keldrave developers")
 set(CPACK_PACKAGE_CONTACT "Keldrave developers <keldrave@localhost>")

@@ -47,7 +47,7 @@ for path in ./usr/bin/keldrave "./usr/share/man/man1/$man_name"; do
 done
 
 # The library, static or shared, with the files that build against it.
-for pattern in '\./usr/include/keldrave/keldrave\.h' '\./usr/lib/\(.*/\)\?libkeldrave\.\(a\|so\.[0-9][0-9]*\)' \
+for pattern in '\./usr/include/keldrave/keldrave\.h' '\./usr/lib/\(.*/\)\?libkeldrave\.\(a\|so\.[0-9][0-9.]*\)' \
     '\./usr/lib/\(.*/\)\?cmake/keldrave/keldrave-config\.cmake' \
     '\./usr/lib/\(.*/\)\?cmake/keldrave/keldrave-config-version\.cmake' \
     '\./usr/lib/\(.*/\)\?cmake/keldrave/keldrave-targets\.cmake' \
