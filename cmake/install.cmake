@@ -148,7 +148,16 @@ if(KELDRAVE_TESTS)
             ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/install/consumer
             ${PROJECT_SOURCE_DIR}/examples/demo.fox ${CMAKE_CXX_COMPILER} ${PROJECT_VERSION})
 
-  set_tests_properties(install_manpage_lint install_debian_package install_consumer PROPERTIES
+  # The library keeps no writable data of its own between runs, so runs on
+  # several threads share nothing; read from the built library's symbols.
+  find_program(KELDRAVE_OBJDUMP NAMES ${CMAKE_OBJDUMP} objdump)
+  find_program(KELDRAVE_CXXFILT c++filt)
+  mark_as_advanced(KELDRAVE_OBJDUMP KELDRAVE_CXXFILT)
+  add_test(NAME library_no_mutable_globals
+    COMMAND ${KELDRAVE_SH} ${PROJECT_SOURCE_DIR}/tests/install/no_mutable_globals.sh
+            ${KELDRAVE_OBJDUMP} ${KELDRAVE_CXXFILT} $<TARGET_FILE:keldrave_core>)
+
+  set_tests_properties(install_manpage_lint install_debian_package install_consumer library_no_mutable_globals PROPERTIES
     SKIP_RETURN_CODE ${KELDRAVE_SKIP})
   # They all run the build folder's install script, which rewrites its
   # install_manifest.txt; keep them apart under ctest -j.
