@@ -143,10 +143,17 @@ if(KELDRAVE_TESTS)
             ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${KELDRAVE_MAN_NAME}
             ${CPACK_DEBIAN_PACKAGE_SHLIBDEPS})
 
+  # A library built with the sanitizers needs their run-time libraries in
+  # the program that links it; the consumer is then built with them too.
+  set(KELDRAVE_CONSUMER_FLAGS "")
+  if(KELDRAVE_SANITIZE)
+    set(KELDRAVE_CONSUMER_FLAGS "-fsanitize=address,undefined")
+  endif()
   add_test(NAME install_consumer
     COMMAND ${KELDRAVE_SH} ${PROJECT_SOURCE_DIR}/tests/install/consumer.sh
             ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/install/consumer
-            ${PROJECT_SOURCE_DIR}/examples/demo.fox ${CMAKE_CXX_COMPILER} ${PROJECT_VERSION})
+            ${PROJECT_SOURCE_DIR}/examples/demo.fox ${CMAKE_CXX_COMPILER} ${PROJECT_VERSION}
+            "${KELDRAVE_CONSUMER_FLAGS}")
 
   # The library keeps no writable data of its own between runs, so runs on
   # several threads share nothing; read from the built library's symbols.

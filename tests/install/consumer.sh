@@ -4,7 +4,9 @@
 # find_package(keldrave) and pkg-config. Each program decompiles the bundled
 # example and must write what the installed binary writes for it.
 # Arguments: cmake, the build folder, the consumer's source folder, the
-# example's compiled file, the C++ compiler, the project's version.
+# example's compiled file, the C++ compiler, the project's version, and the
+# compiler flags the library's own build needs in programs that link it
+# (the sanitizers; may be empty).
 # Exits 77 (skipped) after the CMake route where pkg-config is missing.
 set -u
 cmake=$1
@@ -13,6 +15,7 @@ consumer=$3
 example=$4
 cxx=$5
 version=$6
+flags=${7-}
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
@@ -54,6 +57,7 @@ check_run() {
 
 # find_package, searching the scratch prefix only.
 "$cmake" -S "$consumer" -B "$tmp/cmake-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON \
     -DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON >"$tmp/configure.log" 2>&1 ||
     show "$tmp/configure.log" "configuring the consumer with find_package(keldrave) failed"
@@ -75,10 +79,10 @@ pc=$(find "$prefix" -name keldrave.pc)
 PKG_CONFIG_PATH=$(dirname "$pc")
 export PKG_CONFIG_PATH
 [ "$(pkg-config --modversion keldrave)" = "$version" ] || fail "keldrave.pc does not give version $version"
-flags=$(pkg-config --cflags --libs keldrave) || fail "pkg-config --cflags --libs keldrave failed"
+pc_flags=$(pkg-config --cflags --libs keldrave) || fail "pkg-config --cflags --libs keldrave failed"
 # shellcheck disable=SC2086 # the flags are words
-"$cxx" -std=c++20 -o "$tmp/pkg-config-consumer" "$consumer/main.cpp" $flags >"$tmp/compile.log" 2>&1 ||
-    show "$tmp/compile.log" "compiling with \`pkg-config --cflags --libs keldrave\` ($flags) failed"
+"$cxx" -std=c++20 $flags -o "$tmp/pkg-config-consumer" "$consumer/main.cpp" $pc_flags >"$tmp/compile.log" 2>&1 ||
+    show "$tmp/compile.log" "compiling with \`pkg-config --cflags --libs keldrave\` ($pc_flags) failed"
 # A shared library is found where pkg-config's libdir says.
 LD_LIBRARY_PATH=$(pkg-config --variable=libdir keldrave)${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 export LD_LIBRARY_PATH
