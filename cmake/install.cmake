@@ -6,6 +6,62 @@
 include(GNUInstallDirs)
 
 install(TARGETS keldrave RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Linked against a shared libkeldrave, the installed binary looks for it
+# beside itself, in ../lib: the tree then runs wherever it is installed or
+# staged (a prefix of one's own, DESTDIR), without LD_LIBRARY_PATH.
+if(BUILD_SHARED_LIBS)
+  file(RELATIVE_PATH KELDRAVE_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(keldrave PROPERTIES INSTALL_RPATH "$ORIGIN/${KELDRAVE_BIN_TO_LIB}")
+endif()
+
+# ---- The library ----
+# libkeldrave (static unless BUILD_SHARED_LIBS is on), its header, a CMake
+# package (find_package(keldrave) -> keldrave::keldrave) and a pkg-config
+# file (keldrave.pc).
+include(CMakePackageConfigHelpers)
+set(KELDRAVE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/keldrave)
+
+set_target_properties(keldrave_core PROPERTIES EXPORT_NAME keldrave)
+install(TARGETS keldrave_core EXPORT keldrave-targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/keldrave/keldrave.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/keldrave)
+install(EXPORT keldrave-targets
+  NAMESPACE keldrave::
+  FILE keldrave-targets.cmake
+  DESTINATION ${KELDRAVE_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/keldrave-config.cmake.in
+  ${PROJECT_BINARY_DIR}/keldrave-config.cmake
+  INSTALL_DESTINATION ${KELDRAVE_CMAKE_DIR})
+# The interface stays the same within a major version, as the soname says.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/keldrave-config-version.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/keldrave-config.cmake ${PROJECT_BINARY_DIR}/keldrave-config-version.cmake
+  DESTINATION ${KELDRAVE_CMAKE_DIR})
+
+# The pkg-config file finds the prefix from its own place (${pcfiledir}), so
+# it holds wherever the tree is installed: `cmake --install --prefix` picks
+# the prefix only at install time, after this file has been written, and
+# DESTDIR and package staging move the tree again.
+set(KELDRAVE_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${KELDRAVE_PC_DIR}")
+  set(KELDRAVE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH KELDRAVE_PC_UP /prefix/${KELDRAVE_PC_DIR} /prefix)
+  string(REGEX REPLACE "/$" "" KELDRAVE_PC_UP "${KELDRAVE_PC_UP}")
+  set(KELDRAVE_PC_PREFIX "\${pcfiledir}/${KELDRAVE_PC_UP}")
+endif()
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(KELDRAVE_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(KELDRAVE_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/keldrave.pc.in ${PROJECT_BINARY_DIR}/keldrave.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/keldrave.pc DESTINATION ${KELDRAVE_PC_DIR})
 
 # Debian installs manual pages gzip-compressed. The page is compressed at
 # build time with -n, so the archive carries neither a name nor a time stamp
@@ -31,6 +87,11 @@ install(FILES ${KELDRAVE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 get_filename_component(KELDRAVE_MAN_NAME ${KELDRAVE_MAN_PAGE} NAME)
 
 # Debian package: cpack -G DEB.
+# One package holds the command and the library with its header, CMake
+# package and pkg-config file. The library is static by default, so no
+# program needs a run-time library package to be shared between them, and
+# what a -dev package would hold is a few small files; splitting them off
+# would give a second package of the same version with nothing to share.
 set(CPACK_PACKAGE_NAME keldrave)
 set(CPACK_PACKAGE_VENDOR "Keldrave developers")
 set(CPACK_PACKAGE_CONTACT "Keldrave developers <keldrave@localhost>")
@@ -82,10 +143,31 @@ if(KELDRAVE_TESTS)
             ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${KELDRAVE_MAN_NAME}
             ${CPACK_DEBIAN_PACKAGE_SHLIBDEPS})
 
-  set_tests_properties(install_manpage_lint install_debian_package PROPERTIES
+  # A library built with the sanitizers needs their run-time libraries in
+  # the program that links it; the consumer is then built with them too.
+  set(KELDRAVE_CONSUMER_FLAGS "")
+  if(KELDRAVE_SANITIZE)
+    set(KELDRAVE_CONSUMER_FLAGS "-fsanitize=address,undefined")
+  endif()
+  add_test(NAME install_consumer
+    COMMAND ${KELDRAVE_SH} ${PROJECT_SOURCE_DIR}/tests/install/consumer.sh
+            ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/install/consumer
+            ${PROJECT_SOURCE_DIR}/examples/demo.fox ${CMAKE_CXX_COMPILER} ${PROJECT_VERSION}
+            "${KELDRAVE_CONSUMER_FLAGS}")
+
+  # The library keeps no writable data of its own between runs, so runs on
+  # several threads share nothing; read from the built library's symbols.
+  find_program(KELDRAVE_OBJDUMP NAMES ${CMAKE_OBJDUMP} objdump)
+  find_program(KELDRAVE_CXXFILT c++filt)
+  mark_as_advanced(KELDRAVE_OBJDUMP KELDRAVE_CXXFILT)
+  add_test(NAME library_no_mutable_globals
+    COMMAND ${KELDRAVE_SH} ${PROJECT_SOURCE_DIR}/tests/install/no_mutable_globals.sh
+            ${KELDRAVE_OBJDUMP} ${KELDRAVE_CXXFILT} $<TARGET_FILE:keldrave_core>)
+
+  set_tests_properties(install_manpage_lint install_debian_package install_consumer library_no_mutable_globals PROPERTIES
     SKIP_RETURN_CODE ${KELDRAVE_SKIP})
-  # Both run the build folder's install script, which rewrites its
+  # They all run the build folder's install script, which rewrites its
   # install_manifest.txt; keep them apart under ctest -j.
-  set_tests_properties(install_destdir install_debian_package PROPERTIES
+  set_tests_properties(install_destdir install_debian_package install_consumer PROPERTIES
     RESOURCE_LOCK keldrave_install)
 endif()

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian package in a scratch folder (the build tree gets no
-# _CPack_Packages or .deb) and checks that it holds the binary and the manual
-# page and carries its control fields. Arguments: cpack, the build's
+# _CPack_Packages or .deb) and checks that it holds the binary, the manual
+# page, the library with its header, CMake package and pkg-config file, and
+# carries its control fields. Arguments: cpack, the build's
 # CPackConfig.cmake, the manual page's file name, ON or OFF for dpkg-shlibdeps.
 # Exits 77 (skipped) where cpack or dpkg-deb is missing.
 set -u
@@ -44,6 +45,29 @@ for path in ./usr/bin/keldrave "./usr/share/man/man1/$man_name"; do
         fail "$path is not in the package"
     }
 done
+
+# The library, static or shared, with the files that build against it.
+for pattern in '\./usr/include/keldrave/keldrave\.h' '\./usr/lib/\(.*/\)\?libkeldrave\.\(a\|so\.[0-9][0-9.]*\)' \
+    '\./usr/lib/\(.*/\)\?cmake/keldrave/keldrave-config\.cmake' \
+    '\./usr/lib/\(.*/\)\?cmake/keldrave/keldrave-config-version\.cmake' \
+    '\./usr/lib/\(.*/\)\?cmake/keldrave/keldrave-targets\.cmake' \
+    '\./usr/lib/\(.*/\)\?pkgconfig/keldrave\.pc'; do
+    grep -q " $pattern\$" "$tmp/contents" || {
+        cat "$tmp/contents"
+        fail "nothing in the package matches $pattern"
+    }
+done
+# The package's files are stripped; the library must keep the symbols that
+# programs link against.
+if command -v nm >/dev/null 2>&1; then
+    dpkg-deb --extract "$deb" "$tmp/root" || fail "dpkg-deb --extract failed on $deb"
+    library=$(find "$tmp/root/usr/lib" -name 'libkeldrave.a' -o -name 'libkeldrave.so.*' -type f | head -n 1)
+    case $library in
+    *.a) nm -C "$library" >"$tmp/symbols" 2>/dev/null ;;
+    *) nm -C -D "$library" >"$tmp/symbols" 2>/dev/null ;;
+    esac
+    grep -q ' T keldrave::decompile(' "$tmp/symbols" || fail "the packaged $(basename "$library") does not define keldrave::decompile"
+fi
 
 dpkg-deb --field "$deb" >"$tmp/control" || fail "dpkg-deb --field failed on $deb"
 for field in "Package: keldrave" "Section: utils" "Maintainer: " "Description: " "Architecture: "; do
