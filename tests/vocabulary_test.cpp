@@ -2,6 +2,7 @@
 // decoders rely on.
 #include <gtest/gtest.h>
 
+#include "vocabulary/code_search.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {

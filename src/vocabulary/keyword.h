@@ -1,9 +1,8 @@
-// One row of a code table, how an operator is placed around its operands,
-// and the first-match lookup that every decoder uses.
+// One row of a code table, and how an operator is placed around its
+// operands.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace keldrave {
@@ -25,10 +24,5 @@ struct opdata {
     std::string_view prefix_2;
     std::string_view suffix;
 };
-
-// Index of the first of the first `entries` rows of `table` whose code is
-// `search_code`, or -1.
-std::int16_t code_search(std::uint16_t search_code, std::span<const keyword> table,
-                         std::int16_t entries);
 
 }  // namespace keldrave

@@ -10,12 +10,6 @@
 
 namespace keldrave {
 
-// Entry counts the decoders pass to code_search.
-inline constexpr std::int16_t COMMAND_ENTRIES = 90;
-inline constexpr std::int16_t MODIFIER_ENTRIES = 121;
-inline constexpr std::int16_t FUNCTION_ENTRIES = 79;
-inline constexpr std::int16_t OPERATOR_ENTRIES = 18;
-
 // Command keyword of a line, by its opcode. 0x01 (macro line), 0x54 (bare
 // line) and 0xFB (literal line) have no word of their own.
 inline constexpr std::array<keyword, 90> command{{
@@ -375,7 +369,8 @@ inline constexpr std::array<keyword, 1> left_parenthesis{{{0x00, "("}}};
 
 // For every code byte, the row that code_search finds for it over a whole
 // table, or -1: one load instead of a scan for every code decoded. Built
-// from the rows at compile time, the lowest row of a repeated code winning.
+// from the rows at compile time, the lowest row of a repeated code winning
+// (code_search.cpp checks the indexes against the search).
 using code_index = std::array<std::int16_t, 256>;
 
 template <std::size_t N>
