@@ -63,7 +63,7 @@ TEST(CodeSearch, TablesAreSearchedApartSoSharedCodesKeepTheirMeanings) {
 TEST(OperatorTable, RenderingRowsFollowTheOperatorRows) {
     for (std::size_t i = 0; i < operator_table.size(); ++i) {
         EXPECT_EQ(op_data[i].symbol, operator_table[i].keyword) << i;
-        const bool two_operands = op_data[i].lex_type == 19;
+        const bool two_operands = op_data[i].lex_type == operand_count::two;
         EXPECT_EQ(op_data[i].prefix_2.empty(), !two_operands) << i;
     }
     // No code is both an operator and a function: the token writer relies on it.

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+
+#include "vocabulary/keyword.h"
 
 namespace keldrave {
 
@@ -39,14 +42,21 @@ inline constexpr std::uint8_t OPCODE_SET = 71;
 inline constexpr std::uint8_t OPCODE_BARE = 84;        // written without a command word
 inline constexpr std::uint8_t OPCODE_LITERAL = 0xFB;   // characters written unchanged
 
-// Element types of a gathered expression.
+// Element types of a gathered expression. An operator's type is the count
+// of operands it takes.
 inline constexpr std::uint8_t TOKEN_END = 0;
 inline constexpr std::uint8_t TOKEN_FUNCTION = 16;
-inline constexpr std::uint8_t TOKEN_UNARY = 18;
-inline constexpr std::uint8_t TOKEN_BINARY = 19;
+inline constexpr std::uint8_t TOKEN_UNARY = static_cast<std::uint8_t>(operand_count::one);
+inline constexpr std::uint8_t TOKEN_BINARY = static_cast<std::uint8_t>(operand_count::two);
 inline constexpr std::uint8_t TOKEN_OPERAND = 20;
 inline constexpr std::uint8_t TOKEN_NILADIC = 21;
 inline constexpr std::uint8_t TOKEN_MARK = 120;
+static_assert(TOKEN_UNARY != TOKEN_BINARY && [] {
+    for (const std::uint8_t type : {TOKEN_END, TOKEN_FUNCTION, TOKEN_OPERAND, TOKEN_NILADIC, TOKEN_MARK}) {
+        if (type == TOKEN_UNARY || type == TOKEN_BINARY) return false;
+    }
+    return true;
+}(), "an operator's element type is told apart from every other");
 
 // One element of a gathered expression. `position` is the element's code
 // byte in the loaded block; `data` is a call's argument count or, in a

@@ -93,7 +93,7 @@ constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
                                                    counted ? element_class::counted_call : element_class::fixed_call};
         }
         if (const auto k = operator_index[code]; k >= 0) {
-            const std::uint8_t type = op_data[static_cast<std::size_t>(k)].lex_type;
+            const auto type = static_cast<std::uint8_t>(op_data[static_cast<std::size_t>(k)].lex_type);
             const element_class how = type == TOKEN_BINARY  ? element_class::binary
                                       : type == TOKEN_UNARY ? element_class::unary
                                                             : element_class::other;

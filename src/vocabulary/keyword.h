@@ -15,11 +15,18 @@ struct keyword {
     std::int16_t data = 0;
 };
 
+// How many operands an operator takes. The values are the element types
+// that a gathered expression gives to its operators.
+enum class operand_count : std::uint8_t {
+    one = 18,
+    two = 19,
+};
+
 // How one operator is written: texts before the first operand, between the
 // two operands, and after the last. Parallel to the operator table.
 struct opdata {
     std::string_view symbol;
-    std::uint8_t lex_type;
+    operand_count lex_type;
     std::string_view prefix_1;
     std::string_view prefix_2;
     std::string_view suffix;

@@ -340,27 +340,27 @@ inline constexpr std::array<keyword, 18> operator_table{{
     {0x0B, " .OR. "  },  // 17
 }};
 
-// Rendering of each operator, row for row with operator_table. lex_type 18
-// takes one operand, 19 two. The logical operators carry their blanks.
+// Rendering of each operator, row for row with operator_table, with the
+// count of operands it takes. The logical operators carry their blanks.
 inline constexpr std::array<opdata, 18> op_data{{
-    {"**"      , 19, ""        , "**"      , ""  },  // 0 0x05
-    {")"       , 18, "("       , ""        , ")" },  // 1 0x03
-    {"*"       , 19, ""        , "*"       , ""  },  // 2 0x04
-    {"/"       , 19, ""        , "/"       , ""  },  // 3 0x0C
-    {"+"       , 19, ""        , "+"       , ""  },  // 4 0x06
-    {"-"       , 19, ""        , "-"       , ""  },  // 5 0x08
-    {"-"       , 18, "-"       , ""        , ""  },  // 6 0x77
-    {"<"       , 19, ""        , "<"       , ""  },  // 7 0x0D
-    {">"       , 19, ""        , ">"       , ""  },  // 8 0x11
-    {"="       , 19, ""        , "="       , ""  },  // 9 0x10
-    {"<>"      , 19, ""        , "<>"      , ""  },  // 10 0x0F
-    {"<="      , 19, ""        , "<="      , ""  },  // 11 0x0E
-    {">="      , 19, ""        , ">="      , ""  },  // 12 0x12
-    {"$"       , 19, ""        , "$"       , ""  },  // 13 0x01
-    {"=="      , 19, ""        , "=="      , ""  },  // 14 0x49
-    {" .NOT. " , 18, " .NOT. " , ""        , ""  },  // 15 0x0A
-    {" .AND. " , 19, ""        , " .AND. " , ""  },  // 16 0x09
-    {" .OR. "  , 19, ""        , " .OR. "  , ""  },  // 17 0x0B
+    {"**"      , operand_count::two, ""        , "**"      , ""  },  // 0 0x05
+    {")"       , operand_count::one, "("       , ""        , ")" },  // 1 0x03
+    {"*"       , operand_count::two, ""        , "*"       , ""  },  // 2 0x04
+    {"/"       , operand_count::two, ""        , "/"       , ""  },  // 3 0x0C
+    {"+"       , operand_count::two, ""        , "+"       , ""  },  // 4 0x06
+    {"-"       , operand_count::two, ""        , "-"       , ""  },  // 5 0x08
+    {"-"       , operand_count::one, "-"       , ""        , ""  },  // 6 0x77
+    {"<"       , operand_count::two, ""        , "<"       , ""  },  // 7 0x0D
+    {">"       , operand_count::two, ""        , ">"       , ""  },  // 8 0x11
+    {"="       , operand_count::two, ""        , "="       , ""  },  // 9 0x10
+    {"<>"      , operand_count::two, ""        , "<>"      , ""  },  // 10 0x0F
+    {"<="      , operand_count::two, ""        , "<="      , ""  },  // 11 0x0E
+    {">="      , operand_count::two, ""        , ">="      , ""  },  // 12 0x12
+    {"$"       , operand_count::two, ""        , "$"       , ""  },  // 13 0x01
+    {"=="      , operand_count::two, ""        , "=="      , ""  },  // 14 0x49
+    {" .NOT. " , operand_count::one, " .NOT. " , ""        , ""  },  // 15 0x0A
+    {" .AND. " , operand_count::two, ""        , " .AND. " , ""  },  // 16 0x09
+    {" .OR. "  , operand_count::two, ""        , " .OR. "  , ""  },  // 17 0x0B
 }};
 
 // The two single texts the expression rebuilder inserts.
