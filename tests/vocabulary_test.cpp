@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vocabulary/code_search.h"
+#include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
@@ -16,9 +17,10 @@ struct lookup_case {
 
 TEST(CodeSearch, RepeatedClauseCodesFindTheirFirstRow) {
     const lookup_case cases[] = {
-        {0x44, 1, "INDEX"},  {0x40, 11, "FUNCTION"}, {0x82, 41, "REPORT"}, {0x57, 48, "PRINT"},
-        {0xBD, 52, "HISTORY"}, {0x60, 74, "SCREEN"}, {0x6F, 25, "TYPE"},   {0x2F, 27, "DELIMITED"},
-        {0x3E, 59, "FORM"},  {0x4D, 104, "MEMORY"},
+        {CLAUSE_INDEX, 1, "INDEX"},     {CLAUSE_FUNCTION, 11, "FUNCTION"}, {CLAUSE_REPORT, 41, "REPORT"},
+        {CLAUSE_PRINT, 48, "PRINT"},    {CLAUSE_HISTORY, 52, "HISTORY"},   {CLAUSE_SCREEN, 74, "SCREEN"},
+        {CLAUSE_TYPE, 25, "TYPE"},      {CLAUSE_DELIMITED, 27, "DELIMITED"}, {CLAUSE_FORM, 59, "FORM"},
+        {CLAUSE_MEMORY, 104, "MEMORY"},
     };
     for (const lookup_case& c : cases) {
         const std::int16_t k = code_search(c.code, modifier, MODIFIER_ENTRIES);
@@ -30,8 +32,8 @@ TEST(CodeSearch, RepeatedClauseCodesFindTheirFirstRow) {
 }
 
 TEST(CodeSearch, EachClausePairHasItsLongerWordDirectlyBehindIt) {
-    const lookup_case pairs[] = {{0x6F, 0, "TYPEAHEAD"}, {0x2F, 0, "DELIMITERS"}, {0x3E, 0, "FORMAT"},
-                                 {0x4D, 0, "MEMOWIDTH"}};
+    const lookup_case pairs[] = {{CLAUSE_TYPE, 0, "TYPEAHEAD"}, {CLAUSE_DELIMITED, 0, "DELIMITERS"},
+                                 {CLAUSE_FORM, 0, "FORMAT"}, {CLAUSE_MEMORY, 0, "MEMOWIDTH"}};
     for (const lookup_case& p : pairs) {
         const auto k = static_cast<std::size_t>(code_search(p.code, modifier, MODIFIER_ENTRIES));
         EXPECT_EQ(modifier[k + 1].opcode, p.code);
@@ -45,19 +47,23 @@ TEST(CodeSearch, AbsentCodesAndEmptyRangesGiveMinusOne) {
     EXPECT_EQ(code_search(0x00, function, FUNCTION_ENTRIES), -1);
     EXPECT_EQ(code_search(0x00, operator_table, OPERATOR_ENTRIES), -1);
     EXPECT_EQ(code_search(0x61, command, COMMAND_ENTRIES), -1);
-    EXPECT_EQ(code_search(0x100 | 0x02, command, COMMAND_ENTRIES), -1) << "the code is compared whole";
-    EXPECT_EQ(code_search(0x02, command, 0), -1);
-    EXPECT_EQ(code_search(0x02, command, -5), -1);
-    EXPECT_EQ(code_search(0xFB, command, 89), -1) << "only the first entries rows are searched";
-    EXPECT_EQ(code_search(0xFB, command, COMMAND_ENTRIES), 89);
+    EXPECT_EQ(code_search(0x100 | OPCODE_PRINT, command, COMMAND_ENTRIES), -1) << "the code is compared whole";
+    EXPECT_EQ(code_search(OPCODE_PRINT, command, 0), -1);
+    EXPECT_EQ(code_search(OPCODE_PRINT, command, -5), -1);
+    EXPECT_EQ(code_search(OPCODE_LITERAL, command, 89), -1) << "only the first entries rows are searched";
+    EXPECT_EQ(code_search(OPCODE_LITERAL, command, COMMAND_ENTRIES), 89);
 }
 
 TEST(CodeSearch, TablesAreSearchedApartSoSharedCodesKeepTheirMeanings) {
-    EXPECT_EQ(command[static_cast<std::size_t>(code_search(0x01, command, COMMAND_ENTRIES))].keyword, "");
-    EXPECT_EQ(operator_table[static_cast<std::size_t>(code_search(0x01, operator_table, OPERATOR_ENTRIES))].keyword,
-              "$");
-    EXPECT_EQ(modifier[static_cast<std::size_t>(code_search(0x7C, modifier, MODIFIER_ENTRIES))].keyword, "ALIAS");
-    EXPECT_EQ(function[static_cast<std::size_t>(code_search(0x7C, function, FUNCTION_ENTRIES))].keyword, "ALIAS(");
+    // The word of the row that the search finds in `table`.
+    const auto found = [](const auto& table, std::uint8_t code, std::int16_t entries) {
+        return table[static_cast<std::size_t>(code_search(code, table, entries))].keyword;
+    };
+    static_assert(OPCODE_MACRO == OPERATOR_CONTAINS && CLAUSE_ALIAS == FUNCTION_ALIAS);
+    EXPECT_EQ(found(command, OPCODE_MACRO, COMMAND_ENTRIES), "");
+    EXPECT_EQ(found(operator_table, OPERATOR_CONTAINS, OPERATOR_ENTRIES), "$");
+    EXPECT_EQ(found(modifier, CLAUSE_ALIAS, MODIFIER_ENTRIES), "ALIAS");
+    EXPECT_EQ(found(function, FUNCTION_ALIAS, FUNCTION_ENTRIES), "ALIAS(");
 }
 
 TEST(OperatorTable, RenderingRowsFollowTheOperatorRows) {

@@ -18,9 +18,6 @@ namespace keldrave {
 
 namespace {
 
-constexpr std::uint8_t CLAUSE_LIST_COMMA = 0x07;
-constexpr std::uint8_t CLAUSE_CASE = 0x20;
-constexpr std::uint8_t CLAUSE_WHILE = 0x73;
 constexpr std::size_t MACRO_SIZE = 257;
 
 // One line record as the decoder sees it: position 0 is the opcode, and only

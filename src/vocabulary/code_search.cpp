@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
@@ -31,7 +32,8 @@ static_assert(stands_for_search(modifier_index, modifier, MODIFIER_ENTRIES));
 static_assert(stands_for_search(function_index, function, FUNCTION_ENTRIES));
 static_assert(stands_for_search(operator_index, operator_table, OPERATOR_ENTRIES));
 // Repeated clause codes: the first row wins.
-static_assert(modifier_index[0x6F] == 25 && modifier_index[0x44] == 1 && modifier_index[0x60] == 74);
+static_assert(modifier_index[CLAUSE_TYPE] == 25 && modifier_index[CLAUSE_INDEX] == 1 &&
+              modifier_index[CLAUSE_SCREEN] == 74);
 
 }  // namespace
 
