@@ -1,6 +1,10 @@
-// The first-match lookup over the code tables, and the table properties the
-// decoders rely on.
+// The first-match lookup over the code tables, the table properties the
+// decoders rely on, and the writing rules that the rows carry.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 
 #include "vocabulary/code_search.h"
 #include "vocabulary/codes.h"
@@ -74,6 +78,32 @@ TEST(OperatorTable, RenderingRowsFollowTheOperatorRows) {
     }
     // No code is both an operator and a function: the token writer relies on it.
     for (const keyword& op : operator_table) EXPECT_EQ(code_search(op.opcode, function, FUNCTION_ENTRIES), -1);
+}
+
+// ---- Rules the rows carry ----
+
+TEST(BlanksBetweenOperands, OnlyTheDeclarationsPackTheirOperands) {
+    const std::initializer_list<std::uint8_t> declarations{OPCODE_DIMENSION, OPCODE_PARAMETERS, OPCODE_PRIVATE,
+                                                           OPCODE_PUBLIC};
+    for (std::size_t code = 0; code < 256; ++code) {
+        const auto opcode = static_cast<std::uint8_t>(code);
+        const bool declaration = std::find(declarations.begin(), declarations.end(), opcode) != declarations.end();
+        EXPECT_EQ(blanks_between_operands(opcode), !declaration) << std::hex << code;
+    }
+}
+
+TEST(VariableArgumentFunctions, AreBuiltInsThatTakeArguments) {
+    for (std::size_t code = 0; code < 256; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        if (!is_variable_argument_function(byte)) continue;
+        ASSERT_GE(function_index[code], 0) << std::hex << code;
+        EXPECT_GE(function[static_cast<std::size_t>(function_index[code])].data, 1) << std::hex << code;
+    }
+    // An operator never is one, nor a built-in of a fixed count or none.
+    for (const keyword& op : operator_table) EXPECT_FALSE(is_variable_argument_function(op.opcode));
+    for (const std::uint8_t code : {FUNCTION_IIF, FUNCTION_LEFT, FUNCTION_DATE, CONSTANT_TRUE}) {
+        EXPECT_FALSE(is_variable_argument_function(code)) << std::hex << int{code};
+    }
 }
 
 }  // namespace

@@ -11,13 +11,14 @@
 
 #include "output/output_buffer.h"
 #include "output/output_state.h"
+#include "vocabulary/tables.h"
 
 namespace keldrave {
 
 // Whether items of the current line are separated by blanks: not in the
 // declaration lines DIMENSION, PARAMETERS, PRIVATE and PUBLIC.
 inline bool space_between_tokens() {
-    return !(command_opcode == 21 || command_opcode == 52 || command_opcode == 53 || command_opcode == 55);
+    return blanks_between_operands(static_cast<std::uint8_t>(command_opcode));
 }
 
 // Writes the blank, if any, that belongs in front of the item whose class

@@ -384,5 +384,14 @@ static_assert(is_function_word(FUNCTION_TRIM, "TRIM("));
 static_assert(is_function_word(FUNCTION_UPPER, "UPPER("));
 static_assert(is_function_word(FUNCTION_VAL, "VAL("));
 static_assert(is_function_word(FUNCTION_YEAR, "YEAR("));
+// RECCOUNT is the one built-in whose arguments may be left out that has its
+// ")" in its word already: every other such word ends with its "(".
+static_assert([] {
+    for (const keyword& row : function) {
+        if (row.form != word_form::optional_arguments) continue;
+        if (row.opcode == FUNCTION_RECCOUNT ? !row.keyword.ends_with("()") : !row.keyword.ends_with("(")) return false;
+    }
+    return is_variable_argument_function(FUNCTION_RECCOUNT);
+}());
 
 }  // namespace keldrave

@@ -1,5 +1,5 @@
-// One row of a code table, and how an operator is placed around its
-// operands.
+// One row of a code table, what a row says about how its item is written,
+// and how an operator is placed around its operands.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,26 @@
 
 namespace keldrave {
 
+// What a row says beyond its word about how its item is written. Each form
+// but `plain` belongs to one table; every other row is plain.
+enum class word_form : std::uint8_t {
+    plain,
+    // A command (the declarations): the operands of its line are written
+    // without blanks between them.
+    packed_operands,
+    // A built-in function whose arguments may be left out: the count of a
+    // call is read from its argument list, and written without arguments
+    // it gets its ")".
+    optional_arguments,
+};
+
 // A code byte and the FoxBASE word it stands for. `data` is the argument
 // count of a built-in function and 0 in every other table.
 struct keyword {
     std::uint8_t opcode;
     std::string_view keyword;
     std::int16_t data = 0;
+    word_form form = word_form::plain;
 };
 
 // How many operands an operator takes. The values are the element types

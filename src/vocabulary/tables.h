@@ -11,7 +11,8 @@
 namespace keldrave {
 
 // Command keyword of a line, by its opcode. 0x01 (macro line), 0x54 (bare
-// line) and 0xFB (literal line) have no word of their own.
+// line) and 0xFB (literal line) have no word of their own. The declarations
+// are marked packed_operands.
 inline constexpr std::array<keyword, 90> command{{
     {0x01, ""            },  // 0
     {0x02, "?"           },  // 1
@@ -32,7 +33,7 @@ inline constexpr std::array<keyword, 90> command{{
     {0x12, "COUNT"       },  // 16
     {0x13, "CREATE"      },  // 17
     {0x14, "DELETE"      },  // 18
-    {0x15, "DIMENSION"   },  // 19
+    {0x15, "DIMENSION"   , 0, word_form::packed_operands},  // 19
     {0x16, "DIR"         },  // 20
     {0x17, "DISPLAY"     },  // 21
     {0x18, "DO"          },  // 22
@@ -62,9 +63,9 @@ inline constexpr std::array<keyword, 90> command{{
     {0x31, "ON"          },  // 46
     {0x32, "OTHERWISE"   },  // 47
     {0x33, "PACK"        },  // 48
-    {0x34, "PARAMETERS"  },  // 49
-    {0x35, "PRIVATE"     },  // 50
-    {0x37, "PUBLIC"      },  // 51
+    {0x34, "PARAMETERS"  , 0, word_form::packed_operands},  // 49
+    {0x35, "PRIVATE"     , 0, word_form::packed_operands},  // 50
+    {0x37, "PUBLIC"      , 0, word_form::packed_operands},  // 51
     {0x38, "QUIT"        },  // 52
     {0x39, "READ"        },  // 53
     {0x3A, "RECALL"      },  // 54
@@ -234,15 +235,16 @@ inline constexpr std::array<keyword, 121> modifier{{
 }};
 
 // Built-in functions and the logical constants; `data` is the argument
-// count a call consumes (0 for those written without arguments).
+// count a call consumes (0 for those written without arguments), and the
+// built-ins whose arguments may be left out are marked optional_arguments.
 inline constexpr std::array<keyword, 79> function{{
     {0xC7, ".T."         , 0},  // 0
     {0xC8, ".F."         , 0},  // 1
     {0x91, "ABS("        , 1},  // 2
-    {0x7C, "ALIAS("      , 1},  // 3
+    {0x7C, "ALIAS("      , 1, word_form::optional_arguments},  // 3
     {0x17, "ASC("        , 1},  // 4
     {0x1A, "AT("         , 2},  // 5
-    {0x1D, "BOF("        , 1},  // 6
+    {0x1D, "BOF("        , 1, word_form::optional_arguments},  // 6
     {0x21, "CDOW("       , 1},  // 7
     {0x22, "CHR("        , 1},  // 8
     {0x23, "CMONTH("     , 1},  // 9
@@ -250,24 +252,24 @@ inline constexpr std::array<keyword, 79> function{{
     {0x29, "CTOD("       , 1},  // 11
     {0x2A, "DATE()"      , 0},  // 12
     {0x2B, "DAY("        , 1},  // 13
-    {0x92, "DBF("        , 1},  // 14
-    {0x2E, "DELETED("    , 1},  // 15
+    {0x92, "DBF("        , 1, word_form::optional_arguments},  // 14
+    {0x2E, "DELETED("    , 1, word_form::optional_arguments},  // 15
     {0x93, "DISKSPACE()" , 0},  // 16
     {0x31, "DOW("        , 1},  // 17
-    {0x32, "DTOC("       , 1},  // 18
-    {0x35, "EOF("        , 1},  // 19
+    {0x32, "DTOC("       , 1, word_form::optional_arguments},  // 18
+    {0x35, "EOF("        , 1, word_form::optional_arguments},  // 19
     {0x94, "ERROR()"     , 0},  // 20
     {0x3A, "EXP("        , 1},  // 21
-    {0xD3, "FCOUNT("     , 1},  // 22
-    {0x3B, "FIELD("      , 3},  // 23
+    {0xD3, "FCOUNT("     , 1, word_form::optional_arguments},  // 22
+    {0x3B, "FIELD("      , 3, word_form::optional_arguments},  // 23
     {0x3C, "FILE("       , 1},  // 24
     {0x95, "FKLABEL("    , 1},  // 25
     {0x96, "FKMAX()"     , 0},  // 26
     {0xCC, "FLOCK()"     , 0},  // 27
-    {0x97, "FOUND("      , 1},  // 28
+    {0x97, "FOUND("      , 1, word_form::optional_arguments},  // 28
     {0x98, "GETENV("     , 1},  // 29
     {0x99, "IIF("        , 3},  // 30
-    {0x9A, "INKEY("      , 1},  // 31
+    {0x9A, "INKEY("      , 1, word_form::optional_arguments},  // 31
     {0x45, "INT("        , 1},  // 32
     {0x9B, "ISALPHA("    , 1},  // 33
     {0x9C, "ISCOLOR()"   , 0},  // 34
@@ -280,7 +282,7 @@ inline constexpr std::array<keyword, 79> function{{
     {0xA0, "LTRIM("      , 1},  // 41
     {0xA1, "LUPDATE()"   , 0},  // 42
     {0xA2, "MAX("        , 2},  // 43
-    {0xA3, "MESSAGE("    , 1},  // 44
+    {0xA3, "MESSAGE("    , 1, word_form::optional_arguments},  // 44
     {0xA5, "MOD("        , 2},  // 45
     {0x4E, "MONTH("      , 1},  // 46
     {0xA6, "NDX("        , 1},  // 47
@@ -288,9 +290,9 @@ inline constexpr std::array<keyword, 79> function{{
     {0x53, "PCOL()"      , 0},  // 49
     {0x58, "PROW()"      , 0},  // 50
     {0xA8, "READKEY()"   , 0},  // 51
-    {0xA9, "RECCOUNT()"  , 1},  // 52
-    {0x5A, "RECNO("      , 1},  // 53
-    {0xAA, "RECSIZE("    , 1},  // 54
+    {0xA9, "RECCOUNT()"  , 1, word_form::optional_arguments},  // 52
+    {0x5A, "RECNO("      , 1, word_form::optional_arguments},  // 53
+    {0xAA, "RECSIZE("    , 1, word_form::optional_arguments},  // 54
     {0x5C, "REPLICATE("  , 2},  // 55
     {0xAB, "RIGHT("      , 2},  // 56
     {0xCA, "RLOCK()"     , 0},  // 57
@@ -302,11 +304,11 @@ inline constexpr std::array<keyword, 79> function{{
     {0xDC, "SOUNDEX("    , 1},  // 63
     {0x63, "SPACE("      , 1},  // 64
     {0x64, "SQRT("       , 1},  // 65
-    {0x67, "STR("        , 3},  // 66
+    {0x67, "STR("        , 3, word_form::optional_arguments},  // 66
     {0xAD, "STUFF("      , 4},  // 67
-    {0x69, "SUBSTR("     , 3},  // 68
-    {0xD2, "SYS("        , 1},  // 69
-    {0x6B, "TIME("       , 1},  // 70
+    {0x69, "SUBSTR("     , 3, word_form::optional_arguments},  // 68
+    {0xD2, "SYS("        , 1, word_form::optional_arguments},  // 69
+    {0x6B, "TIME("       , 1, word_form::optional_arguments},  // 70
     {0xAE, "TRANSFORM("  , 2},  // 71
     {0x6E, "TRIM("       , 1},  // 72
     {0x6F, "TYPE("       , 1},  // 73
@@ -385,5 +387,58 @@ inline constexpr code_index command_index = index_codes(command);
 inline constexpr code_index modifier_index = index_codes(modifier);
 inline constexpr code_index function_index = index_codes(function);
 inline constexpr code_index operator_index = index_codes(operator_table);
+
+// ---- What the forms of the rows decide ----
+
+// Whether the first row of each code byte in `table` has `form`, by code
+// byte: one load per lookup while decoding.
+template <std::size_t N>
+constexpr std::array<bool, 256> codes_of_form(const std::array<keyword, N>& table, const code_index& index,
+                                              word_form form) {
+    std::array<bool, 256> marked{};
+    for (std::size_t code = 0; code < marked.size(); ++code) {
+        const auto k = index[code];
+        marked[code] = k >= 0 && table[static_cast<std::size_t>(k)].form == form;
+    }
+    return marked;
+}
+
+inline constexpr std::array<bool, 256> PACKED_OPERAND_COMMANDS =
+    codes_of_form(command, command_index, word_form::packed_operands);
+inline constexpr std::array<bool, 256> OPTIONAL_ARGUMENT_FUNCTIONS =
+    codes_of_form(function, function_index, word_form::optional_arguments);
+
+// Whether the operands of a line with this opcode are separated by blanks:
+// in every line but a declaration's. An opcode without a command row keeps
+// its blanks.
+constexpr bool blanks_between_operands(std::uint8_t opcode) { return !PACKED_OPERAND_COMMANDS[opcode]; }
+
+// Whether `code` is a built-in whose arguments may be left out.
+constexpr bool is_variable_argument_function(std::uint8_t code) { return OPTIONAL_ARGUMENT_FUNCTIONS[code]; }
+
+// Whether every row of `table` is plain or has the one form that the
+// table's rows may carry, and each row that has it is the row the index
+// finds for its code (a lookup never reaches any other).
+template <std::size_t N>
+constexpr bool forms_fit(const std::array<keyword, N>& table, const code_index& index, word_form allowed) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i].form == word_form::plain) continue;
+        if (table[i].form != allowed || index[table[i].opcode] != static_cast<std::int16_t>(i)) return false;
+    }
+    return true;
+}
+
+static_assert(forms_fit(command, command_index, word_form::packed_operands));
+static_assert(forms_fit(function, function_index, word_form::optional_arguments));
+static_assert(forms_fit(modifier, modifier_index, word_form::plain) &&
+              forms_fit(operator_table, operator_index, word_form::plain));
+// A built-in with optional arguments takes at least one: one of no
+// arguments is written as a plain value and its form would go unused.
+static_assert([] {
+    for (const keyword& row : function) {
+        if (row.form == word_form::optional_arguments && row.data < 1) return false;
+    }
+    return true;
+}());
 
 }  // namespace keldrave
