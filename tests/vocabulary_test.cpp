@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <string_view>
 
+#include "vocabulary/clauses.h"
 #include "vocabulary/code_search.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
@@ -80,6 +82,7 @@ TEST(OperatorTable, RenderingRowsFollowTheOperatorRows) {
     for (const keyword& op : operator_table) EXPECT_EQ(code_search(op.opcode, function, FUNCTION_ENTRIES), -1);
 }
 
+
 // ---- Rules the rows carry ----
 
 TEST(BlanksBetweenOperands, OnlyTheDeclarationsPackTheirOperands) {
@@ -103,6 +106,51 @@ TEST(VariableArgumentFunctions, AreBuiltInsThatTakeArguments) {
     for (const keyword& op : operator_table) EXPECT_FALSE(is_variable_argument_function(op.opcode));
     for (const std::uint8_t code : {FUNCTION_IIF, FUNCTION_LEFT, FUNCTION_DATE, CONSTANT_TRUE}) {
         EXPECT_FALSE(is_variable_argument_function(code)) << std::hex << int{code};
+    }
+}
+
+std::string_view clause_word(std::uint8_t clause, std::uint8_t opcode) {
+    const std::int16_t k = clause_row(clause, opcode);
+    return k < 0 ? std::string_view("(none)") : modifier[static_cast<std::size_t>(k)].keyword;
+}
+
+TEST(ClauseRow, TwinsAreWrittenOnlyUnderTheirCommands) {
+    EXPECT_EQ(clause_word(CLAUSE_TYPE, OPCODE_CLEAR), "TYPEAHEAD");
+    EXPECT_EQ(clause_word(CLAUSE_TYPE, OPCODE_SET), "TYPEAHEAD");
+    EXPECT_EQ(clause_word(CLAUSE_TYPE, OPCODE_CLOSE), "TYPE");
+    EXPECT_EQ(clause_word(CLAUSE_FORM, OPCODE_CLOSE), "FORMAT");
+    EXPECT_EQ(clause_word(CLAUSE_FORM, OPCODE_SET), "FORMAT");
+    EXPECT_EQ(clause_word(CLAUSE_FORM, OPCODE_CLEAR), "FORM");
+    EXPECT_EQ(clause_word(CLAUSE_FORM, OPCODE_REPORT), "FORM");
+    EXPECT_EQ(clause_word(CLAUSE_DELIMITED, OPCODE_SET), "DELIMITERS");
+    EXPECT_EQ(clause_word(CLAUSE_MEMORY, OPCODE_SET), "MEMOWIDTH");
+    for (const std::uint8_t clause : {CLAUSE_TYPE, CLAUSE_FORM, CLAUSE_DELIMITED, CLAUSE_MEMORY}) {
+        // An opcode without a command row, 0x00 among them, is no command
+        // that a twin belongs to.
+        for (const std::uint8_t opcode : std::initializer_list<std::uint8_t>{0x00, 0x61, 0xFF}) {
+            EXPECT_EQ(clause_row(clause, opcode), modifier_index[clause])
+                << std::hex << int{clause} << " " << int{opcode};
+        }
+        EXPECT_EQ(clause_row(clause, OPCODE_USE), modifier_index[clause]) << std::hex << int{clause};
+    }
+}
+
+TEST(ClauseRow, RepeatedCodesThatAreNoTwinsKeepTheirFirstRowUnderEveryCommand) {
+    for (const std::uint8_t clause : {CLAUSE_INDEX, CLAUSE_SCREEN, CLAUSE_PRINT, CLAUSE_REPORT, CLAUSE_HISTORY,
+                                      CLAUSE_FUNCTION}) {
+        for (std::size_t opcode = 0; opcode < 256; ++opcode) {
+            EXPECT_EQ(clause_row(clause, static_cast<std::uint8_t>(opcode)), modifier_index[clause])
+                << std::hex << int{clause} << " " << opcode;
+        }
+    }
+}
+
+TEST(ClauseRow, ACodeThatIsNoClauseHasNoRow) {
+    const std::initializer_list<std::uint8_t> strangers{0x00, OPERATOR_CONTAINS, OPERATOR_NEGATE, FUNCTION_ABS};
+    for (const std::uint8_t code : strangers) {
+        EXPECT_LT(modifier_index[code], 0);
+        EXPECT_EQ(clause_row(code, OPCODE_SET), -1) << std::hex << int{code};
+        EXPECT_EQ(clause_row(code, OPCODE_USE), -1) << std::hex << int{code};
     }
 }
 

@@ -12,6 +12,7 @@
 #include "reconstruct/decoder_state.h"
 #include "reconstruct/expression_rebuilder.h"
 #include "reconstruct/token_writer.h"
+#include "vocabulary/clauses.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
@@ -140,26 +141,16 @@ void write_macro(std::FILE* out, const record_view& r) {
     }
 }
 
-// Which clause row to write: some clause codes have a longer twin in the
-// row behind theirs that is meant under particular commands.
-std::size_t pick_clause_pair(std::uint8_t clause, std::size_t k) {
-    const bool set = command_opcode == OPCODE_SET;
-    const bool second = (clause == 0x6F && (command_opcode == OPCODE_CLEAR || set)) ||
-                        (clause == 0x3E && (command_opcode == OPCODE_CLOSE || set)) ||
-                        (clause == 0x2F && set) || (clause == 0x4D && set);
-    return second ? k + 1 : k;
-}
-
 // A one-byte code outside an expression that is no named code byte: a
 // clause keyword, else an operator or a built-in function, else nothing.
 void decode_table_code(std::FILE* out, const std::uint8_t* item, std::span<const name> names) {
     const std::uint8_t b = *item;
-    if (const auto k = modifier_index[b]; k >= 0) {
+    if (const auto k = clause_row(b, static_cast<std::uint8_t>(command_opcode)); k >= 0) {
         if (do_flag == 1 && b == CLAUSE_CASE) indent_change = 2;
         if (do_flag == 1 && b == CLAUSE_WHILE) indent_change = 1;
         current_write = b == CLAUSE_LIST_COMMA ? WRITE_COMMA : WRITE_CLAUSE;
         write_space(out);
-        writef_text(out, modifier[pick_clause_pair(b, static_cast<std::size_t>(k))].keyword);
+        writef_text(out, modifier[static_cast<std::size_t>(k)].keyword);
         if (do_flag == 1 && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) skip_label_flag = 1;
         return;
     }

@@ -108,8 +108,9 @@ inline constexpr std::array<keyword, 90> command{{
 
 // Clause keywords that follow a command. 0x07 is the comma of a clause
 // list. TYPE/TYPEAHEAD, DELIMITED/DELIMITERS, FORM/FORMAT and
-// MEMORY/MEMOWIDTH are pairs whose second row the line decoder picks under
-// some commands; the other repeated rows are never reached.
+// MEMORY/MEMOWIDTH are pairs whose second row is written under some
+// commands (CLAUSE_TWINS in clauses.h); the other repeated rows are never
+// reached.
 inline constexpr std::array<keyword, 121> modifier{{
     {0x7C, "ALIAS"       },  // 0
     {0x44, "INDEX"       },  // 1
