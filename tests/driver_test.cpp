@@ -14,6 +14,7 @@
 #include "driver/console.h"
 #include "driver/driver.h"
 #include "support/fox_builder.h"
+#include "vocabulary/codes.h"
 
 namespace keldrave::test {
 namespace {
@@ -92,8 +93,8 @@ protected:
 fox_builder worked_example() {
     fox_builder fox;
     fox.header(1)
-        .block(record(0x51, {name_item(0)}), {"TOTAL"})  // USE total
-        .block(record(0x2B, {code_byte(0x15)}))               // LIST ALL
+        .block(record(OPCODE_USE, {name_item(0)}), {"TOTAL"})
+        .block(record(OPCODE_LIST, {code_byte(CLAUSE_ALL)}))
         .directory({"SHOWTOTAL"});
     return fox;
 }
@@ -124,7 +125,7 @@ TEST_F(DriverRun, WorkedExampleGivesTheTranscriptAndTheFramedOutput) {
 
 TEST_F(DriverRun, WithoutProceduresOnlyTheMainProgramIsFramed) {
     fox_builder fox;
-    fox.header(0).block(record(0x38));  // QUIT
+    fox.header(0).block(record(OPCODE_QUIT));
     ASSERT_TRUE(fox.write("main.fox"));
 
     const std::string console_text = run_tool({"main.fox", "main.prg"});
@@ -168,7 +169,7 @@ TEST(Decompile, AFailureAfterMoreTextThanTheOutputBufferKeepsAllOfIt) {
     constexpr std::size_t LINES = 30000;  // 60,000 code bytes, 210,000 characters of source
     bytes code;
     for (std::size_t i = 0; i < LINES; ++i) {
-        const bytes line = record(0x42);  // RETURN
+        const bytes line = record(OPCODE_RETURN);
         code.insert(code.end(), line.begin(), line.end());
     }
     fox_builder fox;
@@ -230,7 +231,7 @@ TEST_F(DriverRun, AnOutputThatCannotBeWrittenIsAFailure) {
 
 // A pipe cannot go back to the header after the directory step.
 TEST(Decompile, AnInputThatCannotBeRepositionedIsRefused) {
-    const bytes file = fox_builder().header(0).block(record(0x38)).data();
+    const bytes file = fox_builder().header(0).block(record(OPCODE_QUIT)).data();
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
