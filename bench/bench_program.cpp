@@ -5,6 +5,10 @@
 #include <random>
 #include <string_view>
 
+#include "reconstruct/code_stream.h"
+#include "vocabulary/codes.h"
+#include "vocabulary/tables.h"
+
 namespace keldrave::bench {
 
 using test::bytes;
@@ -14,30 +18,30 @@ namespace {
 // Puts more bytes behind the ones gathered so far.
 void append(bytes& to, const bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 
-// Command opcodes.
-constexpr std::uint8_t PRINT_LINE = 0x02, AT = 0x04, CASE = 0x0C, CLEAR = 0x0E, DO = 0x18, ELSE = 0x1B,
-                       ENDCASE = 0x1C, ENDDO = 0x1D, ENDIF = 0x1E, ENDTEXT = 0x1F, GOTO = 0x23, IF = 0x25,
-                       OTHERWISE = 0x32, READ = 0x39, REPLACE = 0x3E, RETURN = 0x42, SEEK = 0x45, SELECT = 0x46,
-                       SET = 0x47, SKIP = 0x48, STORE = 0x4A, TEXT = 0x4D, USE = 0x51, BARE = 0x54;
-// Clause codes.
-constexpr std::uint8_t COMMA = 0x07, CLAUSE_CASE = 0x20, INDEX = 0x44, OFF = 0x51, SAY = 0x5F, GET = 0x41,
-                       PICTURE = 0x54, TALK = 0x6A, TO = 0x6C, TOP = 0x6D, WHILE = 0x73, WITH = 0x74, ALL = 0x15,
-                       FOR = 0x3D;
-// Operators.
-constexpr std::uint8_t PAREN = 0x03, TIMES = 0x04, PLUS = 0x06, MINUS = 0x08, DIVIDE = 0x0C, LESS = 0x0D,
-                       LESS_EQUAL = 0x0E, NOT_EQUAL = 0x0F, EQUALS = 0x10, GREATER = 0x11, GREATER_EQUAL = 0x12,
-                       CONTAINS = 0x01, AND = 0x09, NOT = 0x0A, OR = 0x0B, NEGATE = 0x77;
-// Code bytes of the code stream.
-constexpr std::uint8_t MARK = 0x78, EXPR_BEGIN = 0xFC, EXPR_END = 0xFD, SKIP_ONE = 0xFE;
-// Built-in functions.
-constexpr std::uint8_t EOF_FN = 0x35, STR_FN = 0x67, SUBSTR_FN = 0x69, IIF_FN = 0x99, DATE_FN = 0x2A,
-                       TRUE_FN = 0xC7, FALSE_FN = 0xC8;
-constexpr std::array<std::uint8_t, 12> ONE_ARGUMENT{0x70, 0x6E, 0x47, 0x72, 0x45, 0x91,
-                                                    0xA0, 0xAC, 0x22, 0x75, 0x4E, 0x4B};
-constexpr std::array<std::uint8_t, 6> TWO_ARGUMENTS{0x9F, 0xAB, 0xA2, 0xA5, 0x5D, 0x1A};
-constexpr std::array<std::uint8_t, 6> ARITHMETIC{PLUS, MINUS, TIMES, DIVIDE, PLUS, PLUS};
-constexpr std::array<std::uint8_t, 8> COMPARISON{LESS, LESS_EQUAL, NOT_EQUAL, EQUALS,
-                                                 GREATER, GREATER_EQUAL, CONTAINS, EQUALS};
+// Built-ins of one argument and of two, by argument count in the table.
+constexpr std::array<std::uint8_t, 12> ONE_ARGUMENT{
+    FUNCTION_UPPER, FUNCTION_TRIM,  FUNCTION_LEN, FUNCTION_VAL,  FUNCTION_INT,   FUNCTION_ABS,
+    FUNCTION_LTRIM, FUNCTION_RTRIM, FUNCTION_CHR, FUNCTION_YEAR, FUNCTION_MONTH, FUNCTION_LOWER,
+};
+constexpr std::array<std::uint8_t, 6> TWO_ARGUMENTS{FUNCTION_LEFT, FUNCTION_RIGHT, FUNCTION_MAX,
+                                                    FUNCTION_MOD,  FUNCTION_ROUND, FUNCTION_AT};
+
+// Whether every built-in of `codes` takes `count` arguments, so that the
+// expressions built with them are whole.
+template <std::size_t N>
+constexpr bool take_arguments(const std::array<std::uint8_t, N>& codes, std::int16_t count) {
+    return std::all_of(codes.begin(), codes.end(), [count](std::uint8_t code) {
+        const auto k = function_index[code];
+        return k >= 0 && function[static_cast<std::size_t>(k)].data == count && !is_variable_argument_function(code);
+    });
+}
+static_assert(take_arguments(ONE_ARGUMENT, 1) && take_arguments(TWO_ARGUMENTS, 2));
+
+constexpr std::array<std::uint8_t, 6> ARITHMETIC{OPERATOR_PLUS,   OPERATOR_MINUS, OPERATOR_TIMES,
+                                                 OPERATOR_DIVIDE, OPERATOR_PLUS,  OPERATOR_PLUS};
+constexpr std::array<std::uint8_t, 8> COMPARISON{OPERATOR_LESS,    OPERATOR_LESS_EQUAL,    OPERATOR_NOT_EQUAL,
+                                                 OPERATOR_EQUALS,  OPERATOR_GREATER,       OPERATOR_GREATER_EQUAL,
+                                                 OPERATOR_CONTAINS, OPERATOR_EQUALS};
 
 constexpr std::array<std::string_view, 24> NAME_WORDS{
     "TOTAL",  "COUNT",   "BALANCE", "CUSTNO", "NAME",    "ADDRESS", "CITY",   "CHOICE",
@@ -79,11 +83,13 @@ public:
         // or three, and end with RETURN, so that the block is exactly full.
         std::size_t left = code_bytes - code.size();
         while (left >= 4) {
-            const bytes filler = left == 5 ? test::record(SKIP, {test::code_byte(SKIP_ONE)}) : test::record(SKIP);
+            const bytes filler =
+                left == 5 ? test::record(OPCODE_SKIP, {test::code_byte(CODE_SKIP_ONE)}) : test::record(OPCODE_SKIP);
             append(code, filler);
             left -= filler.size();
         }
-        const bytes end = left == 3 ? test::record(RETURN, {test::code_byte(SKIP_ONE)}) : test::record(RETURN);
+        const bytes end =
+            left == 3 ? test::record(OPCODE_RETURN, {test::code_byte(CODE_SKIP_ONE)}) : test::record(OPCODE_RETURN);
         if (left >= 2) append(code, end);
         return code;
     }
@@ -124,8 +130,8 @@ private:
                                           static_cast<double>(pick(1000000)) / 100.0 - 200.0);
                 break;
             case 7: item = test::string_const(words(1 + pick(3))); break;
-            case 8: item = test::join({test::mark(), test::code_byte(DATE_FN)}); break;
-            default: item = test::code_byte(chance(50) ? TRUE_FN : FALSE_FN); break;
+            case 8: item = test::join({test::mark(), test::code_byte(FUNCTION_DATE)}); break;
+            default: item = test::code_byte(chance(50) ? CONSTANT_TRUE : CONSTANT_FALSE); break;
         }
         append(e, item);
     }
@@ -143,38 +149,38 @@ private:
             value(e, depth - 1);
             e.push_back(any(ARITHMETIC));
         } else if (kind < 13) {  // F(a)
-            e.push_back(MARK);
+            e.push_back(CODE_MARK);
             value(e, depth - 1);
             e.push_back(any(ONE_ARGUMENT));
         } else if (kind < 15) {  // F(a,b)
-            e.push_back(MARK);
+            e.push_back(CODE_MARK);
             value(e, depth - 1);
             value(e, depth - 1);
             e.push_back(any(TWO_ARGUMENTS));
         } else if (kind == 15) {  // STR(a,w,d) or SUBSTR(a,s[,n])
-            e.push_back(MARK);
+            e.push_back(CODE_MARK);
             value(e, depth - 1);
             leaf(e);
             const bool three = chance(50);
             if (three) leaf(e);
-            e.push_back(three || chance(50) ? STR_FN : SUBSTR_FN);
+            e.push_back(three || chance(50) ? FUNCTION_STR : FUNCTION_SUBSTR);
         } else if (kind == 16) {  // arr(i[,j])
-            e.push_back(MARK);
+            e.push_back(CODE_MARK);
             value(e, depth - 1);
             if (chance(40)) value(e, depth - 1);
             append(e, test::call_name(some_name()));
         } else if (kind == 17) {  // (a)
             value(e, depth - 1);
-            e.push_back(PAREN);
+            e.push_back(OPERATOR_PARENTHESIS);
         } else if (kind == 18) {  // -a
             value(e, depth - 1);
-            e.push_back(NEGATE);
+            e.push_back(OPERATOR_NEGATE);
         } else {  // IIF(c,a,b)
-            e.push_back(MARK);
+            e.push_back(CODE_MARK);
             condition(e, depth - 1);
             value(e, depth - 1);
             value(e, depth - 1);
-            e.push_back(IIF_FN);
+            e.push_back(FUNCTION_IIF);
         }
     }
 
@@ -187,13 +193,13 @@ private:
         } else if (kind < 8) {
             condition(e, depth - 1);
             condition(e, depth - 1);
-            e.push_back(chance(60) ? AND : OR);
-            if (chance(30)) e.push_back(PAREN);
+            e.push_back(chance(60) ? OPERATOR_AND : OPERATOR_OR);
+            if (chance(30)) e.push_back(OPERATOR_PARENTHESIS);
         } else if (kind == 8) {
             condition(e, depth - 1);
-            e.push_back(NOT);
+            e.push_back(OPERATOR_NOT);
         } else {  // .NOT. EOF()
-            e.insert(e.end(), {MARK, EOF_FN, NOT});
+            e.insert(e.end(), {CODE_MARK, FUNCTION_EOF, OPERATOR_NOT});
         }
     }
 
@@ -201,17 +207,17 @@ private:
     bytes expression(std::size_t room, int depth, bool logical = false) {
         for (int d = depth; d >= 0; --d) {
             for (int attempt = 0; attempt < 3; ++attempt) {
-                bytes e{EXPR_BEGIN};
+                bytes e{CODE_EXPR_BEGIN};
                 if (logical) {
                     condition(e, d);
                 } else {
                     value(e, d);
                 }
-                e.push_back(EXPR_END);
+                e.push_back(CODE_EXPR_END);
                 if (e.size() <= room) return e;
             }
         }
-        return {EXPR_BEGIN, MARK, DATE_FN, EXPR_END};
+        return {CODE_EXPR_BEGIN, CODE_MARK, FUNCTION_DATE, CODE_EXPR_END};
     }
 
     int depth() { return 1 + static_cast<int>(pick(4)); }
@@ -228,50 +234,60 @@ private:
 
     bytes assignment() {
         const bytes target = test::name_item(some_name());
-        return line(BARE, {target, test::code_byte(EQUALS), expression(MAX_RECORD_BODY - 4, depth() + 1)});
+        return line(OPCODE_BARE,
+                    {target, test::code_byte(OPERATOR_EQUALS), expression(MAX_RECORD_BODY - 4, depth() + 1)});
     }
 
     bytes store() {
-        return line(STORE, {expression(200, depth()), test::code_byte(TO), test::name_item(some_name()), test::code_byte(COMMA),
-                            test::name_item(some_name())});
+        return line(OPCODE_STORE, {expression(200, depth()), test::code_byte(CLAUSE_TO), test::name_item(some_name()),
+                                   test::code_byte(CLAUSE_LIST_COMMA), test::name_item(some_name())});
     }
 
     bytes say_get() {
         const auto row = static_cast<std::uint8_t>(pick(24));
         const auto column = static_cast<std::uint8_t>(pick(70));
-        const bytes where = test::join({test::expr({test::byte_const(2, row)}), test::code_byte(COMMA),
+        const bytes where = test::join({test::expr({test::byte_const(2, row)}), test::code_byte(CLAUSE_LIST_COMMA),
                                         test::expr({test::byte_const(2, column)})});
         if (chance(50)) {
-            return line(AT, {where, test::code_byte(SAY), test::expr({test::string_const(words(2 + pick(4)))}), test::code_byte(GET),
-                             test::name_item(some_name()), test::code_byte(PICTURE), test::expr({test::string_const("@!")})});
+            return line(OPCODE_AT, {where, test::code_byte(CLAUSE_SAY),
+                                    test::expr({test::string_const(words(2 + pick(4)))}), test::code_byte(CLAUSE_GET),
+                                    test::name_item(some_name()), test::code_byte(CLAUSE_PICTURE),
+                                    test::expr({test::string_const("@!")})});
         }
-        return line(AT, {where, test::code_byte(SAY), expression(200, depth() + 1)});
+        return line(OPCODE_AT, {where, test::code_byte(CLAUSE_SAY), expression(200, depth() + 1)});
     }
 
     // A long line: its text passes column 72 and is continued with ";".
     bytes long_line() {
         if (chance(50)) {
-            return line(PRINT_LINE, {test::expr({test::string_const(words(6 + pick(5)))}), test::code_byte(COMMA),
-                                     expression(120, 3)});
+            return line(OPCODE_PRINT, {test::expr({test::string_const(words(6 + pick(5)))}),
+                                       test::code_byte(CLAUSE_LIST_COMMA), expression(120, 3)});
         }
-        return line(REPLACE, {test::name_item(some_name()), test::code_byte(WITH), expression(MAX_RECORD_BODY - 5, 5)});
+        return line(OPCODE_REPLACE,
+                    {test::name_item(some_name()), test::code_byte(CLAUSE_WITH), expression(MAX_RECORD_BODY - 5, 5)});
     }
 
     bytes simple_line() {
         switch (pick(12)) {
-            case 0: return line(SKIP, {});
-            case 1: return line(SET, {test::code_byte(TALK), test::code_byte(OFF)});
-            case 2: return line(USE, {test::string_const("customers"), test::code_byte(INDEX), test::string_const("custno")});
-            case 3: return line(DO, {test::name_item(some_name())});
-            case 4: return line(GOTO, {test::code_byte(TOP)});
-            case 5: return line(SELECT, {test::byte_const(1, static_cast<std::uint8_t>(1 + pick(9)))});
-            case 6: return line(SEEK, {expression(60, 1)});
+            case 0: return line(OPCODE_SKIP, {});
+            case 1: return line(OPCODE_SET, {test::code_byte(CLAUSE_TALK), test::code_byte(CLAUSE_OFF)});
+            case 2:
+                return line(OPCODE_USE, {test::string_const("customers"), test::code_byte(CLAUSE_INDEX),
+                                         test::string_const("custno")});
+            case 3: return line(OPCODE_DO, {test::name_item(some_name())});
+            case 4: return line(OPCODE_GOTO, {test::code_byte(CLAUSE_TOP)});
+            case 5: return line(OPCODE_SELECT, {test::byte_const(1, static_cast<std::uint8_t>(1 + pick(9)))});
+            case 6: return line(OPCODE_SEEK, {expression(60, 1)});
             case 7: return test::macro_line(any(MACROS));
-            case 8: return line(REPLACE, {test::code_byte(ALL), test::name_item(some_name()), test::code_byte(WITH), expression(80, 2),
-                                          test::code_byte(FOR), expression(80, 2, true)});
-            case 9: return line(CLEAR, {});
-            case 10: return line(READ, {});
-            default: return line(STORE, {expression(40, 0), test::code_byte(TO), test::name_item(some_name())});
+            case 8:
+                return line(OPCODE_REPLACE, {test::code_byte(CLAUSE_ALL), test::name_item(some_name()),
+                                             test::code_byte(CLAUSE_WITH), expression(80, 2),
+                                             test::code_byte(CLAUSE_FOR), expression(80, 2, true)});
+            case 9: return line(OPCODE_CLEAR, {});
+            case 10: return line(OPCODE_READ, {});
+            default:
+                return line(OPCODE_STORE,
+                            {expression(40, 0), test::code_byte(CLAUSE_TO), test::name_item(some_name())});
         }
     }
 
@@ -301,40 +317,41 @@ private:
         bytes out;
         if (kind < 15) return plain_line();
         if (kind == 15) {  // TEXT ... ENDTEXT
-            out = line(TEXT, {});
+            out = line(OPCODE_TEXT, {});
             const std::uint32_t lines = 1 + pick(4);
             for (std::uint32_t i = 0; i < lines; ++i) {
                 append(out, test::literal_line(std::string(pick(8), ' ') + words(3 + pick(6))));
             }
-            append(out, line(ENDTEXT, {}));
+            append(out, line(OPCODE_ENDTEXT, {}));
             return out;
         }
         if (kind < 18) {  // IF ... [ELSE ...] ENDIF
-            out = line(IF, {expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())});
+            out = line(OPCODE_IF, {expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())});
             body(out, nesting + 1, 4);
             if (chance(50)) {
-                append(out, line(ELSE, {test::label(label())}));
+                append(out, line(OPCODE_ELSE, {test::label(label())}));
                 body(out, nesting + 1, 3);
             }
-            append(out, line(ENDIF, {}));
+            append(out, line(OPCODE_ENDIF, {}));
             return out;
         }
         if (kind == 18) {  // DO WHILE ... ENDDO
-            out = line(DO, {test::code_byte(WHILE), expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())});
+            out = line(OPCODE_DO, {test::code_byte(CLAUSE_WHILE), expression(MAX_RECORD_BODY - 6, depth(), true),
+                                   test::label(label())});
             body(out, nesting + 1, 5);
-            append(out, line(ENDDO, {}));
+            append(out, line(OPCODE_ENDDO, {}));
             return out;
         }
         // DO CASE ... CASE ... OTHERWISE ... ENDCASE
-        out = line(DO, {test::code_byte(CLAUSE_CASE), test::label(label())});
+        out = line(OPCODE_DO, {test::code_byte(CLAUSE_CASE), test::label(label())});
         const std::uint32_t cases = 2 + pick(3);
         for (std::uint32_t i = 0; i < cases; ++i) {
-            append(out, line(CASE, {expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())}));
+            append(out, line(OPCODE_CASE, {expression(MAX_RECORD_BODY - 6, depth(), true), test::label(label())}));
             body(out, nesting + 2, 3);
         }
-        append(out, line(OTHERWISE, {test::label(label())}));
+        append(out, line(OPCODE_OTHERWISE, {test::label(label())}));
         body(out, nesting + 2, 2);
-        append(out, line(ENDCASE, {}));
+        append(out, line(OPCODE_ENDCASE, {}));
         return out;
     }
 };

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "reader/name.h"
+#include "reconstruct/code_stream.h"
 #include "reconstruct/line_decoder.h"
 #include "support/fox_builder.h"
+#include "vocabulary/codes.h"
 
 namespace {
 
@@ -119,14 +121,6 @@ bool counter_works() {
     return allocations == before + 1;
 }
 
-constexpr std::uint8_t BARE = 0x54, STORE = 0x4A, AT = 0x04, IF = 0x25, ELSE = 0x1B, ENDIF = 0x1E, DO = 0x18,
-                       CASE = 0x0C, OTHERWISE = 0x32, ENDCASE = 0x1C, ENDDO = 0x1D, PRINT_LINE = 0x02, FIND = 0x22;
-constexpr std::uint8_t TO = 0x6C, COMMA = 0x07, SAY = 0x5F, GET = 0x41, WHILE = 0x73, CLAUSE_CASE = 0x20;
-constexpr std::uint8_t PLUS = 0x06, TIMES = 0x04, GREATER = 0x11, EQUALS = 0x10, PAREN = 0x03, NOT = 0x0A,
-                       AND = 0x09;
-constexpr std::uint8_t IIF_FN = 0x99, SUBSTR_FN = 0x69, STR_FN = 0x67, UPPER_FN = 0x70, EOF_FN = 0x35,
-                       DATE_FN = 0x2A;
-
 const std::vector<std::string> NAMES{"TOTAL", "COUNT", "BALANCE", "ARR"};
 
 // A block of `copies` copies of a group of records.
@@ -145,40 +139,47 @@ struct line_kind {
 const std::vector<line_kind>& line_kinds() {
     static const std::vector<line_kind> kinds{
         {"nested calls and operators",
-         record(BARE, {name_item(0), code_byte(EQUALS),
-                       expr({mark(), name_item(1), byte_const(1, 1), code_byte(GREATER), mark(), mark(), name_item(2),
-                             code_byte(UPPER_FN), byte_const(1, 2), code_byte(SUBSTR_FN), mark(), name_item(1),
-                             byte_const(2, 10), code_byte(STR_FN), code_byte(IIF_FN), mark(), name_item(1),
-                             byte_const(1, 2), call_name(3), code_byte(PLUS), code_byte(PAREN), name_item(2),
-                             code_byte(TIMES)})})},
+         record(OPCODE_BARE,
+                {name_item(0), code_byte(OPERATOR_EQUALS),
+                 expr({mark(), name_item(1), byte_const(1, 1), code_byte(OPERATOR_GREATER), mark(), mark(),
+                       name_item(2), code_byte(FUNCTION_UPPER), byte_const(1, 2), code_byte(FUNCTION_SUBSTR), mark(),
+                       name_item(1), byte_const(2, 10), code_byte(FUNCTION_STR), code_byte(FUNCTION_IIF), mark(),
+                       name_item(1), byte_const(1, 2), call_name(3), code_byte(OPERATOR_PLUS),
+                       code_byte(OPERATOR_PARENTHESIS), name_item(2), code_byte(OPERATOR_TIMES)})})},
         {"IF, ELSE and ENDIF with labels",
-         records({record(IF, {expr({mark(), code_byte(EOF_FN), code_byte(NOT), name_item(0), byte_const(1, 5),
-                                    code_byte(GREATER), code_byte(AND)}),
-                              label(0x0120)}),
-                  record(STORE, {expr({byte_const(1, 0)}), code_byte(TO), name_item(0), code_byte(COMMA), name_item(1)}),
-                  record(ELSE, {label(0x0140)}), record(ENDIF)})},
+         records({record(OPCODE_IF, {expr({mark(), code_byte(FUNCTION_EOF), code_byte(OPERATOR_NOT), name_item(0),
+                                           byte_const(1, 5), code_byte(OPERATOR_GREATER), code_byte(OPERATOR_AND)}),
+                                     label(0x0120)}),
+                  record(OPCODE_STORE, {expr({byte_const(1, 0)}), code_byte(CLAUSE_TO), name_item(0),
+                                        code_byte(CLAUSE_LIST_COMMA), name_item(1)}),
+                  record(OPCODE_ELSE, {label(0x0140)}), record(OPCODE_ENDIF)})},
         {"DO CASE and DO WHILE",
-         records({record(DO, {code_byte(CLAUSE_CASE), label(0x0200)}),
-                  record(CASE, {expr({name_item(0), byte_const(1, 1), code_byte(EQUALS)}), label(0x0210)}),
-                  record(DO, {code_byte(WHILE), expr({code_byte(0xC7)}), label(0x0220)}), record(ENDDO),
-                  record(OTHERWISE, {label(0x0230)}), record(ENDCASE)})},
+         records({record(OPCODE_DO, {code_byte(CLAUSE_CASE), label(0x0200)}),
+                  record(OPCODE_CASE,
+                         {expr({name_item(0), byte_const(1, 1), code_byte(OPERATOR_EQUALS)}), label(0x0210)}),
+                  record(OPCODE_DO, {code_byte(CLAUSE_WHILE), expr({code_byte(CONSTANT_TRUE)}), label(0x0220)}),
+                  record(OPCODE_ENDDO), record(OPCODE_OTHERWISE, {label(0x0230)}), record(OPCODE_ENDCASE)})},
         {"numbers of every width",
-         record(PRINT_LINE, {expr({byte_const(3, 7)}), code_byte(COMMA), expr({word_const(5, 1234)}), code_byte(COMMA),
-                             expr({double_const(8, 2, -1234.565)}), code_byte(COMMA),
-                             expr({double_const(0, 0, 12.5)})})},
+         record(OPCODE_PRINT, {expr({byte_const(3, 7)}), code_byte(CLAUSE_LIST_COMMA), expr({word_const(5, 1234)}),
+                               code_byte(CLAUSE_LIST_COMMA), expr({double_const(8, 2, -1234.565)}),
+                               code_byte(CLAUSE_LIST_COMMA), expr({double_const(0, 0, 12.5)})})},
         {"character constants, quoted and bare",
-         records({record(AT, {expr({byte_const(2, 10)}), code_byte(COMMA), expr({byte_const(1, 5)}), code_byte(SAY),
-                              expr({string_const("Total: "), mark(), code_byte(DATE_FN), code_byte(PLUS)}),
-                              code_byte(GET), name_item(0)}),
-                  record(FIND, {string_const(" padded")})})},
-        {"macro lines", records({macro_line("IF &cond"), macro_line("USE  &dbf   INDEX &ndx"), record(ENDIF)})},
+         records({record(OPCODE_AT, {expr({byte_const(2, 10)}), code_byte(CLAUSE_LIST_COMMA), expr({byte_const(1, 5)}),
+                                     code_byte(CLAUSE_SAY),
+                                     expr({string_const("Total: "), mark(), code_byte(FUNCTION_DATE),
+                                           code_byte(OPERATOR_PLUS)}),
+                                     code_byte(CLAUSE_GET), name_item(0)}),
+                  record(OPCODE_FIND, {string_const(" padded")})})},
+        {"macro lines", records({macro_line("IF &cond"), macro_line("USE  &dbf   INDEX &ndx"), record(OPCODE_ENDIF)})},
         {"literal lines", literal_line("      Customer accounts, printed as they stand")},
         {"long lines continued",
-         record(PRINT_LINE, {expr({string_const("a text long enough to need a continuation line of its own"),
-                                   name_item(0), code_byte(PLUS)}),
-                             code_byte(COMMA), expr({string_const("and a second one that needs another one too")})})},
-        {"unknown opcodes and code bytes", record(0x99, {code_byte(0x00), name_item(7), code_byte(0xF2), code_byte(0x00),
-                                                         code_byte(0xFE), code_byte(0xFD)})},
+         record(OPCODE_PRINT, {expr({string_const("a text long enough to need a continuation line of its own"),
+                                     name_item(0), code_byte(OPERATOR_PLUS)}),
+                               code_byte(CLAUSE_LIST_COMMA),
+                               expr({string_const("and a second one that needs another one too")})})},
+        {"unknown opcodes and code bytes",
+         record(0x99, {code_byte(0x00), name_item(7), code_byte(0xF2), code_byte(0x00), code_byte(CODE_SKIP_ONE),
+                       code_byte(CODE_EXPR_END)})},
     };
     return kinds;
 }

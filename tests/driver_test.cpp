@@ -18,6 +18,7 @@
 #include "keldrave/keldrave.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
+#include "vocabulary/codes.h"
 
 namespace keldrave::test {
 namespace {
@@ -86,8 +87,8 @@ protected:
 fox_builder worked_example() {
     fox_builder fox;
     fox.header(1)
-        .block(record(0x51, {name_item(0)}), {"TOTAL"})  // USE total
-        .block(record(0x2B, {code_byte(0x15)}))               // LIST ALL
+        .block(record(OPCODE_USE, {name_item(0)}), {"TOTAL"})
+        .block(record(OPCODE_LIST, {code_byte(CLAUSE_ALL)}))
         .directory({"SHOWTOTAL"});
     return fox;
 }
@@ -118,7 +119,7 @@ TEST_F(DriverRun, WorkedExampleGivesTheTranscriptAndTheFramedOutput) {
 
 TEST_F(DriverRun, WithoutProceduresOnlyTheMainProgramIsFramed) {
     fox_builder fox;
-    fox.header(0).block(record(0x38));  // QUIT
+    fox.header(0).block(record(OPCODE_QUIT));
     ASSERT_TRUE(fox.write("main.fox"));
 
     const std::string console_text = run_tool({"main.fox", "main.prg"});
@@ -162,7 +163,7 @@ TEST(Decompile, AFailureAfterMoreTextThanTheOutputBufferKeepsAllOfIt) {
     constexpr std::size_t LINES = 30000;  // 60,000 code bytes, 210,000 characters of source
     bytes code;
     for (std::size_t i = 0; i < LINES; ++i) {
-        const bytes line = record(0x42);  // RETURN
+        const bytes line = record(OPCODE_RETURN);
         code.insert(code.end(), line.begin(), line.end());
     }
     fox_builder fox;
@@ -241,7 +242,7 @@ TEST(Decompile, AnInputThatCannotBeRepositionedIsRefused) {
         const bytes& data_;
         std::size_t position_ = 0;
     };
-    const bytes file = fox_builder().header(0).block(record(0x38)).data();
+    const bytes file = fox_builder().header(0).block(record(OPCODE_QUIT)).data();
     forward_only in(file);
     captured_output out;
     captured_output screen;

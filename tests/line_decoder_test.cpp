@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "reconstruct/macro_text.h"
+#include "reconstruct/code_stream.h"
 #include "support/fox_builder.h"
+#include "vocabulary/codes.h"
 
 namespace keldrave::test {
 namespace {
@@ -28,23 +30,17 @@ TEST_P(Lines, DecodeTo) {
     EXPECT_EQ(decode_records(c.code, c.names), c.text);
 }
 
-// Opcodes and codes used by the cases, by name.
-constexpr std::uint8_t IF = 0x25, ELSE = 0x1B, ENDIF = 0x1E, DO = 0x18, ENDDO = 0x1D, CASE = 0x0C,
-                       OTHERWISE = 0x32, ENDCASE = 0x1C, STORE = 0x4A, SET = 0x47, QUIT = 0x38, PRINT = 0x02,
-                       BARE = 0x54, USE = 0x51, CLEAR = 0x0E, CLOSE = 0x0F, FIND = 0x22, MACRO = 0x01;
-constexpr std::uint8_t TO = 0x6C, WHILE = 0x73, CLAUSE_CASE = 0x20, GREATER = 0x11, PLUS = 0x06;
-
 TEST(LineDecoder, WorkedExampleGivesItsNineLines) {
     const bytes block = records({
-        record(SET, {code_byte(0x3E), code_byte(TO), name_item(0)}),
-        record(IF, {expr({name_item(1), byte_const(1, 5), code_byte(GREATER)}), label(0x1234)}),
-        record(STORE, {expr({byte_const(1, 0)}), code_byte(TO), name_item(1)}),
-        record(ELSE, {label(0x1240)}),
-        record(STORE, {expr({byte_const(1, 1)}), code_byte(TO), name_item(1)}),
-        record(ENDIF),
-        record(DO, {code_byte(WHILE), expr({code_byte(0xC7)}), label(0x0010)}),
+        record(OPCODE_SET, {code_byte(CLAUSE_FORM), code_byte(CLAUSE_TO), name_item(0)}),
+        record(OPCODE_IF, {expr({name_item(1), byte_const(1, 5), code_byte(OPERATOR_GREATER)}), label(0x1234)}),
+        record(OPCODE_STORE, {expr({byte_const(1, 0)}), code_byte(CLAUSE_TO), name_item(1)}),
+        record(OPCODE_ELSE, {label(0x1240)}),
+        record(OPCODE_STORE, {expr({byte_const(1, 1)}), code_byte(CLAUSE_TO), name_item(1)}),
+        record(OPCODE_ENDIF),
+        record(OPCODE_DO, {code_byte(CLAUSE_WHILE), expr({code_byte(CONSTANT_TRUE)}), label(0x0010)}),
         bytes{0x0F, 0x01, 0x55, 0x53, 0x45, 0x20, 0x20, 0x26, 0x64, 0x62, 0x66, 0xF9, 0x00, 0x07, 0x00, 0x00},
-        record(ENDDO),
+        record(OPCODE_ENDDO),
     });
     ASSERT_EQ(block[0], 0x06);  // the records are byte for byte those of the example
     EXPECT_EQ(decode_records(block, {"SCR", "N"}),
@@ -63,77 +59,96 @@ INSTANTIATE_TEST_SUITE_P(
     LineKinds, Lines,
     ::testing::Values(
         block_case{"an empty block", {}, {}, ""},
-        block_case{"an opcode alone", record(QUIT), {}, "QUIT"},
-        block_case{"an opcode without a command, even first", records({record(0x61, {name_item(0)}), record(QUIT)}),
+        block_case{"an opcode alone", record(OPCODE_QUIT), {}, "QUIT"},
+        block_case{"an opcode without a command, even first",
+                   records({record(0x61, {name_item(0)}), record(OPCODE_QUIT)}),
                    {"X"}, "\nUNIDENTIFIED x\nQUIT"},
         block_case{"an unknown opcode changes no indentation",
-                   records({record(IF, {expr({name_item(0)})}), record(0x7F), record(ENDIF)}), {"X"},
+                   records({record(OPCODE_IF, {expr({name_item(0)})}), record(0x7F), record(OPCODE_ENDIF)}), {"X"},
                    "IF x\n   UNIDENTIFIED\nENDIF"},
         block_case{"a bare line first writes nothing before its items",
-                   records({record(BARE, {name_item(0), code_byte(0x10), expr({byte_const(1, 1)})}), record(BARE)}),
+                   records({record(OPCODE_BARE, {name_item(0), code_byte(OPERATOR_EQUALS), expr({byte_const(1, 1)})}),
+                            record(OPCODE_BARE)}),
                    {"X"}, "x = 1\n"},
         block_case{"a literal line keeps its characters, blanks and all",
-                   records({record(CLEAR), literal_line("  a  ;b "), record(QUIT)}), {}, "CLEAR\n  a  ;b \nQUIT"},
+                   records({record(OPCODE_CLEAR), literal_line("  a  ;b "), record(OPCODE_QUIT)}), {},
+                   "CLEAR\n  a  ;b \nQUIT"},
         block_case{"a literal line inside IF is indented once and never continued",
-                   records({record(IF, {expr({name_item(0)})}), literal_line(std::string(90, '=')), record(ENDIF)}),
+                   records({record(OPCODE_IF, {expr({name_item(0)})}), literal_line(std::string(90, '=')),
+                            record(OPCODE_ENDIF)}),
                    {"X"}, "IF x\n   " + std::string(90, '=') + "\nENDIF"},
         block_case{"a literal line drops zero bytes", literal_line(std::string("a\0b", 3)), {}, "ab"},
         block_case{"a code byte in no table is passed over, inside and outside",
-                   record(PRINT, {code_byte(0x00), expr({name_item(0), code_byte(0x00), byte_const(1, 1), code_byte(PLUS)})}),
+                   record(OPCODE_PRINT, {code_byte(0x00), expr({name_item(0), code_byte(0x00), byte_const(1, 1),
+                                                                code_byte(OPERATOR_PLUS)})}),
                    {"X"}, "? x+1"},
         block_case{"skip items and the clause comma leave no element",
-                   record(PRINT, {expr({name_item(0), bytes{0xF3, 0x99}, code_byte(0xFE), code_byte(0x07), byte_const(1, 1),
-                                        code_byte(PLUS)})}),
+                   record(OPCODE_PRINT, {expr({name_item(0), bytes{0xF3, 0x99}, code_byte(CODE_SKIP_ONE),
+                                               code_byte(CLAUSE_LIST_COMMA), byte_const(1, 1),
+                                               code_byte(OPERATOR_PLUS)})}),
                    {"X"}, "? x+1"},
         block_case{"a clause code outside an expression, a function inside",
-                   record(USE, {name_item(0), code_byte(0x7C), expr({mark(), byte_const(1, 1), code_byte(0x7C)})}), {"X"},
-                   "USE x ALIAS ALIAS(1)"},
+                   record(OPCODE_USE, {name_item(0), code_byte(CLAUSE_ALIAS),
+                                       expr({mark(), byte_const(1, 1), code_byte(FUNCTION_ALIAS)})}),
+                   {"X"}, "USE x ALIAS ALIAS(1)"},
         block_case{"operators and functions outside an expression",
-                   record(BARE, {name_item(0), code_byte(0x10), code_byte(0x35), code_byte(0x0A), code_byte(0xA9)}), {"X"},
-                   "x = EOF()  .NOT.  RECCOUNT()"},
+                   record(OPCODE_BARE, {name_item(0), code_byte(OPERATOR_EQUALS), code_byte(FUNCTION_EOF),
+                                        code_byte(OPERATOR_NOT), code_byte(FUNCTION_RECCOUNT)}),
+                   {"X"}, "x = EOF()  .NOT.  RECCOUNT()"},
         block_case{"FIND quotes a constant that begins with a blank",
-                   records({record(FIND, {string_const(" ab")}), record(FIND, {string_const("ab")}),
-                            record(USE, {string_const(" ab")})}),
+                   records({record(OPCODE_FIND, {string_const(" ab")}), record(OPCODE_FIND, {string_const("ab")}),
+                            record(OPCODE_USE, {string_const(" ab")})}),
                    {}, "FIND \" ab\"\nFIND ab\nUSE  ab"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Indentation, Lines,
     ::testing::Values(
         block_case{"IF, ELSE and ENDIF nested in DO WHILE",
-                   records({record(DO, {code_byte(WHILE), expr({name_item(0)})}), record(IF, {expr({name_item(0)})}),
-                            record(QUIT), record(ELSE), record(QUIT), record(ENDIF), record(ENDDO)}),
+                   records({record(OPCODE_DO, {code_byte(CLAUSE_WHILE), expr({name_item(0)})}),
+                            record(OPCODE_IF, {expr({name_item(0)})}), record(OPCODE_QUIT), record(OPCODE_ELSE),
+                            record(OPCODE_QUIT), record(OPCODE_ENDIF), record(OPCODE_ENDDO)}),
                    {"X"}, "DO WHILE x\n   IF x\n      QUIT\n   ELSE\n      QUIT\n   ENDIF\nENDDO"},
         block_case{"DO CASE raises by two, CASE and OTHERWISE sit one level in",
-                   records({record(DO, {code_byte(CLAUSE_CASE)}), record(CASE, {expr({name_item(0)})}), record(QUIT),
-                            record(OTHERWISE), record(QUIT), record(ENDCASE), record(QUIT)}),
+                   records({record(OPCODE_DO, {code_byte(CLAUSE_CASE)}), record(OPCODE_CASE, {expr({name_item(0)})}),
+                            record(OPCODE_QUIT), record(OPCODE_OTHERWISE), record(OPCODE_QUIT), record(OPCODE_ENDCASE),
+                            record(OPCODE_QUIT)}),
                    {"X"}, "DO CASE\n   CASE x\n      QUIT\n   OTHERWISE\n      QUIT\nENDCASE\nQUIT"},
         block_case{"a DO line without CASE or WHILE leaves the level",
-                   records({record(DO, {name_item(0)}), record(QUIT)}), {"X"}, "DO x\nQUIT"},
+                   records({record(OPCODE_DO, {name_item(0)}), record(OPCODE_QUIT)}), {"X"}, "DO x\nQUIT"},
         block_case{"unmatched closers go below zero and openers count up from there",
-                   records({record(ENDIF), record(ENDDO), record(IF, {expr({name_item(0)})}), record(QUIT),
-                            record(IF, {expr({name_item(0)})}), record(IF, {expr({name_item(0)})}), record(QUIT)}),
+                   records({record(OPCODE_ENDIF), record(OPCODE_ENDDO), record(OPCODE_IF, {expr({name_item(0)})}),
+                            record(OPCODE_QUIT), record(OPCODE_IF, {expr({name_item(0)})}),
+                            record(OPCODE_IF, {expr({name_item(0)})}), record(OPCODE_QUIT)}),
                    {"X"}, "ENDIF\nENDDO\nIF x\nQUIT\nIF x\nIF x\n   QUIT"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Clauses, Lines,
     ::testing::Values(
         block_case{"TYPE pairs with TYPEAHEAD under CLEAR and SET",
-                   records({record(CLEAR, {code_byte(0x6F)}), record(SET, {code_byte(0x6F)}), record(USE, {code_byte(0x6F)})}), {},
+                   records({record(OPCODE_CLEAR, {code_byte(CLAUSE_TYPE)}),
+                            record(OPCODE_SET, {code_byte(CLAUSE_TYPE)}),
+                            record(OPCODE_USE, {code_byte(CLAUSE_TYPE)})}), {},
                    "CLEAR TYPEAHEAD\nSET TYPEAHEAD\nUSE TYPE"},
         block_case{"FORM pairs with FORMAT under CLOSE and SET",
-                   records({record(CLOSE, {code_byte(0x3E)}), record(SET, {code_byte(0x3E)}), record(0x3F, {code_byte(0x3E)})}), {},
+                   records({record(OPCODE_CLOSE, {code_byte(CLAUSE_FORM)}),
+                            record(OPCODE_SET, {code_byte(CLAUSE_FORM)}),
+                            record(OPCODE_REPORT, {code_byte(CLAUSE_FORM)})}), {},
                    "CLOSE FORMAT\nSET FORMAT\nREPORT FORM"},
         block_case{"DELIMITED and MEMORY pair only under SET",
-                   records({record(SET, {code_byte(0x2F), code_byte(0x4D)}), record(CLEAR, {code_byte(0x2F), code_byte(0x4D)})}), {},
+                   records({record(OPCODE_SET, {code_byte(CLAUSE_DELIMITED), code_byte(CLAUSE_MEMORY)}),
+                            record(OPCODE_CLEAR, {code_byte(CLAUSE_DELIMITED), code_byte(CLAUSE_MEMORY)})}), {},
                    "SET DELIMITERS MEMOWIDTH\nCLEAR DELIMITED MEMORY"},
         block_case{"a repeated clause code takes its first row",
-                   record(SET, {code_byte(0x44), code_byte(0x60), code_byte(0x57)}), {}, "SET INDEX SCREEN PRINT"},
+                   record(OPCODE_SET, {code_byte(CLAUSE_INDEX), code_byte(CLAUSE_SCREEN), code_byte(CLAUSE_PRINT)}), {},
+                   "SET INDEX SCREEN PRINT"},
         block_case{"labels are left out on CASE, ELSE, IF and OTHERWISE lines, kept inside expressions",
-                   records({record(IF, {label(7), expr({word_const(2, 7)})}), record(ELSE, {label(7)}),
-                            record(CASE, {label(7)}), record(OTHERWISE, {label(7)}), record(PRINT, {label(7)})}),
+                   records({record(OPCODE_IF, {label(7), expr({word_const(2, 7)})}), record(OPCODE_ELSE, {label(7)}),
+                            record(OPCODE_CASE, {label(7)}), record(OPCODE_OTHERWISE, {label(7)}),
+                            record(OPCODE_PRINT, {label(7)})}),
                    {}, "IF 07\nELSE\nCASE\nOTHERWISE\n   ? 7"},
         block_case{"on a DO line labels go only after CASE or WHILE",
-                   records({record(DO, {label(5), code_byte(WHILE), label(6)}), record(DO, {label(5)})}), {},
+                   records({record(OPCODE_DO, {label(5), code_byte(CLAUSE_WHILE), label(6)}),
+                            record(OPCODE_DO, {label(5)})}), {},
                    "DO 5 WHILE\n   DO 5"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,16 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
         block_case{"runs of blanks become one, leading and trailing blanks go",
                    macro_line("   USE   &dbf  INDEX x  "), {}, "USE &dbf INDEX x"},
         block_case{"an embedded word group is left out",
-                   bytes{0x0A, MACRO, 'S', 'K', 'I', 'P', 0xF9, 0x00, 0xF9, 0x01, 0x02, 0x00}, {}, "SKIP"},
+                   bytes{0x0A, OPCODE_MACRO, 'S', 'K', 'I', 'P', 0xF9, 0x00, 0xF9, 0x01, 0x02, 0x00}, {}, "SKIP"},
         block_case{"a zero byte ends the text", macro_line(std::string("a b\0c", 5)), {}, "a b"},
-        block_case{"blanks only write the line break alone", records({record(QUIT), macro_line("    ")}), {},
+        block_case{"blanks only write the line break alone", records({record(OPCODE_QUIT), macro_line("    ")}), {},
                    "QUIT\n"},
         block_case{"lower-case if counts as IF",
-                   records({macro_line("if x"), record(QUIT), record(ENDIF)}), {}, "if x\n   QUIT\nENDIF"},
+                   records({macro_line("if x"), record(OPCODE_QUIT), record(OPCODE_ENDIF)}), {},
+                   "if x\n   QUIT\nENDIF"},
         block_case{"IF without a blank and a leading blank count as neither",
-                   records({macro_line("IFX"), macro_line(" IF x"), record(QUIT)}), {}, "IFX\nIF x\nQUIT"},
+                   records({macro_line("IFX"), macro_line(" IF x"), record(OPCODE_QUIT)}), {}, "IFX\nIF x\nQUIT"},
         block_case{"CASE is written one level out",
-                   records({record(DO, {code_byte(CLAUSE_CASE)}), macro_line("CASE &c"), record(QUIT), record(ENDCASE)}),
+                   records({record(OPCODE_DO, {code_byte(CLAUSE_CASE)}), macro_line("CASE &c"), record(OPCODE_QUIT),
+                            record(OPCODE_ENDCASE)}),
                    {}, "DO CASE\n   CASE &c\n      QUIT\nENDCASE"},
         block_case{"a long macro line is continued between its pieces",
                    macro_line(std::string(40, 'a') + " " + std::string(40, 'b')), {},
@@ -227,13 +244,16 @@ INSTANTIATE_TEST_SUITE_P(
     Expressions, Lines,
     ::testing::Values(
         block_case{"a second expression-begin drops what was gathered",
-                   record(PRINT, {bytes{0xFC}, name_item(0), byte_const(1, 1), expr({name_item(1)})}), {"A", "B"},
+                   record(OPCODE_PRINT, {bytes{CODE_EXPR_BEGIN}, name_item(0), byte_const(1, 1), expr({name_item(1)})}),
+                   {"A", "B"},
                    "? b"},
         block_case{"an expression left open at the record's end is dropped",
-                   records({record(PRINT, {bytes{0xFC}, name_item(0)}), record(PRINT, {name_item(1)})}), {"A", "B"},
+                   records({record(OPCODE_PRINT, {bytes{CODE_EXPR_BEGIN}, name_item(0)}),
+                            record(OPCODE_PRINT, {name_item(1)})}), {"A", "B"},
                    "?\n? b"},
         block_case{"an expression-end outside an expression writes nothing",
-                   records({record(PRINT, {expr({name_item(0)})}), record(PRINT, {code_byte(0xFD), name_item(1)})}),
+                   records({record(OPCODE_PRINT, {expr({name_item(0)})}),
+                            record(OPCODE_PRINT, {code_byte(CODE_EXPR_END), name_item(1)})}),
                    {"A", "B"}, "? a\n? b"}));
 
 // A full block (65,533 bytes) of QUIT lines whose last record claims 255
@@ -241,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
 // never end.
 bytes full_block_ending_in_a_long_record() {
     bytes code;
-    for (int i = 0; i < 32765; ++i) code.insert(code.end(), {0x01, QUIT});
-    code.insert(code.end(), {0xFF, QUIT, 0xFE});
+    for (int i = 0; i < 32765; ++i) code.insert(code.end(), {0x01, OPCODE_QUIT});
+    code.insert(code.end(), {0xFF, OPCODE_QUIT, 0xFE});
     return code;
 }
 
@@ -256,17 +276,18 @@ INSTANTIATE_TEST_SUITE_P(
     MalformedRecords, Lines,
     ::testing::Values(
         block_case{"a length byte of 0 reads its opcode again as the next length",
-                   bytes{0x00, PRINT, QUIT}, {}, "?\nQUIT"},
+                   bytes{0x00, OPCODE_PRINT, OPCODE_QUIT}, {}, "?\nQUIT"},
         block_case{"an item that runs past its record is read whole and its bytes decoded again",
-                   bytes{0x02, PRINT, 0xF7, 0x00, 0x00}, {"X"}, "? x\nUNIDENTIFIED"},
+                   bytes{0x02, OPCODE_PRINT, CODE_NAME, 0x00, 0x00}, {"X"}, "? x\nUNIDENTIFIED"},
         block_case{"a record longer than the block keeps what lies within it",
-                   bytes{0x40, PRINT, 0xF7, 0x00, 0x00}, {"X"}, "? x"},
-        block_case{"an item cut by the block's end is not written", bytes{0x0C, PRINT, 0xF7, 0x00, 0x00, 0xFA, 0x01}, {"X"},
+                   bytes{0x40, OPCODE_PRINT, CODE_NAME, 0x00, 0x00}, {"X"}, "? x"},
+        block_case{"an item cut by the block's end is not written",
+                   bytes{0x0C, OPCODE_PRINT, CODE_NAME, 0x00, 0x00, CODE_DOUBLE, 0x01}, {"X"},
                    "? x"},
         block_case{"a character constant cut by the block's end is not written",
-                   bytes{0x0C, PRINT, 0xFB, 0x09, 'a', 'b'}, {}, "?"},
+                   bytes{0x0C, OPCODE_PRINT, CODE_STRING, 0x09, 'a', 'b'}, {}, "?"},
         block_case{"an opcode past the block's end writes nothing",
-                   records({record(QUIT), bytes{0x05}}), {}, "QUIT"},
+                   records({record(OPCODE_QUIT), bytes{0x05}}), {}, "QUIT"},
         block_case{"a long record at the end of a full block ends the walk",
                    full_block_ending_in_a_long_record(), {}, quit_lines(32766)}));
 

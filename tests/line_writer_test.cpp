@@ -6,6 +6,7 @@
 #include "output/line_writer.h"
 #include "output/line_output.h"
 #include "support/fox_builder.h"
+#include "vocabulary/codes.h"
 
 namespace keldrave::test {
 namespace {
@@ -28,40 +29,47 @@ TEST_P(Spacing, BlanksFollowTheWriteClasses) {
 INSTANTIATE_TEST_SUITE_P(
     Items, Spacing,
     ::testing::Values(
-        spacing_case{"name after the command word", record(0x51, {name_item(0)}), {"CUSTOMER"}, "USE customer"},
+        spacing_case{"name after the command word", record(OPCODE_USE, {name_item(0)}), {"CUSTOMER"}, "USE customer"},
         spacing_case{"expression, clause, clause-list comma",
-                     record(0x4A, {expr({byte_const(1, 0)}), code_byte(0x6C), name_item(0), code_byte(0x07), name_item(1)}),
+                     record(OPCODE_STORE, {expr({byte_const(1, 0)}), code_byte(CLAUSE_TO), name_item(0),
+                                           code_byte(CLAUSE_LIST_COMMA), name_item(1)}),
                      {"A", "B"},
                      "STORE 0 TO a,b"},
         spacing_case{"expressions around a comma and a clause",
-                     record(0x04, {expr({byte_const(1, 5)}), code_byte(0x07), expr({byte_const(2, 10)}), code_byte(0x5F),
-                                   expr({name_item(0)})}),
+                     record(OPCODE_AT, {expr({byte_const(1, 5)}), code_byte(CLAUSE_LIST_COMMA),
+                                        expr({byte_const(2, 10)}), code_byte(CLAUSE_SAY), expr({name_item(0)})}),
                      {"NAME"},
                      "@ 5,10 SAY name"},
         spacing_case{"items of one expression",
-                     record(0x02, {expr({name_item(0), name_item(1), byte_const(1, 2), code_byte(0x04), code_byte(0x06)})}),
+                     record(OPCODE_PRINT, {expr({name_item(0), name_item(1), byte_const(1, 2),
+                                                 code_byte(OPERATOR_TIMES), code_byte(OPERATOR_PLUS)})}),
                      {"A", "B"},
                      "? a+b*2"},
         spacing_case{"two expressions with nothing between them",
-                     record(0x02, {expr({name_item(0)}), expr({name_item(1), byte_const(1, 1), code_byte(0x06)})}),
+                     record(OPCODE_PRINT,
+                            {expr({name_item(0)}), expr({name_item(1), byte_const(1, 1), code_byte(OPERATOR_PLUS)})}),
                      {"A", "B"},
                      "? a b+1"},
         spacing_case{"bare line: name, operator item, expression",
-                     record(0x54, {name_item(0), code_byte(0x10), expr({byte_const(1, 5)})}),
+                     record(OPCODE_BARE, {name_item(0), code_byte(OPERATOR_EQUALS), expr({byte_const(1, 5)})}),
                      {"X"},
                      "x = 5"},
         spacing_case{"declaration line without blanks between items",
-                     record(0x15, {call_name(0), expr({byte_const(2, 10)}), code_byte(0x03)}),
+                     record(OPCODE_DIMENSION,
+                            {call_name(0), expr({byte_const(2, 10)}), code_byte(OPERATOR_PARENTHESIS)}),
                      {"A"},
                      "DIMENSION a(10)"},
-        spacing_case{"declaration list", record(0x37, {name_item(0), code_byte(0x07), name_item(1)}), {"A", "B"},
+        spacing_case{"declaration list",
+                     record(OPCODE_PUBLIC, {name_item(0), code_byte(CLAUSE_LIST_COMMA), name_item(1)}), {"A", "B"},
                      "PUBLIC a,b"},
-        spacing_case{"two clauses", record(0x47, {code_byte(0x6A), code_byte(0x51)}), {}, "SET TALK OFF"},
-        spacing_case{"clause after a bare line", record(0x54, {name_item(0), code_byte(0x6C), name_item(0)}), {"X"},
+        spacing_case{"two clauses", record(OPCODE_SET, {code_byte(CLAUSE_TALK), code_byte(CLAUSE_OFF)}), {},
+                     "SET TALK OFF"},
+        spacing_case{"clause after a bare line",
+                     record(OPCODE_BARE, {name_item(0), code_byte(CLAUSE_TO), name_item(0)}), {"X"},
                      "x TO x"},
         spacing_case{"PARAMETERS and PRIVATE keep the blank after the word",
-                     records({record(0x34, {name_item(0), code_byte(0x07), name_item(1)}),
-                              record(0x35, {name_item(0), expr({name_item(1)})})}),
+                     records({record(OPCODE_PARAMETERS, {name_item(0), code_byte(CLAUSE_LIST_COMMA), name_item(1)}),
+                              record(OPCODE_PRIVATE, {name_item(0), expr({name_item(1)})})}),
                      {"A", "B"},
                      "PARAMETERS a,b\nPRIVATE ab"}));
 
@@ -95,7 +103,7 @@ TEST_F(Writer, IndentationIsThreeBlanksALevelAndNothingBelowOne) {
 TEST_F(Writer, AnItemPastColumn72GoesWholeOntoADeeperContinuationLine) {
     o.indent_write_level = 1;
     o.line_length = 70;
-    o.last_write = write_class::command;
+    o.last_write = write_class::command_word;
     item(write_class::operand, "abcd");
     EXPECT_EQ(text(), " ;\n      abcd");
     EXPECT_EQ(o.line_length, 10);
@@ -135,14 +143,15 @@ TEST(Continuation, TheNextSourceLineStartsAtItsOwnLevel) {
     // IF, then a ? line at level 1 listing one name 30 times, then CLEAR.
     bytes list;
     for (int i = 0; i < 30; ++i) {
-        if (i > 0) list.push_back(0x07);
+        if (i > 0) list.push_back(CLAUSE_LIST_COMMA);
         const bytes n = name_item(0);
         list.insert(list.end(), n.begin(), n.end());
     }
-    bytes print{static_cast<std::uint8_t>(list.size() + 1), 0x02};
+    bytes print{static_cast<std::uint8_t>(list.size() + 1), OPCODE_PRINT};
     print.insert(print.end(), list.begin(), list.end());
     const std::string text =
-        decode_records(records({record(0x25, {expr({name_item(0)})}), print, record(0x0E), record(0x1E)}),
+        decode_records(records({record(OPCODE_IF, {expr({name_item(0)})}), print, record(OPCODE_CLEAR),
+                                record(OPCODE_ENDIF)}),
                        {"ABCDEFGHIJ"});
     const auto names = [](int count) {
         std::string row;

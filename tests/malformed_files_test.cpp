@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "reconstruct/code_stream.h"
 #include "support/fox_builder.h"
+#include "vocabulary/codes.h"
 
 namespace keldrave::test {
 namespace {
@@ -28,15 +30,12 @@ constexpr std::string_view BAD_LENGTH = "         ...Malformed code block length
 constexpr std::string_view END = "\n*   EOF out.prg";
 constexpr std::string_view HEADER_START = "*\n*   out.prg\n*   Formatted from in.fox by Keldrave - ";
 
-constexpr std::uint8_t PRINT_LINE = 0x02, IF = 0x25, STORE = 0x4A, RETURN = 0x42, LITERAL = 0xFB;
-constexpr std::uint8_t TO = 0x6C, EXPR_END = 0xFD;
-
 std::string operator+(std::string_view a, std::string_view b) { return std::string(a).append(b); }
 
 // The first n bytes of a file or record.
 bytes first(const bytes& data, std::size_t n) { return bytes(data.begin(), data.begin() + static_cast<long>(n)); }
 
-const bytes RETURN_LINE = record(RETURN);
+const bytes RETURN_LINE = record(OPCODE_RETURN);
 
 // A main program of one RETURN line and one procedure, showtotal, whose
 // block is made of the given bytes; the directory follows them.
@@ -144,36 +143,40 @@ std::vector<malformed_case> cases() {
         // Line records that do not fit their block, and items that point
         // nowhere. The decoder reads nothing outside the block.
         {"record length reaches past the block",
-         main_only(first(record(STORE, {byte_const(1, 7), code_byte(TO), name_item(0), bytes(40, 0x07)}), 9)), 0,
-         "and 2 names.\n", "STORE 7 TO a" + END},
+         main_only(first(record(OPCODE_STORE, {byte_const(1, 7), code_byte(CLAUSE_TO), name_item(0),
+                                               bytes(40, CLAUSE_LIST_COMMA)}),
+                         9)),
+         0, "and 2 names.\n", "STORE 7 TO a" + END},
         {"string constant whose characters run past the block",
-         main_only(first(record(PRINT_LINE, {byte_const(1, 5), string_const("abcdefghij")}), 8)), 0,
+         main_only(first(record(OPCODE_PRINT, {byte_const(1, 5), string_const("abcdefghij")}), 8)), 0,
          "and 2 names.\n", "? 5" + END},
         {"string constant whose length byte lies past the block",
-         main_only(first(record(PRINT_LINE, {byte_const(1, 5), string_const("abc")}), 6)), 0, "and 2 names.\n",
+         main_only(first(record(OPCODE_PRINT, {byte_const(1, 5), string_const("abc")}), 6)), 0, "and 2 names.\n",
          "? 5" + END},
         {"record length byte is the block's last byte", main_only(join({RETURN_LINE, bytes{0x05}})), 0,
          "and 2 names.\n", "RETURN" + END},
         // With a length byte of 0 the opcode is also the next record's length byte.
         {"macro line with a length byte of 0 copies no text", main_only(join({bytes{0x00}, RETURN_LINE})), 0,
          "and 2 names.\n", "\nRETURN" + END},
-        {"literal line with a length byte of 0 copies no text", main_only(bytes{0x00, LITERAL, RETURN}), 0,
-         "and 2 names.\n", "\nRETURN" + END},
+        {"literal line with a length byte of 0 copies no text",
+         main_only(bytes{0x00, OPCODE_LITERAL, OPCODE_RETURN}), 0, "and 2 names.\n", "\nRETURN" + END},
         {"name index past the names count",
-         main_only(record(STORE, {expr({mark(), name_item(7), call_name(9)}), code_byte(TO), name_item(3)})), 0,
+         main_only(record(OPCODE_STORE,
+                          {expr({mark(), name_item(7), call_name(9)}), code_byte(CLAUSE_TO), name_item(3)})), 0,
          "and 2 names.\n", "STORE ?NAME?(?NAME?) TO ?NAME?" + END},
         {"expression end outside an expression, in the same block and at the next block's start",
          fox_builder()
              .header(1)
-             .block(record(PRINT_LINE, {expr({name_item(0)}), code_byte(EXPR_END)}), {"A"})
-             .block(record(PRINT_LINE, {code_byte(EXPR_END)}))
+             .block(record(OPCODE_PRINT, {expr({name_item(0)}), code_byte(CODE_EXPR_END)}), {"A"})
+             .block(record(OPCODE_PRINT, {code_byte(CODE_EXPR_END)}))
              .directory({"SHOWTOTAL"})
              .data(),
          0, "<Module showtotal contains 3 bytes and 0 names.\n", "? a\n\nPROCEDURE showtotal\n?" + END},
-        {"name call without a mark", main_only(record(IF, {expr({name_item(0), call_name(1)})})), 0, "and 2 names.\n",
+        {"name call without a mark", main_only(record(OPCODE_IF, {expr({name_item(0), call_name(1)})})), 0,
+         "and 2 names.\n",
          "IF ab()" + END},
         {"double with display length and decimals of 255, written whole",
-         main_only(record(PRINT_LINE, {double_const(255, 255, std::ldexp(1.0, 200))})), 0, "and 2 names.\n",
+         main_only(record(OPCODE_PRINT, {double_const(255, 255, std::ldexp(1.0, 200))})), 0, "and 2 names.\n",
          "? ;\n   " + two_to_the_200 + "." + std::string(255, '0') + std::string(END)},
     };
 }

@@ -8,6 +8,7 @@
 #include "output/line_output.h"
 #include "reconstruct/token_writer.h"
 #include "support/fox_builder.h"
+#include "vocabulary/codes.h"
 
 namespace keldrave::test {
 namespace {
@@ -17,7 +18,7 @@ struct token_case {
     bytes item;
     std::string text;
     bool in_expression = false;
-    std::uint16_t opcode = 0x02;  // the line's command
+    std::uint16_t opcode = OPCODE_PRINT;  // the line's command
 };
 
 std::ostream& operator<<(std::ostream& os, const token_case& c) { return os << c.what; }
@@ -70,20 +71,20 @@ INSTANTIATE_TEST_SUITE_P(
                       token_case{"holding both quotes", string_const("it's \"x\""), "[it's \"x\"]", true},
                       token_case{"holding every delimiter", string_const("\"'[]"), "\"\"'[]\"", true},
                       token_case{"cut at a zero byte", string_const(std::string("ab\0cd", 5)), "\"ab\"", true},
-                      token_case{"FIND: leading blank quoted", string_const(" ab"), "\" ab\"", false, 34},
-                      token_case{"FIND: other constants bare", string_const("a b"), "a b", false, 34},
-                      token_case{"FIND: empty bare", string_const(""), "", false, 34}));
+                      token_case{"FIND: leading blank quoted", string_const(" ab"), "\" ab\"", false, OPCODE_FIND},
+                      token_case{"FIND: other constants bare", string_const("a b"), "a b", false, OPCODE_FIND},
+                      token_case{"FIND: empty bare", string_const(""), "", false, OPCODE_FIND}));
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, Tokens,
-    ::testing::Values(token_case{"operator's own text", code_byte(0x10), "="},
-                      token_case{"parenthesis operator", code_byte(0x03), ")"},
-                      token_case{"logical operator keeps its blanks", code_byte(0x0A), " .NOT. "},
-                      token_case{"variable-argument built-in gets its )", code_byte(0x35), "EOF()"},
-                      token_case{"RECCOUNT() as it stands", code_byte(0xA9), "RECCOUNT()"},
-                      token_case{"built-in without arguments", code_byte(0x2A), "DATE()"},
-                      token_case{"fixed-argument built-in", code_byte(0x91), "ABS("},
-                      token_case{"logical constant", code_byte(0xC7), ".T."},
+    ::testing::Values(token_case{"operator's own text", code_byte(OPERATOR_EQUALS), "="},
+                      token_case{"parenthesis operator", code_byte(OPERATOR_PARENTHESIS), ")"},
+                      token_case{"logical operator keeps its blanks", code_byte(OPERATOR_NOT), " .NOT. "},
+                      token_case{"variable-argument built-in gets its )", code_byte(FUNCTION_EOF), "EOF()"},
+                      token_case{"RECCOUNT() as it stands", code_byte(FUNCTION_RECCOUNT), "RECCOUNT()"},
+                      token_case{"built-in without arguments", code_byte(FUNCTION_DATE), "DATE()"},
+                      token_case{"fixed-argument built-in", code_byte(FUNCTION_ABS), "ABS("},
+                      token_case{"logical constant", code_byte(CONSTANT_TRUE), ".T."},
                       token_case{"code in no table", code_byte(0x00), ""}));
 
 TEST(TokenWriter, ExtremeNumbersAreWrittenWholeOnAContinuationLine) {
@@ -112,7 +113,7 @@ TEST(TokenWriter, ACodeInNoTableLeavesTheWriteClassesAlone) {
 }
 
 TEST(TokenWriter, AnEmptyBareConstantStillGetsItsBlank) {
-    EXPECT_EQ(decode_records(record(0x02, {string_const(""), name_item(0)}), {"X"}), "?  x");
+    EXPECT_EQ(decode_records(record(OPCODE_PRINT, {string_const(""), name_item(0)}), {"X"}), "?  x");
 }
 
 }  // namespace

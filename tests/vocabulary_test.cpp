@@ -1,7 +1,15 @@
-// The first-match lookup over the code tables, and the table properties the
-// decoders rely on.
+// The first-match lookup over the code tables, the table properties the
+// decoders rely on, and the writing rules that the rows carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
+#include "vocabulary/clauses.h"
+#include "vocabulary/code_search.h"
+#include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
@@ -15,9 +23,10 @@ struct lookup_case {
 
 TEST(CodeSearch, RepeatedClauseCodesFindTheirFirstRow) {
     const lookup_case cases[] = {
-        {0x44, 1, "INDEX"},  {0x40, 11, "FUNCTION"}, {0x82, 41, "REPORT"}, {0x57, 48, "PRINT"},
-        {0xBD, 52, "HISTORY"}, {0x60, 74, "SCREEN"}, {0x6F, 25, "TYPE"},   {0x2F, 27, "DELIMITED"},
-        {0x3E, 59, "FORM"},  {0x4D, 104, "MEMORY"},
+        {CLAUSE_INDEX, 1, "INDEX"},     {CLAUSE_FUNCTION, 11, "FUNCTION"}, {CLAUSE_REPORT, 41, "REPORT"},
+        {CLAUSE_PRINT, 48, "PRINT"},    {CLAUSE_HISTORY, 52, "HISTORY"},   {CLAUSE_SCREEN, 74, "SCREEN"},
+        {CLAUSE_TYPE, 25, "TYPE"},      {CLAUSE_DELIMITED, 27, "DELIMITED"}, {CLAUSE_FORM, 59, "FORM"},
+        {CLAUSE_MEMORY, 104, "MEMORY"},
     };
     for (const lookup_case& c : cases) {
         const std::int16_t k = code_search(c.code, modifier, MODIFIER_ENTRIES);
@@ -29,8 +38,8 @@ TEST(CodeSearch, RepeatedClauseCodesFindTheirFirstRow) {
 }
 
 TEST(CodeSearch, EachClausePairHasItsLongerWordDirectlyBehindIt) {
-    const lookup_case pairs[] = {{0x6F, 0, "TYPEAHEAD"}, {0x2F, 0, "DELIMITERS"}, {0x3E, 0, "FORMAT"},
-                                 {0x4D, 0, "MEMOWIDTH"}};
+    const lookup_case pairs[] = {{CLAUSE_TYPE, 0, "TYPEAHEAD"}, {CLAUSE_DELIMITED, 0, "DELIMITERS"},
+                                 {CLAUSE_FORM, 0, "FORMAT"}, {CLAUSE_MEMORY, 0, "MEMOWIDTH"}};
     for (const lookup_case& p : pairs) {
         const auto k = static_cast<std::size_t>(code_search(p.code, modifier, MODIFIER_ENTRIES));
         EXPECT_EQ(modifier[k + 1].opcode, p.code);
@@ -44,29 +53,105 @@ TEST(CodeSearch, AbsentCodesAndEmptyRangesGiveMinusOne) {
     EXPECT_EQ(code_search(0x00, function, FUNCTION_ENTRIES), -1);
     EXPECT_EQ(code_search(0x00, operator_table, OPERATOR_ENTRIES), -1);
     EXPECT_EQ(code_search(0x61, command, COMMAND_ENTRIES), -1);
-    EXPECT_EQ(code_search(0x100 | 0x02, command, COMMAND_ENTRIES), -1) << "the code is compared whole";
-    EXPECT_EQ(code_search(0x02, command, 0), -1);
-    EXPECT_EQ(code_search(0x02, command, -5), -1);
-    EXPECT_EQ(code_search(0xFB, command, 89), -1) << "only the first entries rows are searched";
-    EXPECT_EQ(code_search(0xFB, command, COMMAND_ENTRIES), 89);
+    EXPECT_EQ(code_search(0x100 | OPCODE_PRINT, command, COMMAND_ENTRIES), -1) << "the code is compared whole";
+    EXPECT_EQ(code_search(OPCODE_PRINT, command, 0), -1);
+    EXPECT_EQ(code_search(OPCODE_PRINT, command, -5), -1);
+    EXPECT_EQ(code_search(OPCODE_LITERAL, command, 89), -1) << "only the first entries rows are searched";
+    EXPECT_EQ(code_search(OPCODE_LITERAL, command, COMMAND_ENTRIES), 89);
 }
 
 TEST(CodeSearch, TablesAreSearchedApartSoSharedCodesKeepTheirMeanings) {
-    EXPECT_EQ(command[static_cast<std::size_t>(code_search(0x01, command, COMMAND_ENTRIES))].keyword, "");
-    EXPECT_EQ(operator_table[static_cast<std::size_t>(code_search(0x01, operator_table, OPERATOR_ENTRIES))].keyword,
-              "$");
-    EXPECT_EQ(modifier[static_cast<std::size_t>(code_search(0x7C, modifier, MODIFIER_ENTRIES))].keyword, "ALIAS");
-    EXPECT_EQ(function[static_cast<std::size_t>(code_search(0x7C, function, FUNCTION_ENTRIES))].keyword, "ALIAS(");
+    // The word of the row that the search finds in `table`.
+    const auto found = [](const auto& table, std::uint8_t code, std::int16_t entries) {
+        return table[static_cast<std::size_t>(code_search(code, table, entries))].keyword;
+    };
+    static_assert(OPCODE_MACRO == OPERATOR_CONTAINS && CLAUSE_ALIAS == FUNCTION_ALIAS);
+    EXPECT_EQ(found(command, OPCODE_MACRO, COMMAND_ENTRIES), "");
+    EXPECT_EQ(found(operator_table, OPERATOR_CONTAINS, OPERATOR_ENTRIES), "$");
+    EXPECT_EQ(found(modifier, CLAUSE_ALIAS, MODIFIER_ENTRIES), "ALIAS");
+    EXPECT_EQ(found(function, FUNCTION_ALIAS, FUNCTION_ENTRIES), "ALIAS(");
 }
 
 TEST(OperatorTable, RenderingRowsFollowTheOperatorRows) {
     for (std::size_t i = 0; i < operator_table.size(); ++i) {
         EXPECT_EQ(op_data[i].symbol, operator_table[i].keyword) << i;
-        const bool two_operands = op_data[i].lex_type == 19;
+        const bool two_operands = op_data[i].lex_type == operand_count::two;
         EXPECT_EQ(op_data[i].prefix_2.empty(), !two_operands) << i;
     }
     // No code is both an operator and a function: the token writer relies on it.
     for (const keyword& op : operator_table) EXPECT_EQ(code_search(op.opcode, function, FUNCTION_ENTRIES), -1);
+}
+
+
+// ---- Rules the rows carry ----
+
+TEST(BlanksBetweenOperands, OnlyTheDeclarationsPackTheirOperands) {
+    const std::initializer_list<std::uint8_t> declarations{OPCODE_DIMENSION, OPCODE_PARAMETERS, OPCODE_PRIVATE,
+                                                           OPCODE_PUBLIC};
+    for (std::size_t code = 0; code < 256; ++code) {
+        const auto opcode = static_cast<std::uint8_t>(code);
+        const bool declaration = std::find(declarations.begin(), declarations.end(), opcode) != declarations.end();
+        EXPECT_EQ(blanks_between_operands(opcode), !declaration) << std::hex << code;
+    }
+}
+
+TEST(VariableArgumentFunctions, AreBuiltInsThatTakeArguments) {
+    for (std::size_t code = 0; code < 256; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        if (!is_variable_argument_function(byte)) continue;
+        ASSERT_GE(function_index[code], 0) << std::hex << code;
+        EXPECT_GE(function[static_cast<std::size_t>(function_index[code])].data, 1) << std::hex << code;
+    }
+    // An operator never is one, nor a built-in of a fixed count or none.
+    for (const keyword& op : operator_table) EXPECT_FALSE(is_variable_argument_function(op.opcode));
+    for (const std::uint8_t code : {FUNCTION_IIF, FUNCTION_LEFT, FUNCTION_DATE, CONSTANT_TRUE}) {
+        EXPECT_FALSE(is_variable_argument_function(code)) << std::hex << int{code};
+    }
+}
+
+std::string_view clause_word(std::uint8_t clause, std::uint8_t opcode) {
+    const std::int16_t k = clause_row(clause, opcode);
+    return k < 0 ? std::string_view("(none)") : modifier[static_cast<std::size_t>(k)].keyword;
+}
+
+TEST(ClauseRow, TwinsAreWrittenOnlyUnderTheirCommands) {
+    EXPECT_EQ(clause_word(CLAUSE_TYPE, OPCODE_CLEAR), "TYPEAHEAD");
+    EXPECT_EQ(clause_word(CLAUSE_TYPE, OPCODE_SET), "TYPEAHEAD");
+    EXPECT_EQ(clause_word(CLAUSE_TYPE, OPCODE_CLOSE), "TYPE");
+    EXPECT_EQ(clause_word(CLAUSE_FORM, OPCODE_CLOSE), "FORMAT");
+    EXPECT_EQ(clause_word(CLAUSE_FORM, OPCODE_SET), "FORMAT");
+    EXPECT_EQ(clause_word(CLAUSE_FORM, OPCODE_CLEAR), "FORM");
+    EXPECT_EQ(clause_word(CLAUSE_FORM, OPCODE_REPORT), "FORM");
+    EXPECT_EQ(clause_word(CLAUSE_DELIMITED, OPCODE_SET), "DELIMITERS");
+    EXPECT_EQ(clause_word(CLAUSE_MEMORY, OPCODE_SET), "MEMOWIDTH");
+    for (const std::uint8_t clause : {CLAUSE_TYPE, CLAUSE_FORM, CLAUSE_DELIMITED, CLAUSE_MEMORY}) {
+        // An opcode without a command row, 0x00 among them, is no command
+        // that a twin belongs to.
+        for (const std::uint8_t opcode : std::initializer_list<std::uint8_t>{0x00, 0x61, 0xFF}) {
+            EXPECT_EQ(clause_row(clause, opcode), modifier_index[clause])
+                << std::hex << int{clause} << " " << int{opcode};
+        }
+        EXPECT_EQ(clause_row(clause, OPCODE_USE), modifier_index[clause]) << std::hex << int{clause};
+    }
+}
+
+TEST(ClauseRow, RepeatedCodesThatAreNoTwinsKeepTheirFirstRowUnderEveryCommand) {
+    for (const std::uint8_t clause : {CLAUSE_INDEX, CLAUSE_SCREEN, CLAUSE_PRINT, CLAUSE_REPORT, CLAUSE_HISTORY,
+                                      CLAUSE_FUNCTION}) {
+        for (std::size_t opcode = 0; opcode < 256; ++opcode) {
+            EXPECT_EQ(clause_row(clause, static_cast<std::uint8_t>(opcode)), modifier_index[clause])
+                << std::hex << int{clause} << " " << opcode;
+        }
+    }
+}
+
+TEST(ClauseRow, ACodeThatIsNoClauseHasNoRow) {
+    const std::initializer_list<std::uint8_t> strangers{0x00, OPERATOR_CONTAINS, OPERATOR_NEGATE, FUNCTION_ABS};
+    for (const std::uint8_t code : strangers) {
+        EXPECT_LT(modifier_index[code], 0);
+        EXPECT_EQ(clause_row(code, OPCODE_SET), -1) << std::hex << int{code};
+        EXPECT_EQ(clause_row(code, OPCODE_USE), -1) << std::hex << int{code};
+    }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ enum class write_class : std::int16_t {
     none = 0,  // no item yet: the class before a block's first item
     clause = 48,
     comma = 49,
-    command = 50,
+    command_word = 50,
     bare = 51,
     operand = 52,
     start = 53,

@@ -23,7 +23,7 @@ inline void write_space(line_output& o) {
     } else if (o.current_write == write_class::clause) {
         blank = true;
     } else if (o.current_write == write_class::operand) {
-        if (last == write_class::clause || last == write_class::command) {
+        if (last == write_class::clause || last == write_class::command_word) {
             blank = true;
         } else if (last == write_class::operand) {
             blank = o.blanks_between_operands && (!o.token_flag || o.current_exp != o.last_exp);

@@ -1,10 +1,15 @@
 // The code stream inside a code block: the code bytes that open each item,
 // the length of each item, and the element record of a gathered expression.
+// The names of the opcodes and of the table codes are in vocabulary/codes.h.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+
+#include "vocabulary/codes.h"
+#include "vocabulary/keyword.h"
 
 namespace keldrave {
 
@@ -22,34 +27,18 @@ inline constexpr std::uint8_t CODE_EXPR_BEGIN = 0xFC;
 inline constexpr std::uint8_t CODE_EXPR_END = 0xFD;
 inline constexpr std::uint8_t CODE_SKIP_ONE = 0xFE;
 
-// Opcodes the line decoder treats specially.
-inline constexpr std::uint8_t OPCODE_MACRO = 0x01;    // source text stored in the record
-inline constexpr std::uint8_t OPCODE_CASE = 12;
-inline constexpr std::uint8_t OPCODE_CLEAR = 14;
-inline constexpr std::uint8_t OPCODE_CLOSE = 15;
-inline constexpr std::uint8_t OPCODE_DO = 24;
-inline constexpr std::uint8_t OPCODE_ELSE = 27;
-inline constexpr std::uint8_t OPCODE_ENDCASE = 28;
-inline constexpr std::uint8_t OPCODE_ENDDO = 29;
-inline constexpr std::uint8_t OPCODE_ENDIF = 30;
-inline constexpr std::uint8_t OPCODE_FIND = 34;
-inline constexpr std::uint8_t OPCODE_IF = 37;
-inline constexpr std::uint8_t OPCODE_OTHERWISE = 50;
-inline constexpr std::uint8_t OPCODE_SET = 71;
-inline constexpr std::uint8_t OPCODE_BARE = 84;        // written without a command word
-inline constexpr std::uint8_t OPCODE_LITERAL = 0xFB;   // characters written unchanged
-
-// Element types of a gathered expression; the values are those of the
-// operator table's operand counts.
+// Element types of a gathered expression. An operator's type is the count
+// of operands it takes.
 enum class token_type : std::uint8_t {
     end = 0,  // no element: the type of a code that adds none
     function_call = 16,
-    unary = 18,
-    binary = 19,
+    unary = static_cast<std::uint8_t>(operand_count::one),
+    binary = static_cast<std::uint8_t>(operand_count::two),
     operand = 20,
     niladic = 21,
     mark = 120,
 };
+static_assert(static_cast<int>(token_type::unary) == 18 && static_cast<int>(token_type::binary) == 19);
 
 // One element of a gathered expression. `position` is the element's code
 // byte in the loaded block; `data` is a call's argument count.

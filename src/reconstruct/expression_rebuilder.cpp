@@ -7,14 +7,13 @@
 #include "output/line_writer.h"
 #include "reconstruct/string_stack.h"
 #include "reconstruct/token_writer.h"
+#include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
 
 namespace {
 
-constexpr std::uint8_t CONSTANT_TRUE = 0xC7;   // .T.
-constexpr std::uint8_t CONSTANT_FALSE = 0xC8;  // .F.
 constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
 
 // How each code byte is settled as it arrives in an expression. The class

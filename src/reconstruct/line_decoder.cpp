@@ -11,15 +11,13 @@
 #include "reconstruct/expression_rebuilder.h"
 #include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
+#include "vocabulary/clauses.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
 
 namespace {
 
-constexpr std::uint8_t CLAUSE_LIST_COMMA = 0x07;
-constexpr std::uint8_t CLAUSE_CASE = 0x20;
-constexpr std::uint8_t CLAUSE_WHILE = 0x73;
 constexpr std::size_t MACRO_SIZE = 257;
 
 // One line record as the decoder sees it: position 0 is the opcode, and only
@@ -66,7 +64,7 @@ void open_line(line_output& o, std::uint8_t opcode, bool first_line) {
         write_raw(o.buffer, "\n");
         write_indent(o);
         writef_text(o, "UNIDENTIFIED");
-        o.last_write = write_class::command;
+        o.last_write = write_class::command_word;
         return;
     }
     if (opcode == OPCODE_BARE) {
@@ -85,7 +83,7 @@ void open_line(line_output& o, std::uint8_t opcode, bool first_line) {
             writef_text(o, command[static_cast<std::size_t>(k)].keyword);
         }
     }
-    o.last_write = write_class::command;
+    o.last_write = write_class::command_word;
 }
 
 // The characters of a literal line, unchanged and never continued.
@@ -145,28 +143,18 @@ void write_macro(line_state& s, line_output& o, const record_view& r) {
     }
 }
 
-// Which clause row to write: some clause codes have a longer twin in the
-// row behind theirs that is meant under particular commands.
-std::size_t pick_clause_pair(std::uint8_t command_opcode, std::uint8_t clause, std::size_t k) {
-    const bool set = command_opcode == OPCODE_SET;
-    const bool second = (clause == 0x6F && (command_opcode == OPCODE_CLEAR || set)) ||
-                        (clause == 0x3E && (command_opcode == OPCODE_CLOSE || set)) ||
-                        (clause == 0x2F && set) || (clause == 0x4D && set);
-    return second ? k + 1 : k;
-}
-
 // A one-byte code outside an expression that is no named code byte: a
 // clause keyword, else an operator or a built-in function, else nothing.
 void decode_table_code(block_decoder& d, const std::uint8_t* item, std::span<const name> names) {
     const std::uint8_t b = *item;
     line_state& s = d.line;
     line_output& o = d.out;
-    if (const auto k = modifier_index[b]; k >= 0) {
+    if (const auto k = clause_row(b, o.command_opcode); k >= 0) {
         if (s.do_flag && b == CLAUSE_CASE) s.indent_change = 2;
         if (s.do_flag && b == CLAUSE_WHILE) s.indent_change = 1;
         o.current_write = b == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
         write_space(o);
-        writef_text(o, modifier[pick_clause_pair(o.command_opcode, b, static_cast<std::size_t>(k))].keyword);
+        writef_text(o, modifier[static_cast<std::size_t>(k)].keyword);
         if (s.do_flag && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) s.skip_label_flag = true;
         return;
     }
@@ -243,7 +231,7 @@ void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::spa
         if (code_sub + 1 >= code.size()) break;  // the opcode would lie past the block
         const std::uint8_t opcode = code[code_sub + 1];
         o.command_opcode = opcode;
-        o.blanks_between_operands = !(opcode == 21 || opcode == 52 || opcode == 53 || opcode == 55);
+        o.blanks_between_operands = blanks_between_operands(opcode);
         s.do_flag = opcode == OPCODE_DO;
         s.skip_label_flag = opcode == OPCODE_CASE || opcode == OPCODE_ELSE || opcode == OPCODE_IF ||
                             opcode == OPCODE_OTHERWISE;

@@ -10,26 +10,10 @@
 #include "output/line_output.h"
 #include "output/output_buffer.h"
 #include "reader/name.h"
+#include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
-
-// Built-ins whose arguments may be left out. Their argument count is found
-// from the argument list; written without arguments they get their ")".
-inline constexpr std::array<std::uint8_t, 18> variable_argument_functions{
-    0x67, 0xD2, 0x1D, 0x7C, 0x92, 0x2E, 0x32, 0x35, 0xD3,
-    0x3B, 0x97, 0x9A, 0xA3, 0x5A, 0xAA, 0x69, 0x6B, 0xA9,
-};
-inline constexpr std::uint8_t FUNCTION_RECCOUNT = 0xA9;  // its keyword already holds "()"
-
-// The same codes as a set, for a test per code byte.
-inline constexpr std::array<bool, 256> variable_argument_set = [] {
-    std::array<bool, 256> set{};
-    for (const std::uint8_t code : variable_argument_functions) set[code] = true;
-    return set;
-}();
-
-constexpr bool is_variable_argument_function(std::uint8_t code) { return variable_argument_set[code]; }
 
 // The text of every code byte whose text does not depend on the item's
 // bytes: an operator's word, else a built-in's, a variable-argument

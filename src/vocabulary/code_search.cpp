@@ -1,47 +1,40 @@
-#include "vocabulary/keyword.h"
+// Compile-time checks that the code indexes stand for code_search: for
+// every code byte, each index holds the row the search finds in its table.
+#include "vocabulary/code_search.h"
 
-#include <algorithm>
+#include <array>
 #include <cstddef>
 
+#include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
 
 namespace {
 
-// Whether the index gives, for every code byte, the first row that holds it.
+// Whether `index` gives, for every code byte, the row that code_search finds
+// in the first `entries` rows of `table`.
 template <std::size_t N>
-constexpr bool holds_first_rows(const code_index& index, const std::array<keyword, N>& table) {
+constexpr bool stands_for_search(const code_index& index, const std::array<keyword, N>& table, std::int16_t entries) {
     for (std::size_t code = 0; code < index.size(); ++code) {
-        std::int16_t first = -1;
-        for (std::size_t i = 0; i < N && first < 0; ++i) {
-            if (table[i].opcode == code) first = static_cast<std::int16_t>(i);
-        }
-        if (index[code] != first) return false;
+        if (index[code] != code_search(static_cast<std::uint16_t>(code), table, entries)) return false;
     }
     return true;
 }
 
-static_assert(holds_first_rows(command_index, command) && holds_first_rows(modifier_index, modifier) &&
-              holds_first_rows(function_index, function) && holds_first_rows(operator_index, operator_table));
-// The indexes stand for code_search over the counts the decoders pass.
+// The searches cover whole tables.
 static_assert(static_cast<std::size_t>(COMMAND_ENTRIES) == command.size() &&
               static_cast<std::size_t>(MODIFIER_ENTRIES) == modifier.size() &&
               static_cast<std::size_t>(FUNCTION_ENTRIES) == function.size() &&
               static_cast<std::size_t>(OPERATOR_ENTRIES) == operator_table.size());
+static_assert(stands_for_search(command_index, command, COMMAND_ENTRIES));
+static_assert(stands_for_search(modifier_index, modifier, MODIFIER_ENTRIES));
+static_assert(stands_for_search(function_index, function, FUNCTION_ENTRIES));
+static_assert(stands_for_search(operator_index, operator_table, OPERATOR_ENTRIES));
 // Repeated clause codes: the first row wins.
-static_assert(modifier_index[0x6F] == 25 && modifier_index[0x44] == 1 && modifier_index[0x60] == 74);
+static_assert(modifier_index[CLAUSE_TYPE] == 25 && modifier_index[CLAUSE_INDEX] == 1 &&
+              modifier_index[CLAUSE_SCREEN] == 74);
 
 }  // namespace
-
-std::int16_t code_search(std::uint16_t search_code, std::span<const keyword> table,
-                         std::int16_t entries) {
-    if (entries <= 0) return -1;
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(entries), table.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (table[i].opcode == search_code) return static_cast<std::int16_t>(i);
-    }
-    return -1;
-}
 
 }  // namespace keldrave

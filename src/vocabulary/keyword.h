@@ -1,12 +1,24 @@
-// One row of a code table, how an operator is placed around its operands,
-// and the first-match lookup that every decoder uses.
+// One row of a code table, what a row says about how its item is written,
+// and how an operator is placed around its operands.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace keldrave {
+
+// What a row says beyond its word about how its item is written. Each form
+// but `plain` belongs to one table; every other row is plain.
+enum class word_form : std::uint8_t {
+    plain,
+    // A command (the declarations): the operands of its line are written
+    // without blanks between them.
+    packed_operands,
+    // A built-in function whose arguments may be left out: the count of a
+    // call is read from its argument list, and written without arguments
+    // it gets its ")".
+    optional_arguments,
+};
 
 // A code byte and the FoxBASE word it stands for. `data` is the argument
 // count of a built-in function and 0 in every other table.
@@ -14,21 +26,24 @@ struct keyword {
     std::uint8_t opcode;
     std::string_view keyword;
     std::int16_t data = 0;
+    word_form form = word_form::plain;
+};
+
+// How many operands an operator takes. The values are the element types
+// that a gathered expression gives to its operators.
+enum class operand_count : std::uint8_t {
+    one = 18,
+    two = 19,
 };
 
 // How one operator is written: texts before the first operand, between the
 // two operands, and after the last. Parallel to the operator table.
 struct opdata {
     std::string_view symbol;
-    std::uint8_t lex_type;
+    operand_count lex_type;
     std::string_view prefix_1;
     std::string_view prefix_2;
     std::string_view suffix;
 };
-
-// Index of the first of the first `entries` rows of `table` whose code is
-// `search_code`, or -1.
-std::int16_t code_search(std::uint16_t search_code, std::span<const keyword> table,
-                         std::int16_t entries);
 
 }  // namespace keldrave

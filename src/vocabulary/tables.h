@@ -10,14 +10,9 @@
 
 namespace keldrave {
 
-// Entry counts the decoders pass to code_search.
-inline constexpr std::int16_t COMMAND_ENTRIES = 90;
-inline constexpr std::int16_t MODIFIER_ENTRIES = 121;
-inline constexpr std::int16_t FUNCTION_ENTRIES = 79;
-inline constexpr std::int16_t OPERATOR_ENTRIES = 18;
-
 // Command keyword of a line, by its opcode. 0x01 (macro line), 0x54 (bare
-// line) and 0xFB (literal line) have no word of their own.
+// line) and 0xFB (literal line) have no word of their own. The declarations
+// are marked packed_operands.
 inline constexpr std::array<keyword, 90> command{{
     {0x01, ""            },  // 0
     {0x02, "?"           },  // 1
@@ -38,7 +33,7 @@ inline constexpr std::array<keyword, 90> command{{
     {0x12, "COUNT"       },  // 16
     {0x13, "CREATE"      },  // 17
     {0x14, "DELETE"      },  // 18
-    {0x15, "DIMENSION"   },  // 19
+    {0x15, "DIMENSION"   , 0, word_form::packed_operands},  // 19
     {0x16, "DIR"         },  // 20
     {0x17, "DISPLAY"     },  // 21
     {0x18, "DO"          },  // 22
@@ -68,9 +63,9 @@ inline constexpr std::array<keyword, 90> command{{
     {0x31, "ON"          },  // 46
     {0x32, "OTHERWISE"   },  // 47
     {0x33, "PACK"        },  // 48
-    {0x34, "PARAMETERS"  },  // 49
-    {0x35, "PRIVATE"     },  // 50
-    {0x37, "PUBLIC"      },  // 51
+    {0x34, "PARAMETERS"  , 0, word_form::packed_operands},  // 49
+    {0x35, "PRIVATE"     , 0, word_form::packed_operands},  // 50
+    {0x37, "PUBLIC"      , 0, word_form::packed_operands},  // 51
     {0x38, "QUIT"        },  // 52
     {0x39, "READ"        },  // 53
     {0x3A, "RECALL"      },  // 54
@@ -113,8 +108,9 @@ inline constexpr std::array<keyword, 90> command{{
 
 // Clause keywords that follow a command. 0x07 is the comma of a clause
 // list. TYPE/TYPEAHEAD, DELIMITED/DELIMITERS, FORM/FORMAT and
-// MEMORY/MEMOWIDTH are pairs whose second row the line decoder picks under
-// some commands; the other repeated rows are never reached.
+// MEMORY/MEMOWIDTH are pairs whose second row is written under some
+// commands (CLAUSE_TWINS in clauses.h); the other repeated rows are never
+// reached.
 inline constexpr std::array<keyword, 121> modifier{{
     {0x7C, "ALIAS"       },  // 0
     {0x44, "INDEX"       },  // 1
@@ -240,15 +236,16 @@ inline constexpr std::array<keyword, 121> modifier{{
 }};
 
 // Built-in functions and the logical constants; `data` is the argument
-// count a call consumes (0 for those written without arguments).
+// count a call consumes (0 for those written without arguments), and the
+// built-ins whose arguments may be left out are marked optional_arguments.
 inline constexpr std::array<keyword, 79> function{{
     {0xC7, ".T."         , 0},  // 0
     {0xC8, ".F."         , 0},  // 1
     {0x91, "ABS("        , 1},  // 2
-    {0x7C, "ALIAS("      , 1},  // 3
+    {0x7C, "ALIAS("      , 1, word_form::optional_arguments},  // 3
     {0x17, "ASC("        , 1},  // 4
     {0x1A, "AT("         , 2},  // 5
-    {0x1D, "BOF("        , 1},  // 6
+    {0x1D, "BOF("        , 1, word_form::optional_arguments},  // 6
     {0x21, "CDOW("       , 1},  // 7
     {0x22, "CHR("        , 1},  // 8
     {0x23, "CMONTH("     , 1},  // 9
@@ -256,24 +253,24 @@ inline constexpr std::array<keyword, 79> function{{
     {0x29, "CTOD("       , 1},  // 11
     {0x2A, "DATE()"      , 0},  // 12
     {0x2B, "DAY("        , 1},  // 13
-    {0x92, "DBF("        , 1},  // 14
-    {0x2E, "DELETED("    , 1},  // 15
+    {0x92, "DBF("        , 1, word_form::optional_arguments},  // 14
+    {0x2E, "DELETED("    , 1, word_form::optional_arguments},  // 15
     {0x93, "DISKSPACE()" , 0},  // 16
     {0x31, "DOW("        , 1},  // 17
-    {0x32, "DTOC("       , 1},  // 18
-    {0x35, "EOF("        , 1},  // 19
+    {0x32, "DTOC("       , 1, word_form::optional_arguments},  // 18
+    {0x35, "EOF("        , 1, word_form::optional_arguments},  // 19
     {0x94, "ERROR()"     , 0},  // 20
     {0x3A, "EXP("        , 1},  // 21
-    {0xD3, "FCOUNT("     , 1},  // 22
-    {0x3B, "FIELD("      , 3},  // 23
+    {0xD3, "FCOUNT("     , 1, word_form::optional_arguments},  // 22
+    {0x3B, "FIELD("      , 3, word_form::optional_arguments},  // 23
     {0x3C, "FILE("       , 1},  // 24
     {0x95, "FKLABEL("    , 1},  // 25
     {0x96, "FKMAX()"     , 0},  // 26
     {0xCC, "FLOCK()"     , 0},  // 27
-    {0x97, "FOUND("      , 1},  // 28
+    {0x97, "FOUND("      , 1, word_form::optional_arguments},  // 28
     {0x98, "GETENV("     , 1},  // 29
     {0x99, "IIF("        , 3},  // 30
-    {0x9A, "INKEY("      , 1},  // 31
+    {0x9A, "INKEY("      , 1, word_form::optional_arguments},  // 31
     {0x45, "INT("        , 1},  // 32
     {0x9B, "ISALPHA("    , 1},  // 33
     {0x9C, "ISCOLOR()"   , 0},  // 34
@@ -286,7 +283,7 @@ inline constexpr std::array<keyword, 79> function{{
     {0xA0, "LTRIM("      , 1},  // 41
     {0xA1, "LUPDATE()"   , 0},  // 42
     {0xA2, "MAX("        , 2},  // 43
-    {0xA3, "MESSAGE("    , 1},  // 44
+    {0xA3, "MESSAGE("    , 1, word_form::optional_arguments},  // 44
     {0xA5, "MOD("        , 2},  // 45
     {0x4E, "MONTH("      , 1},  // 46
     {0xA6, "NDX("        , 1},  // 47
@@ -294,9 +291,9 @@ inline constexpr std::array<keyword, 79> function{{
     {0x53, "PCOL()"      , 0},  // 49
     {0x58, "PROW()"      , 0},  // 50
     {0xA8, "READKEY()"   , 0},  // 51
-    {0xA9, "RECCOUNT()"  , 1},  // 52
-    {0x5A, "RECNO("      , 1},  // 53
-    {0xAA, "RECSIZE("    , 1},  // 54
+    {0xA9, "RECCOUNT()"  , 1, word_form::optional_arguments},  // 52
+    {0x5A, "RECNO("      , 1, word_form::optional_arguments},  // 53
+    {0xAA, "RECSIZE("    , 1, word_form::optional_arguments},  // 54
     {0x5C, "REPLICATE("  , 2},  // 55
     {0xAB, "RIGHT("      , 2},  // 56
     {0xCA, "RLOCK()"     , 0},  // 57
@@ -308,11 +305,11 @@ inline constexpr std::array<keyword, 79> function{{
     {0xDC, "SOUNDEX("    , 1},  // 63
     {0x63, "SPACE("      , 1},  // 64
     {0x64, "SQRT("       , 1},  // 65
-    {0x67, "STR("        , 3},  // 66
+    {0x67, "STR("        , 3, word_form::optional_arguments},  // 66
     {0xAD, "STUFF("      , 4},  // 67
-    {0x69, "SUBSTR("     , 3},  // 68
-    {0xD2, "SYS("        , 1},  // 69
-    {0x6B, "TIME("       , 1},  // 70
+    {0x69, "SUBSTR("     , 3, word_form::optional_arguments},  // 68
+    {0xD2, "SYS("        , 1, word_form::optional_arguments},  // 69
+    {0x6B, "TIME("       , 1, word_form::optional_arguments},  // 70
     {0xAE, "TRANSFORM("  , 2},  // 71
     {0x6E, "TRIM("       , 1},  // 72
     {0x6F, "TYPE("       , 1},  // 73
@@ -346,27 +343,27 @@ inline constexpr std::array<keyword, 18> operator_table{{
     {0x0B, " .OR. "  },  // 17
 }};
 
-// Rendering of each operator, row for row with operator_table. lex_type 18
-// takes one operand, 19 two. The logical operators carry their blanks.
+// Rendering of each operator, row for row with operator_table, with the
+// count of operands it takes. The logical operators carry their blanks.
 inline constexpr std::array<opdata, 18> op_data{{
-    {"**"      , 19, ""        , "**"      , ""  },  // 0 0x05
-    {")"       , 18, "("       , ""        , ")" },  // 1 0x03
-    {"*"       , 19, ""        , "*"       , ""  },  // 2 0x04
-    {"/"       , 19, ""        , "/"       , ""  },  // 3 0x0C
-    {"+"       , 19, ""        , "+"       , ""  },  // 4 0x06
-    {"-"       , 19, ""        , "-"       , ""  },  // 5 0x08
-    {"-"       , 18, "-"       , ""        , ""  },  // 6 0x77
-    {"<"       , 19, ""        , "<"       , ""  },  // 7 0x0D
-    {">"       , 19, ""        , ">"       , ""  },  // 8 0x11
-    {"="       , 19, ""        , "="       , ""  },  // 9 0x10
-    {"<>"      , 19, ""        , "<>"      , ""  },  // 10 0x0F
-    {"<="      , 19, ""        , "<="      , ""  },  // 11 0x0E
-    {">="      , 19, ""        , ">="      , ""  },  // 12 0x12
-    {"$"       , 19, ""        , "$"       , ""  },  // 13 0x01
-    {"=="      , 19, ""        , "=="      , ""  },  // 14 0x49
-    {" .NOT. " , 18, " .NOT. " , ""        , ""  },  // 15 0x0A
-    {" .AND. " , 19, ""        , " .AND. " , ""  },  // 16 0x09
-    {" .OR. "  , 19, ""        , " .OR. "  , ""  },  // 17 0x0B
+    {"**"      , operand_count::two, ""        , "**"      , ""  },  // 0 0x05
+    {")"       , operand_count::one, "("       , ""        , ")" },  // 1 0x03
+    {"*"       , operand_count::two, ""        , "*"       , ""  },  // 2 0x04
+    {"/"       , operand_count::two, ""        , "/"       , ""  },  // 3 0x0C
+    {"+"       , operand_count::two, ""        , "+"       , ""  },  // 4 0x06
+    {"-"       , operand_count::two, ""        , "-"       , ""  },  // 5 0x08
+    {"-"       , operand_count::one, "-"       , ""        , ""  },  // 6 0x77
+    {"<"       , operand_count::two, ""        , "<"       , ""  },  // 7 0x0D
+    {">"       , operand_count::two, ""        , ">"       , ""  },  // 8 0x11
+    {"="       , operand_count::two, ""        , "="       , ""  },  // 9 0x10
+    {"<>"      , operand_count::two, ""        , "<>"      , ""  },  // 10 0x0F
+    {"<="      , operand_count::two, ""        , "<="      , ""  },  // 11 0x0E
+    {">="      , operand_count::two, ""        , ">="      , ""  },  // 12 0x12
+    {"$"       , operand_count::two, ""        , "$"       , ""  },  // 13 0x01
+    {"=="      , operand_count::two, ""        , "=="      , ""  },  // 14 0x49
+    {" .NOT. " , operand_count::one, " .NOT. " , ""        , ""  },  // 15 0x0A
+    {" .AND. " , operand_count::two, ""        , " .AND. " , ""  },  // 16 0x09
+    {" .OR. "  , operand_count::two, ""        , " .OR. "  , ""  },  // 17 0x0B
 }};
 
 // The two single texts the expression rebuilder inserts.
@@ -375,7 +372,8 @@ inline constexpr std::array<keyword, 1> left_parenthesis{{{0x00, "("}}};
 
 // For every code byte, the row that code_search finds for it over a whole
 // table, or -1: one load instead of a scan for every code decoded. Built
-// from the rows at compile time, the lowest row of a repeated code winning.
+// from the rows at compile time, the lowest row of a repeated code winning
+// (code_search.cpp checks the indexes against the search).
 using code_index = std::array<std::int16_t, 256>;
 
 template <std::size_t N>
@@ -390,5 +388,58 @@ inline constexpr code_index command_index = index_codes(command);
 inline constexpr code_index modifier_index = index_codes(modifier);
 inline constexpr code_index function_index = index_codes(function);
 inline constexpr code_index operator_index = index_codes(operator_table);
+
+// ---- What the forms of the rows decide ----
+
+// Whether the first row of each code byte in `table` has `form`, by code
+// byte: one load per lookup while decoding.
+template <std::size_t N>
+constexpr std::array<bool, 256> codes_of_form(const std::array<keyword, N>& table, const code_index& index,
+                                              word_form form) {
+    std::array<bool, 256> marked{};
+    for (std::size_t code = 0; code < marked.size(); ++code) {
+        const auto k = index[code];
+        marked[code] = k >= 0 && table[static_cast<std::size_t>(k)].form == form;
+    }
+    return marked;
+}
+
+inline constexpr std::array<bool, 256> PACKED_OPERAND_COMMANDS =
+    codes_of_form(command, command_index, word_form::packed_operands);
+inline constexpr std::array<bool, 256> OPTIONAL_ARGUMENT_FUNCTIONS =
+    codes_of_form(function, function_index, word_form::optional_arguments);
+
+// Whether the operands of a line with this opcode are separated by blanks:
+// in every line but a declaration's. An opcode without a command row keeps
+// its blanks.
+constexpr bool blanks_between_operands(std::uint8_t opcode) { return !PACKED_OPERAND_COMMANDS[opcode]; }
+
+// Whether `code` is a built-in whose arguments may be left out.
+constexpr bool is_variable_argument_function(std::uint8_t code) { return OPTIONAL_ARGUMENT_FUNCTIONS[code]; }
+
+// Whether every row of `table` is plain or has the one form that the
+// table's rows may carry, and each row that has it is the row the index
+// finds for its code (a lookup never reaches any other).
+template <std::size_t N>
+constexpr bool forms_fit(const std::array<keyword, N>& table, const code_index& index, word_form allowed) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i].form == word_form::plain) continue;
+        if (table[i].form != allowed || index[table[i].opcode] != static_cast<std::int16_t>(i)) return false;
+    }
+    return true;
+}
+
+static_assert(forms_fit(command, command_index, word_form::packed_operands));
+static_assert(forms_fit(function, function_index, word_form::optional_arguments));
+static_assert(forms_fit(modifier, modifier_index, word_form::plain) &&
+              forms_fit(operator_table, operator_index, word_form::plain));
+// A built-in with optional arguments takes at least one: one of no
+// arguments is written as a plain value and its form would go unused.
+static_assert([] {
+    for (const keyword& row : function) {
+        if (row.form == word_form::optional_arguments && row.data < 1) return false;
+    }
+    return true;
+}());
 
 }  // namespace keldrave

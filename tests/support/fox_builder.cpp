@@ -8,7 +8,9 @@
 
 #include "output/output_buffer.h"
 #include "reader/name.h"
+#include "reconstruct/code_stream.h"
 #include "reconstruct/line_decoder.h"
+#include "vocabulary/codes.h"
 
 namespace keldrave::test {
 
@@ -121,55 +123,57 @@ bytes record(std::uint8_t opcode, std::initializer_list<bytes> items) {
 
 bytes records(std::initializer_list<bytes> list) { return join(list); }
 
-bytes mark() { return {0x78}; }
+bytes mark() { return {CODE_MARK}; }
 
 bytes name_item(std::uint16_t index) {
-    bytes b{0xF7};
+    bytes b{CODE_NAME};
     put16(b, index);
     return b;
 }
 
 bytes call_name(std::uint16_t index) {
-    bytes b{0xF6};
+    bytes b{CODE_CALL_NAME};
     put16(b, index);
     return b;
 }
 
-bytes byte_const(std::uint8_t width, std::uint8_t value) { return {0xF8, width, value}; }
+bytes byte_const(std::uint8_t width, std::uint8_t value) { return {CODE_BYTE, width, value}; }
 
 bytes word_const(std::uint8_t width, std::uint16_t value) {
-    bytes b{0xF9, width};
+    bytes b{CODE_WORD, width};
     put16(b, value);
     return b;
 }
 
 bytes double_const(std::uint8_t width, std::uint8_t decimals, double value) {
-    bytes b{0xFA, width, decimals};
+    bytes b{CODE_DOUBLE, width, decimals};
     auto bits = std::bit_cast<std::uint64_t>(value);
     for (int i = 0; i < 8; ++i, bits >>= 8) b.push_back(static_cast<std::uint8_t>(bits & 0xFF));
     return b;
 }
 
 bytes string_const(std::string_view text) {
-    return prefixed({0xFB, static_cast<std::uint8_t>(text.size())}, bytes(text.begin(), text.end()));
+    return prefixed({CODE_STRING, static_cast<std::uint8_t>(text.size())}, bytes(text.begin(), text.end()));
 }
 
 bytes code_byte(std::uint8_t one_byte) { return {one_byte}; }
 
-bytes expr(std::initializer_list<bytes> items) { return join({bytes{0xFC}, join(items), bytes{0xFD}}); }
+bytes expr(std::initializer_list<bytes> items) {
+    return join({bytes{CODE_EXPR_BEGIN}, join(items), bytes{CODE_EXPR_END}});
+}
 
 bytes label(std::uint16_t value) { return word_const(0, value); }
 
 bytes macro_line(std::string_view text) {
     bytes body(text.begin(), text.end());
     body.push_back(0x00);
-    return prefixed({static_cast<std::uint8_t>(body.size() + 1), 0x01}, body);
+    return prefixed({static_cast<std::uint8_t>(body.size() + 1), OPCODE_MACRO}, body);
 }
 
 bytes literal_line(std::string_view text) {
     bytes body = prefixed({0x00}, bytes(text.begin(), text.end()));
     body.push_back(0x00);
-    return prefixed({static_cast<std::uint8_t>(body.size() + 1), 0xFB}, body);
+    return prefixed({static_cast<std::uint8_t>(body.size() + 1), OPCODE_LITERAL}, body);
 }
 
 run_result run_bytes(const bytes& input) {

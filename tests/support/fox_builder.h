@@ -15,6 +15,7 @@
 #include "keldrave/keldrave.h"
 #include "output/line_output.h"
 #include "reader/name.h"
+#include "reader/reader.h"
 
 namespace keldrave::test {
 
@@ -23,13 +24,14 @@ using bytes = std::vector<std::uint8_t>;
 class fox_builder {
 public:
     // The 34-byte file header: signature and procedure count N.
-    fox_builder& header(std::uint16_t procedure_count, std::uint8_t signature = 0xFB);
+    fox_builder& header(std::uint16_t procedure_count, std::uint8_t signature = SIGNATURE);
     // A stored block length (it counts its own two bytes).
     fox_builder& length(std::uint16_t stored_length);
     // Code bytes of a block.
     fox_builder& code(const bytes& code_bytes);
     // The names block's two trailer bytes and names count.
-    fox_builder& trailer(std::uint16_t names_count, std::uint8_t first = 0x01, std::uint8_t second = 0x55);
+    fox_builder& trailer(std::uint16_t names_count, std::uint8_t first = TRAILER_FIRST,
+                         std::uint8_t second = TRAILER_SECOND);
     // Names of 10 bytes each, padded with zero bytes.
     fox_builder& names(std::initializer_list<std::string_view> list);
     fox_builder& names(const std::vector<std::string>& list);
@@ -59,19 +61,19 @@ bytes records(std::initializer_list<bytes> list);
 // Concatenates items.
 bytes join(std::initializer_list<bytes> items);
 
-bytes mark();                                  // 0x78
-bytes name_item(std::uint16_t index);          // 0xF7
-bytes call_name(std::uint16_t index);          // 0xF6
-bytes byte_const(std::uint8_t width, std::uint8_t value);              // 0xF8
-bytes word_const(std::uint8_t width, std::uint16_t value);             // 0xF9
-bytes double_const(std::uint8_t width, std::uint8_t decimals, double value);  // 0xFA
-bytes string_const(std::string_view text);     // 0xFB
+bytes mark();                                  // CODE_MARK
+bytes name_item(std::uint16_t index);          // CODE_NAME
+bytes call_name(std::uint16_t index);          // CODE_CALL_NAME
+bytes byte_const(std::uint8_t width, std::uint8_t value);              // CODE_BYTE
+bytes word_const(std::uint8_t width, std::uint16_t value);             // CODE_WORD
+bytes double_const(std::uint8_t width, std::uint8_t decimals, double value);  // CODE_DOUBLE
+bytes string_const(std::string_view text);     // CODE_STRING
 bytes code_byte(std::uint8_t one_byte);        // a clause, operator or function code
-bytes expr(std::initializer_list<bytes> items);  // 0xFC items 0xFD
+bytes expr(std::initializer_list<bytes> items);  // CODE_EXPR_BEGIN items CODE_EXPR_END
 bytes label(std::uint16_t value);              // a CODE_WORD used as a jump label
-// A macro line's record: opcode 1, the text, and one closing byte.
+// A macro line's record: OPCODE_MACRO, the text, and one closing byte.
 bytes macro_line(std::string_view text);
-// A literal line's record: opcode 0xFB, one leading byte, the text, one closing byte.
+// A literal line's record: OPCODE_LITERAL, one leading byte, the text, one closing byte.
 bytes literal_line(std::string_view text);
 
 // Runs the library on `input` as the command would on a file in.fox with

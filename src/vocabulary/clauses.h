@@ -1,0 +1,55 @@
+// Which row of the clause table a clause code is written with. Most codes
+// have one word; four have a longer twin in the row behind their first
+// one, and the twin is the word meant under particular commands.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "vocabulary/codes.h"
+#include "vocabulary/tables.h"
+
+namespace keldrave {
+
+// A clause code that, in a line of `command`, stands for the word of the
+// row behind its first row.
+struct clause_twin {
+    std::uint8_t clause;
+    std::uint8_t command;
+};
+
+inline constexpr std::array<clause_twin, 6> CLAUSE_TWINS{{
+    {CLAUSE_TYPE, OPCODE_CLEAR},     // CLEAR TYPEAHEAD
+    {CLAUSE_TYPE, OPCODE_SET},       // SET TYPEAHEAD
+    {CLAUSE_FORM, OPCODE_CLOSE},     // CLOSE FORMAT
+    {CLAUSE_FORM, OPCODE_SET},       // SET FORMAT
+    {CLAUSE_DELIMITED, OPCODE_SET},  // SET DELIMITERS
+    {CLAUSE_MEMORY, OPCODE_SET},     // SET MEMOWIDTH
+}};
+
+// The clause row to write for `clause` in a line of `opcode`, or -1 when
+// the code is no clause.
+constexpr std::int16_t clause_row(std::uint8_t clause, std::uint8_t opcode) {
+    const std::int16_t first = modifier_index[clause];
+    for (const clause_twin& twin : CLAUSE_TWINS) {
+        if (twin.clause == clause && twin.command == opcode) return static_cast<std::int16_t>(first + 1);
+    }
+    return first;
+}
+
+// Every twin is a real pair: the clause has a row, the row behind it holds
+// the same code and a longer word, and the command has a row of its own.
+static_assert([] {
+    for (const clause_twin& twin : CLAUSE_TWINS) {
+        const std::int16_t first = modifier_index[twin.clause];
+        if (first < 0 || static_cast<std::size_t>(first) + 1 >= modifier.size()) return false;
+        const keyword& shorter = modifier[static_cast<std::size_t>(first)];
+        const keyword& longer = modifier[static_cast<std::size_t>(first) + 1];
+        if (longer.opcode != twin.clause || longer.keyword.size() <= shorter.keyword.size()) return false;
+        if (command_index[twin.command] < 0) return false;
+    }
+    return true;
+}());
+
+}  // namespace keldrave
