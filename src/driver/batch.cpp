@@ -142,12 +142,16 @@ std::vector<batch_file> find_files(const command_line& line) {
     return files;
 }
 
-// Creates the folders that lead to `path`; those that exist are kept.
-void make_parent_folders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return;
+// Creates a folder and those that lead to it. One that exists is only
+// looked up: mkdir() on it would lock its parent, which every worker
+// writing into the same folder would then wait for.
+void make_folders(const std::string& folder) {
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
+    if (const std::size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0) {
+        make_folders(folder.substr(0, slash));
     }
+    ::mkdir(folder.c_str(), 0777);
 }
 
 // A file output whose folders are made only when the library opens it: a
@@ -157,7 +161,9 @@ public:
     folder_output(const std::string& path, const file_input* in) : path_(path), file_(path, in) {}
 
     open_refusal open() override {
-        make_parent_folders(path_);
+        if (const std::size_t slash = path_.rfind('/'); slash != std::string::npos && slash > 0) {
+            make_folders(path_.substr(0, slash));
+        }
         return file_.open();
     }
     bool write(std::string_view bytes) override { return file_.write(bytes); }
@@ -341,6 +347,7 @@ int run_batch(const command_line& line) {
     std::mutex mutex;
     std::condition_variable ready;
     std::size_t done = 0;
+    std::size_t awaited = 0;  // the file whose line the console waits for
     std::atomic<std::size_t> next_group = 0;
 
     const unsigned jobs = line.jobs > 0 ? line.jobs : std::max(std::thread::hardware_concurrency(), 1u);
@@ -364,7 +371,7 @@ int run_batch(const command_line& line) {
                         const std::lock_guard lock(mutex);
                         reports[i] = std::move(report);
                         ++done;
-                        ready.notify_one();
+                        if (i == awaited) ready.notify_one();
                     }
                 }
             });
@@ -373,6 +380,7 @@ int run_batch(const command_line& line) {
         std::size_t printed = 0;
         std::unique_lock lock(mutex);
         while (printed < files.size()) {
+            awaited = printed;
             ready.wait_for(lock, std::chrono::milliseconds(100), [&] { return reports[printed].done; });
             std::string lines;
             for (; printed < files.size() && reports[printed].done; ++printed) {
