@@ -1,0 +1,331 @@
+// Batch mode as a user sees it: which files a walk finds, the names of their
+// outputs, outputs and transcripts equal to those of one classic run per
+// file, the console lines in order, the summary and the exit status.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "keldrave/keldrave.h"
+#include "support/fox_builder.h"
+#include "support/process.h"
+
+namespace keldrave::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Every regular file below `root`, by its path relative to it, with its bytes.
+std::map<std::string, std::string> read_tree(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(root)) return tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) tree[fs::relative(entry.path(), root).string()] = read_file(entry.path());
+    }
+    return tree;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The console without the summary's time, which differs from run to run.
+std::string without_time(const std::string& console) {
+    const std::size_t at = console.rfind(", in ");
+    return at == std::string::npos ? console : console.substr(0, at);
+}
+
+// ---- Compiled files ----
+
+// A main program and one procedure: 2 blocks, 8 bytes, 1 name.
+bytes with_procedure() {
+    fox_builder fox;
+    fox.header(1)
+        .block(record(0x51, {name_item(0)}), {"TOTAL"})  // USE total
+        .block(record(0x2B, {code_byte(0x15)}))            // LIST ALL
+        .directory({"SHOWTOTAL"});
+    return fox.data();
+}
+
+bytes main_only() {
+    fox_builder fox;
+    fox.header(0).block(record(0x38));  // QUIT
+    return fox.data();
+}
+
+// The first trailer byte is not 0x01: a warning, and the run goes on.
+bytes trailer_warning() {
+    fox_builder fox;
+    fox.header(0).length(4).code(record(0x38)).trailer(0, 0x07);
+    return fox.data();
+}
+
+// Ends inside the main program's code bytes: the output is created, then
+// the run fails.
+bytes cut_short() {
+    fox_builder fox;
+    fox.header(0).length(10).code({0x01});
+    return fox.data();
+}
+
+// No compiled program's signature: refused before any output is opened.
+bytes not_compiled() {
+    fox_builder fox;
+    fox.header(0, 0x00).block(record(0x38));
+    return fox.data();
+}
+
+void write_bytes(const fs::path& path, const bytes& data) {
+    fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// A scratch folder that is the working directory while a test runs, with a
+// fixed date for the header comments of both kinds of run.
+class BatchRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "keldrave-batch-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        saved_ = fs::current_path();
+        fs::current_path(dir_);
+        setenv("SOURCE_DATE_EPOCH", "634053909", 1);
+    }
+    void TearDown() override {
+        unsetenv("SOURCE_DATE_EPOCH");
+        fs::current_path(saved_);
+        fs::remove_all(dir_);
+    }
+
+    process_result run_tool(std::vector<std::string> args, const process_options& how = {}) {
+        args.insert(args.begin(), keldrave_binary());
+        return run_process(args, how);
+    }
+
+    fs::path dir_;
+    fs::path saved_;
+};
+
+// One input of the mixed tree: where it lies, what it holds, the output
+// path its batch run writes and the word of its console line.
+struct tree_file {
+    std::string input;
+    bytes data;
+    std::string output;
+    std::string word;
+};
+
+// Valid and damaged files with mixed-case extensions in nested folders, in
+// the order the console lists them; extra/MENU.FOX, given by itself after
+// the folder, writes the same output as app/MENU.FOX and so comes last to it.
+std::vector<tree_file> mixed_tree() {
+    return {
+        {"app/MENU.FOX", with_procedure(), "out/MENU.PRG", "ok"},
+        {"app/Report.Fox", main_only(), "out/Report.prg", "ok"},
+        {"app/empty.fox", {}, "out/empty.prg", "failed"},
+        {"app/main.fox", with_procedure(), "out/main.prg", "ok"},
+        {"app/sub/CUT.FOX", cut_short(), "out/sub/CUT.PRG", "failed"},
+        {"app/sub/deep/WARN.FOX", trailer_warning(), "out/sub/deep/WARN.PRG", "warning"},
+        {"app/sub/deep/notfox.fox", not_compiled(), "out/sub/deep/notfox.prg", "failed"},
+        {"extra/MENU.FOX", main_only(), "out/MENU.PRG", "ok"},
+    };
+}
+
+void write_mixed_tree() {
+    for (const tree_file& file : mixed_tree()) write_bytes(file.input, file.data);
+    std::ofstream("app/readme.txt") << "not a compiled program\n";
+    std::ofstream("app/sub/OLD.PRG") << "* source, left alone\n";
+}
+
+TEST_F(BatchRun, EachFileGetsTheOutputAndTranscriptOfItsClassicRun) {
+    write_mixed_tree();
+    const process_result batch = run_tool({"--transcript", "-o", "out", "app", "extra/MENU.FOX", "missing.fox"});
+    fs::rename("out", "batch-out");
+
+    // The classic runs, one per file in the same order, with the same names.
+    std::vector<tree_file> files = mixed_tree();
+    files.push_back({"missing.fox", {}, "out/missing.prg", "failed"});
+    std::map<std::string, std::string> logs;
+    std::vector<int> statuses;
+    for (const tree_file& file : files) {
+        fs::create_directories(fs::path(file.output).parent_path());
+        const process_result classic = run_tool({file.input, file.output});
+        statuses.push_back(classic.status);
+        const std::string stem = file.output.substr(4, file.output.size() - 8);
+        logs[stem + ".log"] = classic.out;
+    }
+    std::map<std::string, std::string> expected = read_tree("out");
+    expected.insert(logs.begin(), logs.end());
+
+    EXPECT_EQ(read_tree("batch-out"), expected);
+    const std::vector<std::string> lines = lines_of(batch.out);
+    ASSERT_EQ(lines.size(), files.size() + 1);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string word = lines[i].substr(0, lines[i].find(' '));
+        EXPECT_EQ(word, files[i].word) << lines[i];
+        EXPECT_EQ(word == "failed", statuses[i] == status_failed) << lines[i];
+        EXPECT_EQ(lines[i].substr(9, files[i].input.size() + 2), files[i].input + "  ") << lines[i];
+    }
+    EXPECT_EQ(without_time(lines.back()), "9 files: 5 complete, 1 with warnings, 4 failed");
+    EXPECT_EQ(batch.status, status_failed);
+}
+
+TEST_F(BatchRun, LinesTellTheSizesOrTheMessage) {
+    write_mixed_tree();
+    const process_result batch = run_tool({"-o", "out", "app/MENU.FOX", "app/Report.Fox", "app/sub/CUT.FOX",
+                                           "app/sub/deep/WARN.FOX", "app/sub/deep/notfox.fox"});
+    EXPECT_EQ(without_time(batch.out),
+              "ok       app/MENU.FOX  2 blocks, 8 bytes, 1 name\n"
+              "ok       app/Report.Fox  1 block, 2 bytes, 0 names\n"
+              "failed   app/sub/CUT.FOX  Unexpected end of file\n"
+              "warning  app/sub/deep/WARN.FOX  Warning - possible error in trailer\n"
+              "failed   app/sub/deep/notfox.fox  File is not a compiled Foxbase program\n"
+              "5 files: 3 complete, 1 with warnings, 2 failed");
+    // Given by themselves, the files have no folder below the output's.
+    EXPECT_TRUE(fs::exists("out/CUT.PRG"));
+    EXPECT_FALSE(fs::exists("out/notfox.prg"));
+}
+
+TEST_F(BatchRun, OneWorkerGivesWhatManyGive) {
+    write_mixed_tree();
+    for (unsigned i = 0; i < 60; ++i) {
+        const std::string folder = "app/many/" + std::to_string(i % 4) + "/";
+        write_bytes(folder + "P" + std::to_string(i) + (i % 3 == 0 ? ".FOX" : ".fox"),
+                    i % 7 == 0 ? cut_short() : with_procedure());
+    }
+    const process_result one = run_tool({"-j", "1", "--transcript", "-o", "out", "app"});
+    const std::map<std::string, std::string> one_tree = read_tree("out");
+    fs::remove_all("out");
+    const process_result many = run_tool({"--transcript", "-o", "out", "app"});
+
+    EXPECT_EQ(read_tree("out"), one_tree);
+    EXPECT_EQ(without_time(many.out), without_time(one.out));
+    EXPECT_EQ(many.status, one.status);
+    EXPECT_EQ(lines_of(many.out).size(), 68u);
+}
+
+// What the summary counts and the exit status, by what the files hold.
+TEST_F(BatchRun, SummaryCountsAndExitStatus) {
+    struct summary_case {
+        const char* what;
+        std::vector<bytes> files;
+        const char* summary;
+        int status;
+    };
+    const std::vector<summary_case> cases{
+        {"all complete", {with_procedure(), main_only()}, "2 files: 2 complete, 0 with warnings, 0 failed", 0},
+        {"a warning", {main_only(), trailer_warning()}, "2 files: 2 complete, 1 with warnings, 0 failed", 0},
+        {"a failure", {main_only(), cut_short(), not_compiled()}, "3 files: 1 complete, 0 with warnings, 2 failed", 12},
+        {"no files", {}, "0 files: 0 complete, 0 with warnings, 0 failed", 0},
+    };
+    for (const summary_case& c : cases) {
+        fs::remove_all("in");
+        fs::remove_all("out");
+        fs::create_directory("in");
+        for (std::size_t i = 0; i < c.files.size(); ++i) write_bytes("in/F" + std::to_string(i) + ".FOX", c.files[i]);
+
+        const process_result r = run_tool({"-o", "out", "in"});
+
+        EXPECT_EQ(without_time(lines_of(r.out).back()), c.summary) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+    }
+}
+
+TEST_F(BatchRun, ACompiledProgramWhereAnOutputWouldGoIsLeftAlone) {
+    write_bytes("app/MENU.FOX", with_procedure());
+    write_bytes("app/main.fox", main_only());
+    write_bytes("out/MENU.PRG", main_only());
+
+    const process_result r = run_tool({"--transcript", "-o", "out", "app"});
+
+    EXPECT_EQ(without_time(r.out),
+              "failed   app/MENU.FOX  Output file is a compiled program\n"
+              "ok       app/main.fox  1 block, 2 bytes, 0 names\n"
+              "2 files: 1 complete, 0 with warnings, 1 failed");
+    EXPECT_EQ(r.status, status_failed);
+    const bytes kept = main_only();
+    EXPECT_EQ(read_file("out/MENU.PRG"), std::string(kept.begin(), kept.end()));
+    EXPECT_NE(read_file("out/MENU.log").find("Output file is a compiled program."), std::string::npos);
+}
+
+// A dangling link is what the walk leaves of a file removed before its
+// decode: it is listed, and opening it fails. Unlike an unreadable mode,
+// this holds when the tests run as root.
+TEST_F(BatchRun, AFileGoneBeforeItsDecodeFailsAndTheOthersGoOn) {
+    write_bytes("app/A.FOX", main_only());
+    fs::create_symlink("vanished.fox", "app/B.FOX");
+    write_bytes("app/C.FOX", with_procedure());
+
+    const process_result r = run_tool({"-o", "out", "app"});
+
+    EXPECT_EQ(without_time(r.out),
+              "ok       app/A.FOX  1 block, 2 bytes, 0 names\n"
+              "failed   app/B.FOX  Can not open input file\n"
+              "ok       app/C.FOX  2 blocks, 8 bytes, 1 name\n"
+              "3 files: 2 complete, 0 with warnings, 1 failed");
+    EXPECT_EQ(r.status, status_failed);
+    EXPECT_FALSE(fs::exists("out/B.PRG"));
+    EXPECT_TRUE(fs::exists("out/C.PRG"));
+}
+
+// The walk takes files and links to files whose names end in .fox in any
+// case, sorted by name; it goes into folders (one named like a program
+// too) but not through links to folders, and leaves pipes alone.
+TEST_F(BatchRun, TheWalkFindsCompiledFilesOnly) {
+    write_bytes("app/b.fox", main_only());
+    write_bytes("app/lib.fox/Z.fOx", main_only());
+    write_bytes("app/a.foxx", main_only());
+    write_bytes("app/fox", main_only());
+    fs::create_symlink("b.fox", "app/link.FOX");
+    fs::create_directory_symlink("..", "app/up");
+    ASSERT_EQ(mkfifo("app/pipe.fox", 0666), 0);
+
+    const process_result r = run_tool({"-o", "out", "app/"});
+
+    EXPECT_EQ(without_time(r.out),
+              "ok       app/b.fox  1 block, 2 bytes, 0 names\n"
+              "ok       app/lib.fox/Z.fOx  1 block, 2 bytes, 0 names\n"
+              "ok       app/link.FOX  1 block, 2 bytes, 0 names\n"
+              "3 files: 3 complete, 0 with warnings, 0 failed");
+    const std::string header = "*\n*   out/lib.fox/Z.prg\n*   Formatted from app/lib.fox/Z.fOx by Keldrave";
+    EXPECT_EQ(read_file("out/lib.fox/Z.prg").substr(0, header.size()), header);
+    EXPECT_TRUE(fs::exists("out/link.PRG"));
+}
+
+TEST_F(BatchRun, ProgressIsShownOnATerminalOnly) {
+    write_bytes("app/A.FOX", main_only());
+    write_bytes("app/B.FOX", with_procedure());
+
+    const process_result piped = run_tool({"-o", "out", "app"});
+    process_options terminal;
+    terminal.pseudo_terminal = true;
+    const process_result shown = run_tool({"-o", "out", "app"}, terminal);
+
+    EXPECT_EQ(piped.out.find_first_of("\r\x1b"), std::string::npos);
+    EXPECT_NE(shown.out.find("\r\x1b[K"), std::string::npos);
+    EXPECT_NE(shown.out.find("of 2 files"), std::string::npos);
+    EXPECT_NE(shown.out.find("ok       app/B.FOX"), std::string::npos);
+    EXPECT_NE(shown.out.find("2 files: 2 complete, 0 with warnings, 0 failed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace keldrave::test
