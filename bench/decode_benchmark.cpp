@@ -29,26 +29,6 @@ public:
     bool write(std::string_view) override { return true; }
 };
 
-// Compiled bytes in memory, read through the streaming interface.
-class memory_file final : public input {
-public:
-    explicit memory_file(const std::vector<unsigned char>& data) : data_(data) {}
-    std::size_t read(std::span<unsigned char> into) override {
-        const std::size_t n = std::min(into.size(), data_.size() - position_);
-        std::copy_n(data_.data() + position_, n, into.data());
-        position_ += n;
-        return n;
-    }
-    bool seek(std::uint64_t offset) override {
-        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, data_.size()));
-        return true;
-    }
-    std::optional<std::uint64_t> size() override { return data_.size(); }
-
-private:
-    const std::vector<unsigned char>& data_;
-    std::size_t position_ = 0;
-};
 
 // Counts what is written to it.
 class counter final : public output {
@@ -92,12 +72,12 @@ void decompile_file(benchmark::State& state) {
     counter measured;
     discard screen;
     {
-        memory_file source(data);
+        memory_input source(data);
         decompile(source, how, measured, screen);
     }
 
     for (auto _ : state) {
-        memory_file source(data);
+        memory_input source(data);
         discard out;
         if (decompile(source, how, out, screen).status != status_complete) {
             state.SkipWithError("the program did not decode");

@@ -17,31 +17,11 @@ public:
     bool write(std::string_view) override { return true; }
 };
 
-class bytes_input final : public keldrave::input {
-public:
-    bytes_input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::size_t read(std::span<unsigned char> into) override {
-        const std::size_t n = std::min(into.size(), size_ - position_);
-        std::copy_n(data_ + position_, n, into.data());
-        position_ += n;
-        return n;
-    }
-    bool seek(std::uint64_t offset) override {
-        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, size_));
-        return true;
-    }
-    std::optional<std::uint64_t> size() override { return size_; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t position_ = 0;
-};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    bytes_input in(data, size);
+    keldrave::memory_input in(std::span<const unsigned char>(data, size));
     discard out;
     discard screen;
     const keldrave::options how{"fuzz.fox", "fuzz.prg", 0};

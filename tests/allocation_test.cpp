@@ -90,26 +90,6 @@ public:
     bool write(std::string_view) override { return true; }
 };
 
-// Compiled bytes read through the streaming input interface.
-class memory_file final : public input {
-public:
-    explicit memory_file(const bytes& data) : data_(data) {}
-    std::size_t read(std::span<unsigned char> into) override {
-        const std::size_t n = std::min(into.size(), data_.size() - position_);
-        std::copy_n(data_.data() + position_, n, into.data());
-        position_ += n;
-        return n;
-    }
-    bool seek(std::uint64_t offset) override {
-        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, data_.size()));
-        return true;
-    }
-    std::optional<std::uint64_t> size() override { return data_.size(); }
-
-private:
-    const bytes& data_;
-    std::size_t position_ = 0;
-};
 
 void* volatile escaped = nullptr;  // keeps the probe allocation from being optimised away
 
@@ -216,7 +196,7 @@ std::size_t allocations_of_run(std::size_t copies) {
     how.date = 0;
     const std::size_t before = allocations;
     // The input as a file: the streaming form the command uses.
-    memory_file in(fox.data());
+    memory_input in(fox.data());
     const int status = decompile(in, how, out, screen).status;
     const std::size_t counted = allocations - before;
     EXPECT_EQ(status, status_complete);

@@ -66,6 +66,32 @@ public:
     virtual bool finish() { return true; }
 };
 
+// Compiled bytes held in memory, as an input.
+class memory_input final : public input {
+public:
+    explicit memory_input(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+    std::size_t read(std::span<unsigned char> into) override;
+    bool seek(std::uint64_t offset) override;
+    std::optional<std::uint64_t> size() override { return bytes_.size(); }
+
+private:
+    std::span<const unsigned char> bytes_;
+    std::size_t position_ = 0;
+};
+
+// A string that keeps what is written to it, as an output.
+class string_output final : public output {
+public:
+    explicit string_output(std::string& text) : text_(text) {}
+    bool write(std::string_view bytes) override {
+        text_.append(bytes);
+        return true;
+    }
+
+private:
+    std::string& text_;
+};
+
 struct options {
     std::string_view input_name;      // the names that the header comment and the transcript show
     std::string_view output_name;

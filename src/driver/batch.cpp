@@ -174,19 +174,6 @@ private:
     file_output file_;
 };
 
-// The console transcript, kept in memory: it is a few lines per block.
-class string_output final : public output {
-public:
-    explicit string_output(std::string& text) : text_(text) {}
-    bool write(std::string_view bytes) override {
-        text_.append(bytes);
-        return true;
-    }
-
-private:
-    std::string& text_;
-};
-
 // Writes a transcript beside the output, under the same checks as an output.
 bool write_transcript(const std::string& path, const file_input& in, std::string_view text) {
     folder_output log(path, &in);

@@ -1,6 +1,7 @@
 // One run of the decompiler over a compiled program: the transcript, the
 // reads in storage order, the framing of the source and the decoding of
 // every block.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -240,40 +241,6 @@ failure run_decompile(run_state& run, input& compiled) {
     return failure::none;
 }
 
-// Bytes held in memory, as an input.
-class memory_input final : public input {
-public:
-    explicit memory_input(std::span<const unsigned char> bytes) : bytes_(bytes) {}
-    std::size_t read(std::span<unsigned char> into) override {
-        const std::size_t n = std::min(into.size(), bytes_.size() - position_);
-        std::copy_n(bytes_.data() + position_, n, into.data());
-        position_ += n;
-        return n;
-    }
-    bool seek(std::uint64_t offset) override {
-        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
-        return true;
-    }
-    std::optional<std::uint64_t> size() override { return bytes_.size(); }
-
-private:
-    std::span<const unsigned char> bytes_;
-    std::size_t position_ = 0;
-};
-
-// A string, as an output.
-class string_output final : public output {
-public:
-    explicit string_output(std::string& text) : text_(text) {}
-    bool write(std::string_view bytes) override {
-        text_.append(bytes);
-        return true;
-    }
-
-private:
-    std::string& text_;
-};
-
 }  // namespace
 
 result decompile(input& compiled, const options& how, output& source, output& console) {
@@ -298,6 +265,18 @@ result decompile(std::span<const unsigned char> compiled, const options& how, st
     string_output to_source(source);
     string_output to_console(console);
     return decompile(in, how, to_source, to_console);
+}
+
+std::size_t memory_input::read(std::span<unsigned char> into) {
+    const std::size_t n = std::min(into.size(), bytes_.size() - position_);
+    std::copy_n(bytes_.data() + position_, n, into.data());
+    position_ += n;
+    return n;
+}
+
+bool memory_input::seek(std::uint64_t offset) {
+    position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
+    return true;
 }
 
 std::string_view version() { return KELDRAVE_VERSION; }
