@@ -14,6 +14,7 @@
 #include "driver/transcript.h"
 #include "keldrave/keldrave.h"
 #include "output/output_buffer.h"
+#include "reader/memory_input.h"
 #include "reader/reader.h"
 #include "reconstruct/line_decoder.h"
 
@@ -200,27 +201,6 @@ failure run_decompile(run_state& run, input& compiled) {
     if (out.failed || !finished) return fail(run, failure::cannot_write_output);
     return failure::none;
 }
-
-// Bytes held in memory, as an input.
-class memory_input final : public input {
-public:
-    explicit memory_input(std::span<const unsigned char> bytes) : bytes_(bytes) {}
-    std::size_t read(std::span<unsigned char> into) override {
-        const std::size_t n = std::min(into.size(), bytes_.size() - position_);
-        std::copy_n(bytes_.data() + position_, n, into.data());
-        position_ += n;
-        return n;
-    }
-    bool seek(std::uint64_t offset) override {
-        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
-        return true;
-    }
-    std::optional<std::uint64_t> size() override { return bytes_.size(); }
-
-private:
-    std::span<const unsigned char> bytes_;
-    std::size_t position_ = 0;
-};
 
 // A string, as an output.
 class string_output final : public output {
