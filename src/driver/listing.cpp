@@ -259,7 +259,7 @@ void list_container(listing_writer& w, block_decoder& d, kept_output& decoded, c
     }
     std::string header = "header at " + offset_text(0) + ": ";
     header += c.signature_ok ? "signature fb" : "signature not fb";
-    if (c.count_present) header += ", " + std::to_string(c.procedure_count) + " procedures";
+    if (c.count_present) header += ", procedure count " + std::to_string(c.procedure_count);
     w.line(header);
     if (!c.signature_ok) w.damage("the first byte is not that of a compiled program");
     if (!c.header_complete) {
