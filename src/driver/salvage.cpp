@@ -233,8 +233,13 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
     // Blocks the header counts behind the walk's last one.
     const std::size_t counted = std::size_t{c.procedure_count} + 1;
     if (c.blocks.size() < counted) run.lost.blocks += counted - c.blocks.size();
-    const std::uint64_t directory_start = c.directory_behind_blocks() ? c.directory_offset : c.size;
-    if (c.blocks_whole() && directory_start > c.walk_end) run.lost.stray_bytes = directory_start - c.walk_end;
+    // Bytes behind the blocks that are no directory entry either. With a
+    // directory that does not fit, they are what is left of it and count
+    // with the procedure names.
+    if (c.blocks_whole() && (c.procedure_count == 0 || c.directory_behind_blocks())) {
+        const std::uint64_t directory_start = c.procedure_count == 0 ? c.size : c.directory_offset;
+        if (directory_start > c.walk_end) run.lost.stray_bytes = directory_start - c.walk_end;
+    }
     if (const failure f = open_source(run); f != failure::none) return f;
     choose_names(run, c);
     try {
