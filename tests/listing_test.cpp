@@ -67,6 +67,8 @@ std::vector<marking_case> cases() {
     const bytes runs_past = join({RETURN_LINE, bytes{0x09, RETURN, 0x00}});
     fox_builder no_directory;
     no_directory.header(1).block(RETURN_LINE).block(RETURN_LINE);
+    const bytes whole_header = fox_builder().header(0).data();
+    const bytes header_start(whole_header.begin(), whole_header.begin() + 5);
     fox_builder cut_code;
     cut_code.header(0).length(20).code(RETURN_LINE);
     return {
@@ -96,7 +98,7 @@ std::vector<marking_case> cases() {
         {"file cut before a block", fox_builder().header(1).block(RETURN_LINE).data(),
          "!! the file ends where this block should begin", 12},
         {"stored length 0", fox_builder().header(0).length(0).data(), "!! a stored length of 0 is no block length", 12},
-        {"file cut inside the header", fox_builder().header(0).data().size() > 0 ? bytes{0xFB, 0, 0, 0, 1} : bytes{},
+        {"file cut inside the header", header_start,
          "!! the file ends inside the header: 5 of 34 bytes present", 12},
         {"bad signature", fox_builder().header(0, 0x00).block(RETURN_LINE).data(),
          "!! the first byte is not that of a compiled program", 12},
