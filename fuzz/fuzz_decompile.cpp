@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "driver/listing.h"
+#include "driver/salvage.h"
 #include "keldrave/keldrave.h"
 
 namespace {
@@ -29,5 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Any other status means a path of the driver that neither finished nor
     // reported its failure.
     if (r.status != keldrave::status_complete && r.status != keldrave::status_failed) std::abort();
+
+    // The listing and the salvage walk the same bytes their own way; the
+    // listing's status is the classic run's, and a salvage that loses
+    // nothing has nothing to lose where the classic run failed.
+    bytes_input again(data, size);
+    discard listing;
+    if (keldrave::list(again, listing) != r.status) std::abort();
+    bytes_input once_more(data, size);
+    discard salvaged;
+    discard salvage_screen;
+    const keldrave::salvage_result s = keldrave::salvage(once_more, how, salvaged, salvage_screen);
+    if (s.status == keldrave::status_complete && r.status != keldrave::status_complete) std::abort();
     return 0;
 }

@@ -215,41 +215,59 @@ void decode_items(block_decoder& d, const record_view& r) {
     }
 }
 
-}  // namespace
-
-void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names) {
+// Decodes the record at `code_sub`, a record behind the block's first when
+// `first_line` is false, and returns where the next record starts. A length
+// byte with no opcode behind it within the block writes nothing.
+inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> code, std::size_t code_sub,
+                              bool first_line, std::span<const name> names) {
     line_output& o = d.out;
     line_state& s = d.line;
-    reset_line_output(o);
-    reset_line_state(s);
+    const std::size_t command_length = code[code_sub];
+    if (code_sub + 1 >= code.size()) return code.size();  // the opcode would lie past the block
+    const std::uint8_t opcode = code[code_sub + 1];
+    o.command_opcode = opcode;
+    o.blanks_between_operands = blanks_between_operands(opcode);
+    s.do_flag = opcode == OPCODE_DO;
+    s.skip_label_flag = opcode == OPCODE_CASE || opcode == OPCODE_ELSE || opcode == OPCODE_IF ||
+                        opcode == OPCODE_OTHERWISE;
+    set_indentation(s, o, opcode);
+    open_line(o, opcode, first_line);
+    o.token_flag = false;
+
+    const record_view r{code.data() + code_sub + 1, command_length, code.size() - (code_sub + 1), names};
+    if (opcode == OPCODE_LITERAL) {
+        write_literal(o, r);
+    } else if (opcode == OPCODE_MACRO) {
+        write_macro(s, o, r);
+    } else {
+        decode_items(d, r);
+    }
+    s.indent_level = add16(s.indent_level, s.indent_change);
+    return code_sub + command_length + 1;
+}
+
+}  // namespace
+
+void begin_block(block_decoder& d) {
+    reset_line_output(d.out);
+    reset_line_state(d.line);
+}
+
+std::size_t decode_record(block_decoder& d, std::span<const std::uint8_t> code, std::size_t at, bool first_line,
+                          std::span<const name> names) {
+    if (at >= code.size()) return code.size();
+    return decode_one(d, code, at, first_line, names);
+}
+
+void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names) {
+    begin_block(d);
     // Positions are kept wider than 16 bits so that a record near the end of
     // a full block cannot wrap the walk back to its start.
     std::size_t code_sub = 0;
     bool first_line = true;
     while (code_sub < code.size()) {
-        const std::size_t command_length = code[code_sub];
-        if (code_sub + 1 >= code.size()) break;  // the opcode would lie past the block
-        const std::uint8_t opcode = code[code_sub + 1];
-        o.command_opcode = opcode;
-        o.blanks_between_operands = blanks_between_operands(opcode);
-        s.do_flag = opcode == OPCODE_DO;
-        s.skip_label_flag = opcode == OPCODE_CASE || opcode == OPCODE_ELSE || opcode == OPCODE_IF ||
-                            opcode == OPCODE_OTHERWISE;
-        set_indentation(s, o, opcode);
-        open_line(o, opcode, first_line);
+        code_sub = decode_one(d, code, code_sub, first_line, names);
         first_line = false;
-        o.token_flag = false;
-
-        const record_view r{code.data() + code_sub + 1, command_length, code.size() - (code_sub + 1), names};
-        if (opcode == OPCODE_LITERAL) {
-            write_literal(o, r);
-        } else if (opcode == OPCODE_MACRO) {
-            write_macro(s, o, r);
-        } else {
-            decode_items(d, r);
-        }
-        code_sub += command_length + 1;
-        s.indent_level = add16(s.indent_level, s.indent_change);
     }
 }
 

@@ -29,4 +29,14 @@ struct block_decoder {
 // flush). Reads nothing outside `code`.
 void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names);
 
+// The same walk one record at a time, for callers that need each record's
+// text on its own: begin_block sets the per-block state to its start values,
+// then decode_record decodes the record that starts at `at` (the block's
+// first when `first_line`) exactly as decode_block would, and returns where
+// the next record starts, at or past code.size() when there is none. Reads nothing
+// outside `code`.
+void begin_block(block_decoder& d);
+std::size_t decode_record(block_decoder& d, std::span<const std::uint8_t> code, std::size_t at, bool first_line,
+                          std::span<const name> names);
+
 }  // namespace keldrave
