@@ -56,6 +56,9 @@ void flush_output(output_buffer& b);
 // Hands a text too long for the buffer straight to the output.
 void write_through(output_buffer& b, std::string_view text);
 
+// write_raw for a text that does not fit in what is left of the buffer.
+void write_raw_flushing(output_buffer& b, std::string_view text);
+
 // Copies n bytes. Most items are a few characters long: they are moved as two
 // overlapping words that lie within the text, rather than byte by byte or
 // through a library call.
@@ -77,17 +80,16 @@ inline void copy_text(char* to, const char* from, std::size_t n) {
     }
 }
 
-// Writes text straight to the output, outside the column count.
-inline void write_raw(output_buffer& b, std::string_view text) {
-    if (OUTPUT_BYTES - b.fill < text.size()) {
-        flush_output(b);
-        if (text.size() > OUTPUT_BYTES) {
-            write_through(b, text);
-            return;
-        }
+// Writes text straight to the output, outside the column count. It is
+// written for most items of a program: the common case stays inline.
+[[gnu::always_inline]] inline void write_raw(output_buffer& b, std::string_view text) {
+    const std::size_t fill = b.fill;
+    if (OUTPUT_BYTES - fill < text.size()) [[unlikely]] {
+        write_raw_flushing(b, text);
+        return;
     }
-    copy_text(b.text.get() + b.fill, text.data(), text.size());
-    b.fill += text.size();
+    copy_text(b.text.get() + fill, text.data(), text.size());
+    b.fill = fill + text.size();
 }
 
 // Writes a padded text straight to the output, outside the column count.
