@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The listing and the salvage walk the same bytes their own way; the
     // listing's status is the classic run's, and a salvage that loses
     // nothing has nothing to lose where the classic run failed.
-    bytes_input again(data, size);
+    keldrave::memory_input again(std::span<const unsigned char>(data, size));
     discard listing;
     if (keldrave::list(again, listing) != r.status) std::abort();
-    bytes_input once_more(data, size);
+    keldrave::memory_input once_more(std::span<const unsigned char>(data, size));
     discard salvaged;
     discard salvage_screen;
     const keldrave::salvage_result s = keldrave::salvage(once_more, how, salvaged, salvage_screen);
