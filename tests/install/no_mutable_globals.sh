@@ -57,6 +57,13 @@ awk '
     }
 ' "$tmp/table" >"$tmp/writable"
 
+# An archive of the optimiser's own form alone lists none of the code's
+# symbols; a check of it would pass without reading anything.
+if ! grep -q '_ZN8keldrave' "$tmp/table"; then
+    echo "FAIL: no symbol of namespace keldrave in $library: its objects cannot be read"
+    exit 1
+fi
+
 found=0
 while IFS='|' read -r member section name; do
     readable=$(printf '%s\n' "$name" | "$cxxfilt")
