@@ -337,7 +337,7 @@ int run_batch(const command_line& line) {
     std::size_t awaited = 0;  // the file whose line the console waits for
     std::atomic<std::size_t> next_group = 0;
 
-    const unsigned jobs = line.jobs > 0 ? line.jobs : std::max(std::thread::hardware_concurrency(), 1u);
+    const unsigned jobs = line.jobs > 0 ? line.jobs : available_processors();
     const auto workers = static_cast<unsigned>(std::clamp<std::size_t>(groups.size(), 1, jobs));
     batch_console console(files.size(), start);
     std::size_t complete = 0, warnings = 0, failed = 0;

@@ -21,15 +21,19 @@ bool parse_jobs(std::string_view text, unsigned& jobs) {
 
 }  // namespace
 
-unsigned worker_count(unsigned requested) {
-    if (requested > 0) return requested;
+unsigned available_processors() {
     // The processors this process may run on, which a container or taskset
     // may hold below the machine's count.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     unsigned cores = std::thread::hardware_concurrency();
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
-    return std::clamp(cores, 1u, 8u);
+    return std::max(cores, 1u);
+}
+
+unsigned worker_count(unsigned requested) {
+    if (requested > 0) return requested;
+    return std::min(available_processors(), 8u);
 }
 
 command_line parse_command_line(std::span<const char* const> args) {

@@ -28,8 +28,11 @@ struct command_line {
     bool transcript = false;     // --transcript: each file's transcript beside its output
 };
 
-// Worker threads for `requested` (0: the default, the number of cores, at
-// most 8).
+// The processors this process may run on (at least one).
+unsigned available_processors();
+
+// Worker threads for the blocks of one file for `requested` (0: the
+// default, the processors this process may run on, at most 8).
 unsigned worker_count(unsigned requested);
 
 // Reads the arguments behind the program name. Options come before the

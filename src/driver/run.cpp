@@ -36,7 +36,7 @@ constexpr std::string_view HELP =
     "  -j, --jobs N     N worker threads (1 up); the output is the same for any N.\n"
     "                   One file: its blocks side by side (default: the processors\n"
     "                   this process may use, at most 8). With -o: N files side by\n"
-    "                   side (default: the machine's processors)\n"
+    "                   side (default: the processors this process may use)\n"
     "  -o, --output-dir OUTDIR\n"
     "                   batch mode: each file under PATH becomes\n"
     "                   OUTDIR/FOLDER/NAME.prg (.PRG for an upper-case extension),\n"
