@@ -158,25 +158,47 @@ TEST_F(DriverRun, AReaderFailureEndsWithItsMessageAndTheTerminationBanner) {
 }
 
 // The output goes through a buffer of its own: a run whose text is several
-// times that buffer, ended by a failure, must keep every line of it.
+// times that buffer, ended by a failure, must keep every line of it, on one
+// thread and with the blocks on workers.
 TEST(Decompile, AFailureAfterMoreTextThanTheOutputBufferKeepsAllOfIt) {
     constexpr std::size_t LINES = 30000;  // 60,000 code bytes, 210,000 characters of source
+    constexpr std::size_t PROCEDURES = 6;  // 1.5 MB of source before the failure
     bytes code;
     for (std::size_t i = 0; i < LINES; ++i) {
         const bytes line = record(OPCODE_RETURN);
         code.insert(code.end(), line.begin(), line.end());
     }
     fox_builder fox;
-    fox.header(1).block(code).length(0).directory({"LAST"});
+    fox.header(PROCEDURES + 1).block(code);
+    std::vector<std::string> directory;
+    for (std::size_t k = 1; k <= PROCEDURES; ++k) {
+        fox.block(code);
+        directory.push_back(std::string(1, 'P').append(std::to_string(k)));
+    }
+    directory.push_back("LAST");
+    fox.length(0).directory(directory);
 
-    const run_result r = run_bytes(fox.data());
-
-    EXPECT_EQ(r.status, status_failed);
     std::string lines;
     for (std::size_t i = 0; i < LINES; ++i) lines += i == 0 ? "RETURN" : "\nRETURN";
-    const std::size_t body = r.output.find("*\nRETURN\n") + 2;
-    ASSERT_NE(body, std::string::npos + 2);
-    EXPECT_EQ(r.output.substr(body), lines + "\n\nPROCEDURE last\n");
+    std::string expected = lines;
+    for (std::size_t k = 1; k <= PROCEDURES; ++k) {
+        expected.append("\n\nPROCEDURE p").append(std::to_string(k)).append("\n").append(lines);
+    }
+    expected += "\n\nPROCEDURE last\n";
+    for (const unsigned jobs : {1u, 3u}) {
+        options how;
+        how.input_name = "in.fox";
+        how.output_name = "out.prg";
+        how.date = 0;
+        how.jobs = jobs;
+        std::string source, console;
+        const result r = decompile(fox.data(), how, source, console);
+
+        EXPECT_EQ(r.status, status_failed) << jobs << " workers";
+        const std::size_t body = source.find("*\nRETURN\n") + 2;
+        ASSERT_NE(body, std::string::npos + 2);
+        EXPECT_EQ(source.substr(body), expected) << jobs << " workers";
+    }
 }
 
 TEST_F(DriverRun, AnyArgumentCountButTwoPrintsTheUsage) {
