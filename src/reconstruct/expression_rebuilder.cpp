@@ -173,30 +173,27 @@ void add_writer(expression_builder& e, std::string_view text, std::size_t c, wri
     e.writers[e.writer_count++] = expression_writer{text, static_cast<std::int16_t>(c), step};
 }
 
-// Keeps a text in value_texts. A text that starts a scratch buffer of the
-// token writer (at least PADDED_BYTES long) is moved in one piece when short.
-std::string_view keep_text(expression_builder& e, std::string_view text, bool starts_scratch) {
+// Keeps a text in value_texts.
+std::string_view keep_text(expression_builder& e, std::string_view text) {
     char* kept = e.value_texts.data() + e.value_text_fill;
     if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < text.size()) return {kept, 0};
-    if (text.empty()) return {kept, 0};
-    if (starts_scratch && text.size() <= PADDED_BYTES) {
-        std::memcpy(kept, text.data(), PADDED_BYTES);
-    } else {
-        std::memcpy(kept, text.data(), text.size());
-    }
+    std::memcpy(kept, text.data(), text.size());
     e.value_text_fill += text.size();
     return {kept, text.size()};
 }
 
-// Keeps a formatted token text, which starts a scratch buffer.
-std::string_view keep_formatted(expression_builder& e, line_output& o, const std::uint8_t* position,
-                                std::span<const name> names) {
-    return keep_text(e, token_text(o, position, names), true);
+// Formats a constant's text straight into value_texts.
+std::string_view keep_formatted(expression_builder& e, const std::uint8_t* position, std::span<const name> names) {
+    char* kept = e.value_texts.data() + e.value_text_fill;
+    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < OPERAND_TEXT_ROOM) return {kept, 0};
+    const std::size_t length = format_operand(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position, names);
+    e.value_text_fill += length;
+    return {kept, length};
 }
 
 // Keeps the text of name `name_sub`: its record is moved as two words.
 std::string_view keep_name(expression_builder& e, std::span<const name> names, std::uint16_t name_sub) {
-    if (name_sub >= names.size()) return keep_text(e, MISSING_NAME, false);
+    if (name_sub >= names.size()) return keep_text(e, MISSING_NAME);
     char* kept = e.value_texts.data() + e.value_text_fill;
     if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < sizeof(name)) return {kept, 0};
     const char* record = names[name_sub].name.data();
@@ -251,7 +248,7 @@ void place_call(expression_builder& e, std::size_t c, std::span<const name> name
 
 // A call settled with its pairing: a value when it has no arguments, a
 // call around the values in front of it otherwise.
-int place_function(expression_builder& e, line_output& o, std::size_t c, std::span<const name> names) {
+int place_function(expression_builder& e, std::size_t c, std::span<const name> names) {
     const token_element& call = e.token[c];
     if (call.type == token_type::niladic) {
         place_value(e, c, fixed_text(code_of(call)), write_step::value);
@@ -259,7 +256,7 @@ int place_function(expression_builder& e, line_output& o, std::size_t c, std::sp
     }
     if (call.data == 0) {
         // A name call without arguments: "name(" and its ")".
-        place_value(e, c, keep_formatted(e, o, call.position, names), write_step::value_then_close);
+        place_value(e, c, keep_formatted(e, call.position, names), write_step::value_then_close);
         return 1;
     }
     place_call(e, c, names);
@@ -268,7 +265,7 @@ int place_function(expression_builder& e, line_output& o, std::size_t c, std::sp
 
 // Adds an element to the expression being gathered (one past the 299th is
 // dropped) and settles it.
-[[gnu::always_inline]] inline void add_element(expression_builder& e, line_output& o, const element_kind& kind,
+[[gnu::always_inline]] inline void add_element(expression_builder& e, const element_kind& kind,
                                                const std::uint8_t* position, std::span<const name> names) {
     if (static_cast<std::size_t>(e.tokens) + 1 >= TOKEN_ELEMENTS) return;
     const auto c = static_cast<std::size_t>(e.tokens);
@@ -282,7 +279,7 @@ int place_function(expression_builder& e, line_output& o, std::size_t c, std::sp
             ++values;
             break;
         case element_class::formatted:
-            place_value(e, c, keep_formatted(e, o, position, names), write_step::value);
+            place_value(e, c, keep_formatted(e, position, names), write_step::value);
             ++values;
             break;
         case element_class::binary:
@@ -293,11 +290,11 @@ int place_function(expression_builder& e, line_output& o, std::size_t c, std::sp
         case element_class::niladic:
         case element_class::fixed_call:
             match_functions(e, c);
-            values += place_function(e, o, c, names);
+            values += place_function(e, c, names);
             break;
         case element_class::counted_call:
             match_udfs(e, c);
-            values += place_function(e, o, c, names);
+            values += place_function(e, c, names);
             break;
         case element_class::other:
         case element_class::none: break;
@@ -322,20 +319,32 @@ void begin_expression(expression_builder& e) {
     reset_stack(e.stack);
 }
 
-std::size_t gather_elements(expression_builder& e, line_output& o, const std::uint8_t* bytes, std::size_t position,
-                            std::size_t end, std::size_t available, std::span<const name> names) {
+namespace {
+
+// The walk of gather_elements; `within` is items_within for the walk, so
+// that items are measured without a bound check where none can be needed.
+[[gnu::always_inline]] inline std::size_t gather_items(expression_builder& e, const std::uint8_t* bytes,
+                                                       std::size_t position, std::size_t end, std::size_t available,
+                                                       std::span<const name> names, bool within) {
     while (position < end) {
         const std::uint8_t b = bytes[position];
         if (b == CODE_EXPR_BEGIN || b == CODE_EXPR_END) return position;
-        const std::size_t length = item_length_within(bytes, position, available);
+        const std::size_t length = item_length_walked(bytes, position, available, within);
         if (length == 0) return ITEM_PAST_BLOCK;
         // Every other item is an element or nothing.
         if (const element_kind& kind = ELEMENT_KINDS[b]; kind.how != element_class::none) {
-            add_element(e, o, kind, bytes + position, names);
+            add_element(e, kind, bytes + position, names);
         }
         position += length;
     }
     return position;
+}
+
+}  // namespace
+
+std::size_t gather_elements(expression_builder& e, const std::uint8_t* bytes, std::size_t position,
+                            std::size_t end, std::size_t available, std::span<const name> names) {
+    return gather_items(e, bytes, position, end, available, names, items_within(end, available));
 }
 
 void write_expression(expression_builder& e, line_output& o) {

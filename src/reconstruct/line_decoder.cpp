@@ -198,21 +198,26 @@ void decode_item(block_decoder& d, const std::uint8_t* item, std::span<const nam
 
 // The code items of a record, in stored order. An item may run past the
 // record's end (it is read whole and ends the record) but never past the
-// block's: such an item is not written.
-void decode_items(block_decoder& d, const record_view& r) {
-    const std::size_t end = std::min(r.length, r.available);
+// block's: such an item is not written. `within` is items_within for the
+// record: its items are then measured without a bound check.
+[[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
     std::size_t comm_sub = 1;
     while (comm_sub < end) {
         if (d.out.token_flag) {
             // Inside an expression every item up to its end is an element.
-            comm_sub = gather_elements(d.expression, d.out, r.bytes, comm_sub, end, r.available, r.names);
+            comm_sub = gather_elements(d.expression, r.bytes, comm_sub, end, r.available, r.names);
             if (comm_sub >= end) return;  // the record's end, or an item past the block
         }
-        const std::size_t length = item_length_within(r.bytes, comm_sub, r.available);
+        const std::size_t length = item_length_walked(r.bytes, comm_sub, r.available, within);
         if (length == 0) return;
         decode_item(d, r.bytes + comm_sub, r.names);
         comm_sub += length;
     }
+}
+
+void decode_items(block_decoder& d, const record_view& r) {
+    const std::size_t end = std::min(r.length, r.available);
+    walk_items(d, r, end, items_within(end, r.available));
 }
 
 // Decodes the record at `code_sub`, a record behind the block's first when
