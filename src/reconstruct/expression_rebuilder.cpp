@@ -128,25 +128,25 @@ void claim(expression_builder& e, std::size_t k) {
     --e.free_count;
 }
 
-// The values that the elements strictly between a mark and a call leave
-// behind: for a claimed mark, the call's argument count.
-std::int16_t intervening_operands(const expression_builder& e, std::size_t mark, std::size_t call) {
-    return static_cast<std::int16_t>(e.values_before[call] - e.values_before[mark + 1]);
+// The values that the elements between a free mark and the element arriving
+// leave behind: for a claimed mark, the call's argument count.
+std::int16_t intervening_operands(const expression_builder& e, std::size_t k) {
+    return static_cast<std::int16_t>(e.values - e.free_marks[k].values_before);
 }
 
 // A fixed-argument built-in claims the nearest free mark behind which
 // exactly its argument count of values stands; one without arguments only
 // a free mark directly in front of it. .T. and .F. claim none.
-void match_functions(expression_builder& e, std::size_t c) {
-    const std::uint8_t code = code_of(e.token[c]);
+void match_functions(expression_builder& e, const token_element& call, std::size_t c) {
+    const std::uint8_t code = code_of(call);
     if (code == CONSTANT_TRUE || code == CONSTANT_FALSE || c == 0 || e.free_count == 0) return;
-    const int n = e.token[c].data;
+    const int n = call.data;
     if (n <= 0) {
-        if (e.free_marks[e.free_count - 1] == c - 1) claim(e, e.free_count - 1);
+        if (e.free_marks[e.free_count - 1].element == c - 1) claim(e, e.free_count - 1);
         return;
     }
     for (std::size_t k = e.free_count; k-- > 0;) {
-        if (intervening_operands(e, e.free_marks[k], c) == n) {
+        if (intervening_operands(e, k) == n) {
             claim(e, k);
             return;
         }
@@ -155,11 +155,9 @@ void match_functions(expression_builder& e, std::size_t c) {
 
 // A name call or a variable-argument built-in claims the nearest free mark
 // and counts its arguments from it; a built-in found with none is niladic.
-void match_udfs(expression_builder& e, std::size_t c) {
+void match_udfs(expression_builder& e, token_element& call) {
     if (e.free_count == 0) return;
-    const std::size_t m = e.free_marks[e.free_count - 1];
-    token_element& call = e.token[c];
-    call.data = intervening_operands(e, m, c);
+    call.data = intervening_operands(e, e.free_count - 1);
     if (call.data == 0 && code_of(call) != CODE_CALL_NAME) call.type = token_type::niladic;
     claim(e, e.free_count - 1);
 }
@@ -233,8 +231,7 @@ void place_unary(expression_builder& e, std::size_t c, const operator_texts& op)
 
 // Arguments past the first get a comma, the first the call's opening; the
 // call's value begins where its first argument does.
-void place_call(expression_builder& e, std::size_t c, std::span<const name> names) {
-    const token_element& call = e.token[c];
+void place_call(expression_builder& e, const token_element& call, std::size_t c, std::span<const name> names) {
     for (int k = call.data; k > 1; --k) push_before(e, pop_operand(e), view(COMMA));
     const std::int16_t first = top_operand(e);
     if (code_of(call) == CODE_CALL_NAME) {
@@ -248,8 +245,7 @@ void place_call(expression_builder& e, std::size_t c, std::span<const name> name
 
 // A call settled with its pairing: a value when it has no arguments, a
 // call around the values in front of it otherwise.
-int place_function(expression_builder& e, std::size_t c, std::span<const name> names) {
-    const token_element& call = e.token[c];
+int place_function(expression_builder& e, const token_element& call, std::size_t c, std::span<const name> names) {
     if (call.type == token_type::niladic) {
         place_value(e, c, fixed_text(code_of(call)), write_step::value);
         return 1;
@@ -259,7 +255,7 @@ int place_function(expression_builder& e, std::size_t c, std::span<const name> n
         place_value(e, c, keep_formatted(e, call.position, names), write_step::value_then_close);
         return 1;
     }
-    place_call(e, c, names);
+    place_call(e, call, c, names);
     return call.data > 1 ? 1 - call.data : 0;
 }
 
@@ -270,10 +266,10 @@ int place_function(expression_builder& e, std::size_t c, std::span<const name> n
     if (static_cast<std::size_t>(e.tokens) + 1 >= TOKEN_ELEMENTS) return;
     const auto c = static_cast<std::size_t>(e.tokens);
     e.tokens = add16(e.tokens, 1);
-    e.token[c] = token_element{kind.type, kind.data, position};
-    int values = e.values_before[c];
+    token_element element{kind.type, kind.data, position};
+    int& values = e.values;
     switch (kind.how) {
-        case element_class::mark: e.free_marks[e.free_count++] = c; break;
+        case element_class::mark: e.free_marks[e.free_count++] = {c, values}; break;
         case element_class::name:
             place_value(e, c, keep_name(e, names, read_u16(position + 1)), write_step::value);
             ++values;
@@ -289,17 +285,16 @@ int place_function(expression_builder& e, std::size_t c, std::span<const name> n
         case element_class::unary: place_unary(e, c, *kind.op); break;
         case element_class::niladic:
         case element_class::fixed_call:
-            match_functions(e, c);
-            values += place_function(e, c, names);
+            match_functions(e, element, c);
+            values += place_function(e, element, c, names);
             break;
         case element_class::counted_call:
-            match_udfs(e, c);
-            values += place_function(e, c, names);
+            match_udfs(e, element);
+            values += place_function(e, element, c, names);
             break;
         case element_class::other:
         case element_class::none: break;
     }
-    e.values_before[c + 1] = values;
 }
 
 // The ")" that ends a call's argument list, outside the column count.
@@ -313,6 +308,7 @@ void write_call_close(line_output& o) {
 void begin_expression(expression_builder& e) {
     e.tokens = 0;
     e.depth = 0;
+    e.values = 0;
     e.free_count = 0;
     e.writer_count = 0;
     e.value_text_fill = 0;
