@@ -122,8 +122,12 @@ std::string_view string_constant_text(line_output& o, const std::uint8_t* token_
 }
 
 double double_at(const std::uint8_t* p) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];  // little-endian IEEE 754
+    std::uint64_t bits = 0;  // little-endian IEEE 754
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, p, sizeof bits);
+    } else {
+        for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
+    }
     return std::bit_cast<double>(bits);
 }
 
