@@ -20,6 +20,18 @@ namespace {
 
 constexpr std::size_t MACRO_SIZE = 257;
 
+// The command words and clause words in padded slots, row for row with
+// their tables: each is written in one move.
+template <std::size_t N>
+constexpr std::array<padded_text, N> padded_words(const std::array<keyword, N>& table) {
+    std::array<padded_text, N> words{};
+    for (std::size_t k = 0; k < N; ++k) words[k] = pad(table[k].keyword);
+    return words;
+}
+
+constexpr auto COMMAND_WORDS = padded_words(command);
+constexpr auto CLAUSE_WORDS = padded_words(modifier);
+
 // One line record as the decoder sees it: position 0 is the opcode, and only
 // the first `available` positions lie within the loaded block.
 struct record_view {
@@ -80,7 +92,7 @@ void open_line(line_output& o, std::uint8_t opcode, bool first_line) {
         write_indent(o);
         // A literal line has no word, and its characters are never continued.
         if (opcode != OPCODE_LITERAL) {
-            writef_text(o, command[static_cast<std::size_t>(k)].keyword);
+            writef_padded(o, view(COMMAND_WORDS[static_cast<std::size_t>(k)]));
         }
     }
     o.last_write = write_class::command_word;
@@ -154,7 +166,7 @@ void decode_table_code(block_decoder& d, const std::uint8_t* item, std::span<con
         if (s.do_flag && b == CLAUSE_WHILE) s.indent_change = 1;
         o.current_write = b == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
         write_space(o);
-        writef_text(o, modifier[static_cast<std::size_t>(k)].keyword);
+        writef_padded(o, view(CLAUSE_WORDS[static_cast<std::size_t>(k)]));
         if (s.do_flag && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) s.skip_label_flag = true;
         return;
     }
