@@ -266,7 +266,6 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
     if (static_cast<std::size_t>(e.tokens) + 1 >= TOKEN_ELEMENTS) return;
     const auto c = static_cast<std::size_t>(e.tokens);
     e.tokens = add16(e.tokens, 1);
-    token_element element{kind.type, kind.data, position};
     int& values = e.values;
     switch (kind.how) {
         case element_class::mark: e.free_marks[e.free_count++] = {c, values}; break;
@@ -284,14 +283,18 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
             break;
         case element_class::unary: place_unary(e, c, *kind.op); break;
         case element_class::niladic:
-        case element_class::fixed_call:
-            match_functions(e, element, c);
-            values += place_function(e, element, c, names);
+        case element_class::fixed_call: {
+            const token_element call{kind.type, kind.data, position};
+            match_functions(e, call, c);
+            values += place_function(e, call, c, names);
             break;
-        case element_class::counted_call:
-            match_udfs(e, element);
-            values += place_function(e, element, c, names);
+        }
+        case element_class::counted_call: {
+            token_element call{kind.type, kind.data, position};
+            match_udfs(e, call);
+            values += place_function(e, call, c, names);
             break;
+        }
         case element_class::other:
         case element_class::none: break;
     }
