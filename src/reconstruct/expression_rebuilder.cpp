@@ -341,8 +341,10 @@ namespace {
 
 }  // namespace
 
-std::size_t gather_elements(expression_builder& e, const std::uint8_t* bytes, std::size_t position,
-                            std::size_t end, std::size_t available, std::span<const name> names) {
+// Every routine that settles an element is made part of the walk: a call
+// per constant, name or function would cost more than most of them do.
+[[gnu::flatten]] std::size_t gather_elements(expression_builder& e, const std::uint8_t* bytes, std::size_t position,
+                                             std::size_t end, std::size_t available, std::span<const name> names) {
     return gather_items(e, bytes, position, end, available, names, items_within(end, available));
 }
 

@@ -176,11 +176,23 @@ std::size_t format_operand(std::span<char, OPERAND_TEXT_ROOM> to, const std::uin
     }
 }
 
-void write_token(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names) {
+// The formatting and the writing are made part of this routine, which is
+// called for every item with a text outside an expression.
+[[gnu::flatten]] void write_token(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names) {
     if (!has_token_text(token_ptr[0])) return;  // a code with no text of its own
     o.current_write = write_class::operand;
     write_space(o);
-    writef_text(o, token_text(o, token_ptr, names));
+    const std::string_view text = token_text(o, token_ptr, names);
+    // A name and an unquoted character constant are written from where they
+    // are stored, in the name records and in the block; every other text
+    // lies in a padded slot or in a scratch buffer of the line output, and
+    // is moved in one piece.
+    const std::uint8_t code = token_ptr[0];
+    if (code == CODE_NAME || (code == CODE_STRING && text.data() != o.write_string.data())) {
+        writef_text(o, text);
+    } else {
+        writef_padded(o, text);
+    }
 }
 
 }  // namespace keldrave
