@@ -263,9 +263,9 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
 // dropped) and settles it.
 [[gnu::always_inline]] inline void add_element(expression_builder& e, const element_kind& kind,
                                                const std::uint8_t* position, std::span<const name> names) {
-    if (static_cast<std::size_t>(e.tokens) + 1 >= TOKEN_ELEMENTS) return;
-    const auto c = static_cast<std::size_t>(e.tokens);
-    e.tokens = add16(e.tokens, 1);
+    const std::size_t c = e.tokens;
+    if (c + 1 >= TOKEN_ELEMENTS) return;
+    e.tokens = c + 1;
     int& values = e.values;
     switch (kind.how) {
         case element_class::mark: e.free_marks[e.free_count++] = {c, values}; break;

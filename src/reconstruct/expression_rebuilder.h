@@ -35,7 +35,7 @@ inline constexpr std::size_t TEXT_BYTES_PER_VALUE = NUMBER_TEXT_SIZE;
 // arrive: the calls paired with their marks, the texts placed in front of
 // their values, and the steps of the writer.
 struct expression_builder {
-    std::int16_t tokens = 0;  // elements gathered so far
+    std::size_t tokens = 0;  // elements gathered so far, fewer than TOKEN_ELEMENTS
 
     // The operands on hand while the texts are placed: for each, the index
     // of the value that its text begins with, or -1 when it has none.
