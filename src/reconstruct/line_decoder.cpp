@@ -227,7 +227,8 @@ void decode_item(block_decoder& d, const std::uint8_t* item, std::span<const nam
     }
 }
 
-void decode_items(block_decoder& d, const record_view& r) {
+// The walk and everything it calls per item form one routine.
+[[gnu::flatten]] void decode_items(block_decoder& d, const record_view& r) {
     const std::size_t end = std::min(r.length, r.available);
     walk_items(d, r, end, items_within(end, r.available));
 }
