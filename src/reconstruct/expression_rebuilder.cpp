@@ -300,10 +300,50 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
     }
 }
 
+// The output line while an expression's texts are written: the buffer's
+// fill and the line's length are kept here, and stored back into the line
+// output around anything that may flush the buffer or continue the line.
+struct expression_cursor {
+    char* text;  // the buffer's characters, which stay where they are
+    std::size_t fill;
+    std::int16_t line_length;
+};
+
+expression_cursor open_cursor(const line_output& o) { return {o.buffer.text.get(), o.buffer.fill, o.line_length}; }
+
+void close_cursor(line_output& o, const expression_cursor& k) {
+    o.buffer.fill = k.fill;
+    o.line_length = k.line_length;
+}
+
+// writef_padded through the cursor: a text that fits on the line and in
+// the buffer is moved here, any other one by writef_padded itself.
+void put_padded(line_output& o, expression_cursor& k, std::string_view text) {
+    const int string_length = static_cast<int>(text.size());
+    if (k.line_length + string_length > LINE_LIMIT || OUTPUT_BYTES - k.fill < text.size()) [[unlikely]] {
+        close_cursor(o, k);
+        writef_padded(o, text);
+        k = open_cursor(o);
+        return;
+    }
+    if (text.size() <= PADDED_BYTES) {
+        std::memcpy(k.text + k.fill, text.data(), PADDED_BYTES);
+    } else {
+        std::memcpy(k.text + k.fill, text.data(), text.size());
+    }
+    k.fill += text.size();
+    k.line_length = add16(k.line_length, string_length);
+}
+
 // The ")" that ends a call's argument list, outside the column count.
-void write_call_close(line_output& o) {
-    write_raw(o.buffer, ")");
-    o.line_length = add16(o.line_length, 1);
+void put_call_close(line_output& o, expression_cursor& k) {
+    if (k.fill == OUTPUT_BYTES) [[unlikely]] {
+        close_cursor(o, k);
+        flush_output(o.buffer);
+        k = open_cursor(o);
+    }
+    k.text[k.fill++] = ')';
+    k.line_length = add16(k.line_length, 1);
 }
 
 }  // namespace
@@ -359,21 +399,23 @@ void write_expression(expression_builder& e, line_output& o) {
     }
     o.last_write = write_class::operand;
     o.last_exp = o.current_exp;
+    expression_cursor k = open_cursor(o);
     for (std::size_t w = 0; w < e.writer_count; ++w) {
         const expression_writer& step = e.writers[w];
         switch (step.step) {
-            case write_step::close: write_call_close(o); break;
-            case write_step::suffix: writef_padded(o, step.text); break;
+            case write_step::close: put_call_close(o, k); break;
+            case write_step::suffix: put_padded(o, k, step.text); break;
             case write_step::value:
             case write_step::value_then_close: {
                 const auto c = static_cast<std::size_t>(step.element);
-                while (const auto text = pop(e.stack, c)) writef_padded(o, *text);
-                writef_padded(o, step.text);
-                if (step.step == write_step::value_then_close) write_call_close(o);
+                while (const auto text = pop(e.stack, c)) put_padded(o, k, *text);
+                put_padded(o, k, step.text);
+                if (step.step == write_step::value_then_close) put_call_close(o, k);
                 break;
             }
         }
     }
+    close_cursor(o, k);
 }
 
 }  // namespace keldrave
