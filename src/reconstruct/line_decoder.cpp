@@ -227,8 +227,7 @@ void decode_item(block_decoder& d, const std::uint8_t* item, std::span<const nam
     }
 }
 
-// The walk and everything it calls per item form one routine.
-[[gnu::flatten]] void decode_items(block_decoder& d, const record_view& r) {
+void decode_items(block_decoder& d, const record_view& r) {
     const std::size_t end = std::min(r.length, r.available);
     walk_items(d, r, end, items_within(end, r.available));
 }
@@ -277,7 +276,9 @@ std::size_t decode_record(block_decoder& d, std::span<const std::uint8_t> code, 
     return decode_one(d, code, at, first_line, names);
 }
 
-void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names) {
+// The walk of a block's records and everything it calls per record and per
+// item form one routine: most of them are small, and called for every item.
+[[gnu::flatten]] void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names) {
     begin_block(d);
     // Positions are kept wider than 16 bits so that a record near the end of
     // a full block cannot wrap the walk back to its start.
