@@ -76,6 +76,7 @@ struct element_kind {
     token_type type = token_type::end;
     std::int16_t data = 0;
     element_class how = element_class::none;
+    std::uint8_t bytes = 1;  // ITEM_BYTES of the code
     const operator_texts* op = nullptr;
 };
 
@@ -94,7 +95,7 @@ constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
             const element_class how = type == token_type::binary  ? element_class::binary
                                       : type == token_type::unary ? element_class::unary
                                                                   : element_class::other;
-            kinds[code] = element_kind{type, 0, how, &OPERATOR_TEXTS[static_cast<std::size_t>(k)]};
+            kinds[code] = element_kind{type, 0, how, 1, &OPERATOR_TEXTS[static_cast<std::size_t>(k)]};
         }
     }
     for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) kinds[code] = element_kind{};
@@ -105,6 +106,7 @@ constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
         kinds[code] = element_kind{token_type::operand, 0, element_class::formatted};
     }
     for (const std::uint8_t code : {CODE_EXPR_BEGIN, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code] = element_kind{};
+    for (std::size_t code = 0; code < kinds.size(); ++code) kinds[code].bytes = ITEM_BYTES[code];
     return kinds;
 }();
 
@@ -368,12 +370,16 @@ namespace {
     while (position < end) {
         const std::uint8_t b = bytes[position];
         if (b == CODE_EXPR_BEGIN || b == CODE_EXPR_END) return position;
-        const std::size_t length = item_length_walked(bytes, position, available, within);
-        if (length == 0) return ITEM_PAST_BLOCK;
-        // Every other item is an element or nothing.
-        if (const element_kind& kind = ELEMENT_KINDS[b]; kind.how != element_class::none) {
-            add_element(e, kind, bytes + position, names);
+        const element_kind& kind = ELEMENT_KINDS[b];
+        // The item's bytes, as item_length_within measures them.
+        std::size_t length = kind.bytes;
+        if (b == CODE_STRING) {
+            if (!within && position + 1 >= available) return ITEM_PAST_BLOCK;
+            length += bytes[position + 1];
         }
+        if (!within && position + length > available) return ITEM_PAST_BLOCK;
+        // Every other item is an element or nothing.
+        if (kind.how != element_class::none) add_element(e, kind, bytes + position, names);
         position += length;
     }
     return position;
