@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -43,6 +44,14 @@ inline constexpr std::string_view INDENT_BLANKS =
     "                                                                                                ";
 inline constexpr std::int16_t INDENT_BLANKS_LEVELS = 32;
 
+// A line break and the blanks of INDENT_BLANKS behind it.
+inline constexpr std::array<char, 1 + INDENT_BLANKS.size()> BREAK_AND_BLANKS = [] {
+    std::array<char, 1 + INDENT_BLANKS.size()> text{};
+    text[0] = '\n';
+    for (std::size_t i = 1; i < text.size(); ++i) text[i] = ' ';
+    return text;
+}();
+
 // write_indent for any level, the deepest included.
 void write_any_indent(line_output& o);
 
@@ -60,6 +69,23 @@ inline void write_indent(line_output& o) {
         o.line_length = blanks;
         return;
     }
+    write_any_indent(o);
+}
+
+// Ends the output line and writes the indentation of the next, as
+// write_raw of a line break and write_indent do, in one move when the line
+// is less than INDENT_BLANKS_LEVELS deep.
+inline void write_line_break(line_output& o) {
+    const std::int16_t level = o.indent_write_level;
+    output_buffer& b = o.buffer;
+    if (level >= 0 && level < INDENT_BLANKS_LEVELS && OUTPUT_BYTES - b.fill >= BREAK_AND_BLANKS.size()) {
+        std::memcpy(b.text.get() + b.fill, BREAK_AND_BLANKS.data(), BREAK_AND_BLANKS.size());
+        const auto blanks = static_cast<std::int16_t>(level * INDENT_UNIT);
+        b.fill += 1 + static_cast<std::size_t>(blanks);
+        o.line_length = blanks;
+        return;
+    }
+    write_raw(b, "\n");
     write_any_indent(o);
 }
 

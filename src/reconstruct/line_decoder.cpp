@@ -73,27 +73,28 @@ void set_indentation(line_state& s, line_output& o, std::uint8_t opcode) {
 void open_line(line_output& o, std::uint8_t opcode, bool first_line) {
     const auto k = command_index[opcode];
     if (k < 0) {
-        write_raw(o.buffer, "\n");
-        write_indent(o);
+        write_line_break(o);
         writef_text(o, "UNIDENTIFIED");
         o.last_write = write_class::command_word;
         return;
     }
     if (opcode == OPCODE_BARE) {
-        if (!first_line) {
-            write_raw(o.buffer, "\n");
-            write_indent(o);
-        }
+        if (!first_line) write_line_break(o);
         o.last_write = write_class::bare;
         return;
     }
-    if (!first_line) write_raw(o.buffer, "\n");
     if (opcode != OPCODE_MACRO) {
-        write_indent(o);
+        if (first_line) {
+            write_indent(o);
+        } else {
+            write_line_break(o);
+        }
         // A literal line has no word, and its characters are never continued.
         if (opcode != OPCODE_LITERAL) {
             writef_padded(o, view(COMMAND_WORDS[static_cast<std::size_t>(k)]));
         }
+    } else if (!first_line) {
+        write_raw(o.buffer, "\n");
     }
     o.last_write = write_class::command_word;
 }
