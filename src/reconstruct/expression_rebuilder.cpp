@@ -406,8 +406,7 @@ void write_expression(expression_builder& e, line_output& o) {
     o.last_write = write_class::operand;
     o.last_exp = o.current_exp;
     expression_cursor k = open_cursor(o);
-    for (std::size_t w = 0; w < e.writer_count; ++w) {
-        const expression_writer& step = e.writers[w];
+    for (const expression_writer& step : std::span(e.writers).first(e.writer_count)) {
         switch (step.step) {
             case write_step::close: put_call_close(o, k); break;
             case write_step::suffix: put_padded(o, k, step.text); break;
