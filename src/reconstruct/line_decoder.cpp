@@ -20,6 +20,14 @@ namespace {
 
 constexpr std::size_t MACRO_SIZE = 257;
 
+// The opcodes of the lines whose CODE_WORD items outside an expression are
+// labels, by opcode.
+constexpr std::array<bool, 256> LABEL_OPCODES = [] {
+    std::array<bool, 256> label{};
+    for (const std::uint8_t opcode : {OPCODE_CASE, OPCODE_ELSE, OPCODE_IF, OPCODE_OTHERWISE}) label[opcode] = true;
+    return label;
+}();
+
 // The command words and clause words in padded slots, row for row with
 // their tables: each is written in one move.
 template <std::size_t N>
@@ -246,8 +254,7 @@ inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> co
     o.command_opcode = opcode;
     o.blanks_between_operands = blanks_between_operands(opcode);
     s.do_flag = opcode == OPCODE_DO;
-    s.skip_label_flag = opcode == OPCODE_CASE || opcode == OPCODE_ELSE || opcode == OPCODE_IF ||
-                        opcode == OPCODE_OTHERWISE;
+    s.skip_label_flag = LABEL_OPCODES[opcode];
     set_indentation(s, o, opcode);
     open_line(o, opcode, first_line);
     o.token_flag = false;
