@@ -2,18 +2,10 @@
 
 namespace keldrave {
 
-namespace {
-
-// Thirty-two levels of INDENT_UNIT blanks each, written in one piece for all
-// but the deepest lines.
-constexpr std::string_view INDENT_BLANKS = "                                                                                                ";
-constexpr std::int16_t INDENT_BLANKS_LEVELS = 32;
 static_assert(INDENT_BLANKS.size() == INDENT_BLANKS_LEVELS * INDENT_UNIT &&
               INDENT_BLANKS.find_first_not_of(' ') == std::string_view::npos);
 
-}  // namespace
-
-void write_indent(line_output& o) {
+void write_any_indent(line_output& o) {
     o.line_length = 0;
     std::int16_t level = 0;
     while (o.indent_write_level - level >= INDENT_BLANKS_LEVELS) {

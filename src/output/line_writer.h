@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -37,8 +38,56 @@ inline void write_space(line_output& o) {
     o.last_exp = o.current_exp;
 }
 
+// Thirty-two levels of INDENT_UNIT blanks each, written in one piece for all
+// but the deepest lines.
+inline constexpr std::string_view INDENT_BLANKS =
+    "                                                                                                ";
+inline constexpr std::int16_t INDENT_BLANKS_LEVELS = 32;
+
+// A line break and the blanks of INDENT_BLANKS behind it.
+inline constexpr std::array<char, 1 + INDENT_BLANKS.size()> BREAK_AND_BLANKS = [] {
+    std::array<char, 1 + INDENT_BLANKS.size()> text{};
+    text[0] = '\n';
+    for (std::size_t i = 1; i < text.size(); ++i) text[i] = ' ';
+    return text;
+}();
+
+// write_indent for any level, the deepest included.
+void write_any_indent(line_output& o);
+
 // Writes the indentation for indent_write_level and sets line_length to it.
-void write_indent(line_output& o);
+// Most lines are less than INDENT_BLANKS_LEVELS deep: when the buffer has
+// room for all of INDENT_BLANKS, the whole of it is moved in one piece and
+// the fill advanced by the blanks of the level.
+inline void write_indent(line_output& o) {
+    const std::int16_t level = o.indent_write_level;
+    output_buffer& b = o.buffer;
+    if (level >= 0 && level < INDENT_BLANKS_LEVELS && OUTPUT_BYTES - b.fill >= INDENT_BLANKS.size()) {
+        std::memcpy(b.text.get() + b.fill, INDENT_BLANKS.data(), INDENT_BLANKS.size());
+        const auto blanks = static_cast<std::int16_t>(level * INDENT_UNIT);
+        b.fill += static_cast<std::size_t>(blanks);
+        o.line_length = blanks;
+        return;
+    }
+    write_any_indent(o);
+}
+
+// Ends the output line and writes the indentation of the next, as
+// write_raw of a line break and write_indent do, in one move when the line
+// is less than INDENT_BLANKS_LEVELS deep.
+inline void write_line_break(line_output& o) {
+    const std::int16_t level = o.indent_write_level;
+    output_buffer& b = o.buffer;
+    if (level >= 0 && level < INDENT_BLANKS_LEVELS && OUTPUT_BYTES - b.fill >= BREAK_AND_BLANKS.size()) {
+        std::memcpy(b.text.get() + b.fill, BREAK_AND_BLANKS.data(), BREAK_AND_BLANKS.size());
+        const auto blanks = static_cast<std::int16_t>(level * INDENT_UNIT);
+        b.fill += 1 + static_cast<std::size_t>(blanks);
+        o.line_length = blanks;
+        return;
+    }
+    write_raw(b, "\n");
+    write_any_indent(o);
+}
 
 // Ends the output line with a continuation and indents the next one a level
 // deeper than the last.

@@ -27,7 +27,7 @@ constexpr char lower_name_byte(int byte) {
 // for most items of a program, so the zero is found in two words at once
 // rather than byte by byte; a zero byte sets the top bit of its byte in
 // (w - 0x01...01) & ~w & 0x80...80, and the lowest bit set marks the first.
-inline std::string_view name_text(const name& record) {
+[[gnu::always_inline]] inline std::string_view name_text(const name& record) {
     const char* text = record.name.data();
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ONES = 0x0101010101010101;

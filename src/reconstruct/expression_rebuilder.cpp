@@ -76,6 +76,7 @@ struct element_kind {
     token_type type = token_type::end;
     std::int16_t data = 0;
     element_class how = element_class::none;
+    std::uint8_t bytes = 1;  // ITEM_BYTES of the code
     const operator_texts* op = nullptr;
 };
 
@@ -94,7 +95,7 @@ constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
             const element_class how = type == token_type::binary  ? element_class::binary
                                       : type == token_type::unary ? element_class::unary
                                                                   : element_class::other;
-            kinds[code] = element_kind{type, 0, how, &OPERATOR_TEXTS[static_cast<std::size_t>(k)]};
+            kinds[code] = element_kind{type, 0, how, 1, &OPERATOR_TEXTS[static_cast<std::size_t>(k)]};
         }
     }
     for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) kinds[code] = element_kind{};
@@ -105,6 +106,7 @@ constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
         kinds[code] = element_kind{token_type::operand, 0, element_class::formatted};
     }
     for (const std::uint8_t code : {CODE_EXPR_BEGIN, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code] = element_kind{};
+    for (std::size_t code = 0; code < kinds.size(); ++code) kinds[code].bytes = ITEM_BYTES[code];
     return kinds;
 }();
 
@@ -128,25 +130,25 @@ void claim(expression_builder& e, std::size_t k) {
     --e.free_count;
 }
 
-// The values that the elements strictly between a mark and a call leave
-// behind: for a claimed mark, the call's argument count.
-std::int16_t intervening_operands(const expression_builder& e, std::size_t mark, std::size_t call) {
-    return static_cast<std::int16_t>(e.values_before[call] - e.values_before[mark + 1]);
+// The values that the elements between a free mark and the element arriving
+// leave behind: for a claimed mark, the call's argument count.
+std::int16_t intervening_operands(const expression_builder& e, std::size_t k) {
+    return static_cast<std::int16_t>(e.values - e.free_marks[k].values_before);
 }
 
 // A fixed-argument built-in claims the nearest free mark behind which
 // exactly its argument count of values stands; one without arguments only
 // a free mark directly in front of it. .T. and .F. claim none.
-void match_functions(expression_builder& e, std::size_t c) {
-    const std::uint8_t code = code_of(e.token[c]);
+void match_functions(expression_builder& e, const token_element& call, std::size_t c) {
+    const std::uint8_t code = code_of(call);
     if (code == CONSTANT_TRUE || code == CONSTANT_FALSE || c == 0 || e.free_count == 0) return;
-    const int n = e.token[c].data;
+    const int n = call.data;
     if (n <= 0) {
-        if (e.free_marks[e.free_count - 1] == c - 1) claim(e, e.free_count - 1);
+        if (e.free_marks[e.free_count - 1].element == c - 1) claim(e, e.free_count - 1);
         return;
     }
     for (std::size_t k = e.free_count; k-- > 0;) {
-        if (intervening_operands(e, e.free_marks[k], c) == n) {
+        if (intervening_operands(e, k) == n) {
             claim(e, k);
             return;
         }
@@ -155,11 +157,9 @@ void match_functions(expression_builder& e, std::size_t c) {
 
 // A name call or a variable-argument built-in claims the nearest free mark
 // and counts its arguments from it; a built-in found with none is niladic.
-void match_udfs(expression_builder& e, std::size_t c) {
+void match_udfs(expression_builder& e, token_element& call) {
     if (e.free_count == 0) return;
-    const std::size_t m = e.free_marks[e.free_count - 1];
-    token_element& call = e.token[c];
-    call.data = intervening_operands(e, m, c);
+    call.data = intervening_operands(e, e.free_count - 1);
     if (call.data == 0 && code_of(call) != CODE_CALL_NAME) call.type = token_type::niladic;
     claim(e, e.free_count - 1);
 }
@@ -173,30 +173,27 @@ void add_writer(expression_builder& e, std::string_view text, std::size_t c, wri
     e.writers[e.writer_count++] = expression_writer{text, static_cast<std::int16_t>(c), step};
 }
 
-// Keeps a text in value_texts. A text that starts a scratch buffer of the
-// token writer (at least PADDED_BYTES long) is moved in one piece when short.
-std::string_view keep_text(expression_builder& e, std::string_view text, bool starts_scratch) {
+// Keeps a text in value_texts.
+std::string_view keep_text(expression_builder& e, std::string_view text) {
     char* kept = e.value_texts.data() + e.value_text_fill;
     if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < text.size()) return {kept, 0};
-    if (text.empty()) return {kept, 0};
-    if (starts_scratch && text.size() <= PADDED_BYTES) {
-        std::memcpy(kept, text.data(), PADDED_BYTES);
-    } else {
-        std::memcpy(kept, text.data(), text.size());
-    }
+    std::memcpy(kept, text.data(), text.size());
     e.value_text_fill += text.size();
     return {kept, text.size()};
 }
 
-// Keeps a formatted token text, which starts a scratch buffer.
-std::string_view keep_formatted(expression_builder& e, line_output& o, const std::uint8_t* position,
-                                std::span<const name> names) {
-    return keep_text(e, token_text(o, position, names), true);
+// Formats a constant's text straight into value_texts.
+std::string_view keep_formatted(expression_builder& e, const std::uint8_t* position, std::span<const name> names) {
+    char* kept = e.value_texts.data() + e.value_text_fill;
+    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < OPERAND_TEXT_ROOM) return {kept, 0};
+    const std::size_t length = format_operand(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position, names);
+    e.value_text_fill += length;
+    return {kept, length};
 }
 
 // Keeps the text of name `name_sub`: its record is moved as two words.
 std::string_view keep_name(expression_builder& e, std::span<const name> names, std::uint16_t name_sub) {
-    if (name_sub >= names.size()) return keep_text(e, MISSING_NAME, false);
+    if (name_sub >= names.size()) return keep_text(e, MISSING_NAME);
     char* kept = e.value_texts.data() + e.value_text_fill;
     if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < sizeof(name)) return {kept, 0};
     const char* record = names[name_sub].name.data();
@@ -236,8 +233,7 @@ void place_unary(expression_builder& e, std::size_t c, const operator_texts& op)
 
 // Arguments past the first get a comma, the first the call's opening; the
 // call's value begins where its first argument does.
-void place_call(expression_builder& e, std::size_t c, std::span<const name> names) {
-    const token_element& call = e.token[c];
+void place_call(expression_builder& e, const token_element& call, std::size_t c, std::span<const name> names) {
     for (int k = call.data; k > 1; --k) push_before(e, pop_operand(e), view(COMMA));
     const std::int16_t first = top_operand(e);
     if (code_of(call) == CODE_CALL_NAME) {
@@ -251,38 +247,36 @@ void place_call(expression_builder& e, std::size_t c, std::span<const name> name
 
 // A call settled with its pairing: a value when it has no arguments, a
 // call around the values in front of it otherwise.
-int place_function(expression_builder& e, line_output& o, std::size_t c, std::span<const name> names) {
-    const token_element& call = e.token[c];
+int place_function(expression_builder& e, const token_element& call, std::size_t c, std::span<const name> names) {
     if (call.type == token_type::niladic) {
         place_value(e, c, fixed_text(code_of(call)), write_step::value);
         return 1;
     }
     if (call.data == 0) {
         // A name call without arguments: "name(" and its ")".
-        place_value(e, c, keep_formatted(e, o, call.position, names), write_step::value_then_close);
+        place_value(e, c, keep_formatted(e, call.position, names), write_step::value_then_close);
         return 1;
     }
-    place_call(e, c, names);
+    place_call(e, call, c, names);
     return call.data > 1 ? 1 - call.data : 0;
 }
 
 // Adds an element to the expression being gathered (one past the 299th is
 // dropped) and settles it.
-[[gnu::always_inline]] inline void add_element(expression_builder& e, line_output& o, const element_kind& kind,
+[[gnu::always_inline]] inline void add_element(expression_builder& e, const element_kind& kind,
                                                const std::uint8_t* position, std::span<const name> names) {
-    if (static_cast<std::size_t>(e.tokens) + 1 >= TOKEN_ELEMENTS) return;
-    const auto c = static_cast<std::size_t>(e.tokens);
-    e.tokens = add16(e.tokens, 1);
-    e.token[c] = token_element{kind.type, kind.data, position};
-    int values = e.values_before[c];
+    const std::size_t c = e.tokens;
+    if (c + 1 >= TOKEN_ELEMENTS) return;
+    e.tokens = c + 1;
+    int& values = e.values;
     switch (kind.how) {
-        case element_class::mark: e.free_marks[e.free_count++] = c; break;
+        case element_class::mark: e.free_marks[e.free_count++] = {c, values}; break;
         case element_class::name:
             place_value(e, c, keep_name(e, names, read_u16(position + 1)), write_step::value);
             ++values;
             break;
         case element_class::formatted:
-            place_value(e, c, keep_formatted(e, o, position, names), write_step::value);
+            place_value(e, c, keep_formatted(e, position, names), write_step::value);
             ++values;
             break;
         case element_class::binary:
@@ -291,24 +285,67 @@ int place_function(expression_builder& e, line_output& o, std::size_t c, std::sp
             break;
         case element_class::unary: place_unary(e, c, *kind.op); break;
         case element_class::niladic:
-        case element_class::fixed_call:
-            match_functions(e, c);
-            values += place_function(e, o, c, names);
+        case element_class::fixed_call: {
+            const token_element call{kind.type, kind.data, position};
+            match_functions(e, call, c);
+            values += place_function(e, call, c, names);
             break;
-        case element_class::counted_call:
-            match_udfs(e, c);
-            values += place_function(e, o, c, names);
+        }
+        case element_class::counted_call: {
+            token_element call{kind.type, kind.data, position};
+            match_udfs(e, call);
+            values += place_function(e, call, c, names);
             break;
+        }
         case element_class::other:
         case element_class::none: break;
     }
-    e.values_before[c + 1] = values;
+}
+
+// The output line while an expression's texts are written: the buffer's
+// fill and the line's length are kept here, and stored back into the line
+// output around anything that may flush the buffer or continue the line.
+struct expression_cursor {
+    char* text;  // the buffer's characters, which stay where they are
+    std::size_t fill;
+    std::int16_t line_length;
+};
+
+expression_cursor open_cursor(const line_output& o) { return {o.buffer.text.get(), o.buffer.fill, o.line_length}; }
+
+void close_cursor(line_output& o, const expression_cursor& k) {
+    o.buffer.fill = k.fill;
+    o.line_length = k.line_length;
+}
+
+// writef_padded through the cursor: a text that fits on the line and in
+// the buffer is moved here, any other one by writef_padded itself.
+void put_padded(line_output& o, expression_cursor& k, std::string_view text) {
+    const int string_length = static_cast<int>(text.size());
+    if (k.line_length + string_length > LINE_LIMIT || OUTPUT_BYTES - k.fill < text.size()) [[unlikely]] {
+        close_cursor(o, k);
+        writef_padded(o, text);
+        k = open_cursor(o);
+        return;
+    }
+    if (text.size() <= PADDED_BYTES) {
+        std::memcpy(k.text + k.fill, text.data(), PADDED_BYTES);
+    } else {
+        std::memcpy(k.text + k.fill, text.data(), text.size());
+    }
+    k.fill += text.size();
+    k.line_length = add16(k.line_length, string_length);
 }
 
 // The ")" that ends a call's argument list, outside the column count.
-void write_call_close(line_output& o) {
-    write_raw(o.buffer, ")");
-    o.line_length = add16(o.line_length, 1);
+void put_call_close(line_output& o, expression_cursor& k) {
+    if (k.fill == OUTPUT_BYTES) [[unlikely]] {
+        close_cursor(o, k);
+        flush_output(o.buffer);
+        k = open_cursor(o);
+    }
+    k.text[k.fill++] = ')';
+    k.line_length = add16(k.line_length, 1);
 }
 
 }  // namespace
@@ -316,26 +353,45 @@ void write_call_close(line_output& o) {
 void begin_expression(expression_builder& e) {
     e.tokens = 0;
     e.depth = 0;
+    e.values = 0;
     e.free_count = 0;
     e.writer_count = 0;
     e.value_text_fill = 0;
     reset_stack(e.stack);
 }
 
-std::size_t gather_elements(expression_builder& e, line_output& o, const std::uint8_t* bytes, std::size_t position,
-                            std::size_t end, std::size_t available, std::span<const name> names) {
+namespace {
+
+// The walk of gather_elements; `within` is items_within for the walk, so
+// that items are measured without a bound check where none can be needed.
+[[gnu::always_inline]] inline std::size_t gather_items(expression_builder& e, const std::uint8_t* bytes,
+                                                       std::size_t position, std::size_t end, std::size_t available,
+                                                       std::span<const name> names, bool within) {
     while (position < end) {
         const std::uint8_t b = bytes[position];
         if (b == CODE_EXPR_BEGIN || b == CODE_EXPR_END) return position;
-        const std::size_t length = item_length_within(bytes, position, available);
-        if (length == 0) return ITEM_PAST_BLOCK;
-        // Every other item is an element or nothing.
-        if (const element_kind& kind = ELEMENT_KINDS[b]; kind.how != element_class::none) {
-            add_element(e, o, kind, bytes + position, names);
+        const element_kind& kind = ELEMENT_KINDS[b];
+        // The item's bytes, as item_length_within measures them.
+        std::size_t length = kind.bytes;
+        if (b == CODE_STRING) {
+            if (!within && position + 1 >= available) return ITEM_PAST_BLOCK;
+            length += bytes[position + 1];
         }
+        if (!within && position + length > available) return ITEM_PAST_BLOCK;
+        // Every other item is an element or nothing.
+        if (kind.how != element_class::none) add_element(e, kind, bytes + position, names);
         position += length;
     }
     return position;
+}
+
+}  // namespace
+
+// Every routine that settles an element is made part of the walk: a call
+// per constant, name or function would cost more than most of them do.
+[[gnu::flatten]] std::size_t gather_elements(expression_builder& e, const std::uint8_t* bytes, std::size_t position,
+                                             std::size_t end, std::size_t available, std::span<const name> names) {
+    return gather_items(e, bytes, position, end, available, names, items_within(end, available));
 }
 
 void write_expression(expression_builder& e, line_output& o) {
@@ -349,21 +405,22 @@ void write_expression(expression_builder& e, line_output& o) {
     }
     o.last_write = write_class::operand;
     o.last_exp = o.current_exp;
-    for (std::size_t w = 0; w < e.writer_count; ++w) {
-        const expression_writer& step = e.writers[w];
+    expression_cursor k = open_cursor(o);
+    for (const expression_writer& step : std::span(e.writers).first(e.writer_count)) {
         switch (step.step) {
-            case write_step::close: write_call_close(o); break;
-            case write_step::suffix: writef_padded(o, step.text); break;
+            case write_step::close: put_call_close(o, k); break;
+            case write_step::suffix: put_padded(o, k, step.text); break;
             case write_step::value:
             case write_step::value_then_close: {
                 const auto c = static_cast<std::size_t>(step.element);
-                while (const auto text = pop(e.stack, c)) writef_padded(o, *text);
-                writef_padded(o, step.text);
-                if (step.step == write_step::value_then_close) write_call_close(o);
+                while (const auto text = pop(e.stack, c)) put_padded(o, k, *text);
+                put_padded(o, k, step.text);
+                if (step.step == write_step::value_then_close) put_call_close(o, k);
                 break;
             }
         }
     }
+    close_cursor(o, k);
 }
 
 }  // namespace keldrave

@@ -35,18 +35,22 @@ inline constexpr std::size_t TEXT_BYTES_PER_VALUE = NUMBER_TEXT_SIZE;
 // arrive: the calls paired with their marks, the texts placed in front of
 // their values, and the steps of the writer.
 struct expression_builder {
-    std::array<token_element, TOKEN_ELEMENTS> token;
-    std::int16_t tokens = 0;  // elements gathered so far
+    std::size_t tokens = 0;  // elements gathered so far, fewer than TOKEN_ELEMENTS
 
     // The operands on hand while the texts are placed: for each, the index
     // of the value that its text begins with, or -1 when it has none.
     std::array<std::int16_t, TOKEN_ELEMENTS> first_value;
     std::size_t depth = 0;
 
-    // values_before[i]: the values that elements 0 to i-1 leave behind.
-    std::array<int, TOKEN_ELEMENTS + 1> values_before{};
-    // The marks not yet claimed by a call, in list order.
-    std::array<std::size_t, TOKEN_ELEMENTS> free_marks;
+    // The values that the elements gathered so far leave behind.
+    int values = 0;
+    // The marks not yet claimed by a call, in list order, each with the
+    // values left behind by the elements in front of it.
+    struct free_mark {
+        std::size_t element;
+        int values_before;
+    };
+    std::array<free_mark, TOKEN_ELEMENTS> free_marks;
     std::size_t free_count = 0;
 
     // The elements that write something, in list order.
@@ -75,8 +79,7 @@ inline constexpr std::size_t ITEM_PAST_BLOCK = static_cast<std::size_t>(-1);
 // at `end`; returns ITEM_PAST_BLOCK, having added nothing of it, when an
 // item would run past the `available` bytes of the block. An expression
 // keeps its first TOKEN_ELEMENTS - 1 elements; later ones are dropped.
-// Constants are formatted through `o`'s item buffers.
-std::size_t gather_elements(expression_builder& e, line_output& o, const std::uint8_t* bytes, std::size_t position,
+std::size_t gather_elements(expression_builder& e, const std::uint8_t* bytes, std::size_t position,
                             std::size_t end, std::size_t available, std::span<const name> names);
 
 // Writes the gathered expression as infix FoxBASE text.

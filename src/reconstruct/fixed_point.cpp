@@ -4,6 +4,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace keldrave {
 
@@ -50,6 +52,37 @@ bool scaled_digits(std::uint64_t bits, int decimals, std::uint64_t& digits) {
     return true;
 }
 
+constexpr std::string_view DIGIT_PAIRS =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Room in front of the digits' end in a digit row: more than the 20 digits
+// of a 64-bit number.
+constexpr std::size_t DIGITS_END = 24;
+
+// Writes the decimal digits of `digits` into `row` so that they end at
+// DIGITS_END, zero-padded on the left to at least `at_least` digits (at most
+// DIGITS_END), and returns where they start. The digits are put in place
+// from the last one back, two at a time.
+char* digit_row(std::array<char, 2 * DIGITS_END>& row, std::uint64_t digits, std::size_t at_least) {
+    char* first = row.data() + DIGITS_END;
+    while (digits >= 100) {
+        first -= 2;
+        std::memcpy(first, DIGIT_PAIRS.data() + (digits % 100) * 2, 2);
+        digits /= 100;
+    }
+    if (digits >= 10) {
+        first -= 2;
+        std::memcpy(first, DIGIT_PAIRS.data() + digits * 2, 2);
+    } else {
+        *--first = static_cast<char>('0' + digits);
+    }
+    char* const least = row.data() + DIGITS_END - at_least;
+    while (first > least) *--first = '0';
+    return first;
+}
+
 }  // namespace
 
 std::size_t format_fixed(double value, int decimals, std::span<char> text) {
@@ -57,21 +90,21 @@ std::size_t format_fixed(double value, int decimals, std::span<char> text) {
     std::uint64_t digits = 0;
     if (decimals >= 0 && decimals < static_cast<int>(POWERS_OF_TEN.size()) && text.size() >= 48 &&
         scaled_digits(bits, decimals, digits)) {
-        // At most 20 digits, a point, the zero in front of it and the sign.
-        std::array<char, 24> reversed;
-        std::size_t count = 0;
-        do {
-            reversed[count++] = static_cast<char>('0' + digits % 10);
-            digits /= 10;
-        } while (digits != 0);
+        // At most 20 digits, the zero in front of the point among them. Each
+        // part is moved as DIGITS_END bytes of the row, which lie within it;
+        // sign, integer part, point and the moved bytes fit in the 48 of text.
+        std::array<char, 2 * DIGITS_END> row{};
         const auto places = static_cast<std::size_t>(decimals);
-        while (count < places + 1) reversed[count++] = '0';
+        const char* first = digit_row(row, digits, places + 1);
+        const auto whole_digits = static_cast<std::size_t>(row.data() + DIGITS_END - first) - places;
         std::size_t length = 0;
         if ((bits >> 63) != 0) text[length++] = '-';
-        while (count > places) text[length++] = reversed[--count];
+        std::memcpy(text.data() + length, first, DIGITS_END);
+        length += whole_digits;
         if (places > 0) {
             text[length++] = '.';
-            while (count > 0) text[length++] = reversed[--count];
+            std::memcpy(text.data() + length, first + whole_digits, DIGITS_END);
+            length += places;
         }
         return length;
     }

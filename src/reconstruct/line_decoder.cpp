@@ -20,6 +20,26 @@ namespace {
 
 constexpr std::size_t MACRO_SIZE = 257;
 
+// The opcodes of the lines whose CODE_WORD items outside an expression are
+// labels, by opcode.
+constexpr std::array<bool, 256> LABEL_OPCODES = [] {
+    std::array<bool, 256> label{};
+    for (const std::uint8_t opcode : {OPCODE_CASE, OPCODE_ELSE, OPCODE_IF, OPCODE_OTHERWISE}) label[opcode] = true;
+    return label;
+}();
+
+// The command words and clause words in padded slots, row for row with
+// their tables: each is written in one move.
+template <std::size_t N>
+constexpr std::array<padded_text, N> padded_words(const std::array<keyword, N>& table) {
+    std::array<padded_text, N> words{};
+    for (std::size_t k = 0; k < N; ++k) words[k] = pad(table[k].keyword);
+    return words;
+}
+
+constexpr auto COMMAND_WORDS = padded_words(command);
+constexpr auto CLAUSE_WORDS = padded_words(modifier);
+
 // One line record as the decoder sees it: position 0 is the opcode, and only
 // the first `available` positions lie within the loaded block.
 struct record_view {
@@ -61,27 +81,28 @@ void set_indentation(line_state& s, line_output& o, std::uint8_t opcode) {
 void open_line(line_output& o, std::uint8_t opcode, bool first_line) {
     const auto k = command_index[opcode];
     if (k < 0) {
-        write_raw(o.buffer, "\n");
-        write_indent(o);
+        write_line_break(o);
         writef_text(o, "UNIDENTIFIED");
         o.last_write = write_class::command_word;
         return;
     }
     if (opcode == OPCODE_BARE) {
-        if (!first_line) {
-            write_raw(o.buffer, "\n");
-            write_indent(o);
-        }
+        if (!first_line) write_line_break(o);
         o.last_write = write_class::bare;
         return;
     }
-    if (!first_line) write_raw(o.buffer, "\n");
     if (opcode != OPCODE_MACRO) {
-        write_indent(o);
+        if (first_line) {
+            write_indent(o);
+        } else {
+            write_line_break(o);
+        }
         // A literal line has no word, and its characters are never continued.
         if (opcode != OPCODE_LITERAL) {
-            writef_text(o, command[static_cast<std::size_t>(k)].keyword);
+            writef_padded(o, view(COMMAND_WORDS[static_cast<std::size_t>(k)]));
         }
+    } else if (!first_line) {
+        write_raw(o.buffer, "\n");
     }
     o.last_write = write_class::command_word;
 }
@@ -154,7 +175,7 @@ void decode_table_code(block_decoder& d, const std::uint8_t* item, std::span<con
         if (s.do_flag && b == CLAUSE_WHILE) s.indent_change = 1;
         o.current_write = b == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
         write_space(o);
-        writef_text(o, modifier[static_cast<std::size_t>(k)].keyword);
+        writef_padded(o, view(CLAUSE_WORDS[static_cast<std::size_t>(k)]));
         if (s.do_flag && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) s.skip_label_flag = true;
         return;
     }
@@ -198,21 +219,26 @@ void decode_item(block_decoder& d, const std::uint8_t* item, std::span<const nam
 
 // The code items of a record, in stored order. An item may run past the
 // record's end (it is read whole and ends the record) but never past the
-// block's: such an item is not written.
-void decode_items(block_decoder& d, const record_view& r) {
-    const std::size_t end = std::min(r.length, r.available);
+// block's: such an item is not written. `within` is items_within for the
+// record: its items are then measured without a bound check.
+[[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
     std::size_t comm_sub = 1;
     while (comm_sub < end) {
         if (d.out.token_flag) {
             // Inside an expression every item up to its end is an element.
-            comm_sub = gather_elements(d.expression, d.out, r.bytes, comm_sub, end, r.available, r.names);
+            comm_sub = gather_elements(d.expression, r.bytes, comm_sub, end, r.available, r.names);
             if (comm_sub >= end) return;  // the record's end, or an item past the block
         }
-        const std::size_t length = item_length_within(r.bytes, comm_sub, r.available);
+        const std::size_t length = item_length_walked(r.bytes, comm_sub, r.available, within);
         if (length == 0) return;
         decode_item(d, r.bytes + comm_sub, r.names);
         comm_sub += length;
     }
+}
+
+void decode_items(block_decoder& d, const record_view& r) {
+    const std::size_t end = std::min(r.length, r.available);
+    walk_items(d, r, end, items_within(end, r.available));
 }
 
 // Decodes the record at `code_sub`, a record behind the block's first when
@@ -228,8 +254,7 @@ inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> co
     o.command_opcode = opcode;
     o.blanks_between_operands = blanks_between_operands(opcode);
     s.do_flag = opcode == OPCODE_DO;
-    s.skip_label_flag = opcode == OPCODE_CASE || opcode == OPCODE_ELSE || opcode == OPCODE_IF ||
-                        opcode == OPCODE_OTHERWISE;
+    s.skip_label_flag = LABEL_OPCODES[opcode];
     set_indentation(s, o, opcode);
     open_line(o, opcode, first_line);
     o.token_flag = false;
@@ -259,7 +284,9 @@ std::size_t decode_record(block_decoder& d, std::span<const std::uint8_t> code, 
     return decode_one(d, code, at, first_line, names);
 }
 
-void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names) {
+// The walk of a block's records and everything it calls per record and per
+// item form one routine: most of them are small, and called for every item.
+[[gnu::flatten]] void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names) {
     begin_block(d);
     // Positions are kept wider than 16 bits so that a record near the end of
     // a full block cannot wrap the walk back to its start.

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "reconstruct/code_stream.h"
@@ -44,13 +43,14 @@ inline void push(string_stack& s, std::size_t value, std::string_view string) {
     s.top[value] = static_cast<std::int16_t>(s.sp++);
 }
 
-// The text pushed last for a value and not yet popped, or nothing.
-inline std::optional<std::string_view> pop(string_stack& s, std::size_t value) {
+// The text pushed last for a value and not yet popped, or null. The text
+// stays in its entry until the pool is emptied.
+inline const std::string_view* pop(string_stack& s, std::size_t value) {
     const std::int16_t entry = s.top[value];
-    if (entry == STACK_EMPTY) return std::nullopt;
+    if (entry == STACK_EMPTY) return nullptr;
     const stacked_text& e = s.entries[static_cast<std::size_t>(entry)];
     s.top[value] = e.below;
-    return e.text;
+    return &e.text;
 }
 
 }  // namespace keldrave

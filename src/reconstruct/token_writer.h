@@ -59,6 +59,16 @@ bool has_token_text(std::uint8_t code);
 // whole item lies within the loaded block.
 std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names);
 
+// Room for the longest text that format_operand writes: a number.
+inline constexpr std::size_t OPERAND_TEXT_ROOM = NUMBER_TEXT_SIZE;
+
+// Formats the text that a numeric or character constant, or a name call
+// without arguments, has inside an expression (a character constant
+// quoted) into `to`, and returns its length; any other item gets no text.
+// The caller guarantees that the whole item lies within the loaded block.
+std::size_t format_operand(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr,
+                           std::span<const name> names);
+
 // Writes the item whose code byte is at token_ptr, as an operand; a code
 // without a text writes nothing. The caller guarantees that the whole item
 // lies within the loaded block.

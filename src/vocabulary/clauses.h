@@ -28,10 +28,18 @@ inline constexpr std::array<clause_twin, 6> CLAUSE_TWINS{{
     {CLAUSE_MEMORY, OPCODE_SET},     // SET MEMOWIDTH
 }};
 
+// Whether a clause code has a twin under some command, by code.
+inline constexpr std::array<bool, 256> HAS_TWIN = [] {
+    std::array<bool, 256> has{};
+    for (const clause_twin& twin : CLAUSE_TWINS) has[twin.clause] = true;
+    return has;
+}();
+
 // The clause row to write for `clause` in a line of `opcode`, or -1 when
 // the code is no clause.
 constexpr std::int16_t clause_row(std::uint8_t clause, std::uint8_t opcode) {
     const std::int16_t first = modifier_index[clause];
+    if (!HAS_TWIN[clause]) return first;
     for (const clause_twin& twin : CLAUSE_TWINS) {
         if (twin.clause == clause && twin.command == opcode) return static_cast<std::int16_t>(first + 1);
     }
