@@ -66,7 +66,10 @@ install(FILES ${PROJECT_BINARY_DIR}/keldrave.pc DESTINATION ${KELDRAVE_PC_DIR})
 # Debian installs manual pages gzip-compressed. The page is compressed at
 # build time with -n, so the archive carries neither a name nor a time stamp
 # and two builds give the same bytes. Without gzip it is installed as it is.
-set(KELDRAVE_MAN_SOURCE ${PROJECT_SOURCE_DIR}/man/keldrave.1)
+# The page carries the project's version in its title line, from the one
+# VERSION in project(), as the binary and the package do.
+configure_file(${PROJECT_SOURCE_DIR}/man/keldrave.1.in ${PROJECT_BINARY_DIR}/man-source/keldrave.1 @ONLY)
+set(KELDRAVE_MAN_SOURCE ${PROJECT_BINARY_DIR}/man-source/keldrave.1)
 find_program(KELDRAVE_GZIP gzip)
 mark_as_advanced(KELDRAVE_GZIP)
 if(KELDRAVE_GZIP)
