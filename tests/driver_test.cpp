@@ -586,17 +586,7 @@ std::ostream& operator<<(std::ostream& os, const command_case& c) { return os <<
 
 // The case's description as a test name: its words joined by underscores.
 std::string case_name(const ::testing::TestParamInfo<command_case>& info) {
-    std::string name;
-    for (const char ch : info.param.what) {
-        const bool word = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-        if (word) {
-            name += ch;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
+    return test_name(info.param.what);
 }
 
 class CommandLine : public DriverRun, public ::testing::WithParamInterface<command_case> {};

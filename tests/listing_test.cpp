@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "driver/listing.h"
-#include "reader/memory_input.h"
 #include "support/fox_builder.h"
 
 namespace keldrave::test {
@@ -118,15 +117,7 @@ TEST_P(ListingMarks, TheDamageWhereItIsMet) {
 }
 
 std::string case_name(const ::testing::TestParamInfo<marking_case>& info) {
-    std::string name;
-    for (const char ch : info.param.fault) {
-        if (std::isalnum(static_cast<unsigned char>(ch))) {
-            name += ch;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    return name;
+    return test_name(info.param.fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ListingMarks, ::testing::ValuesIn(cases()), case_name);

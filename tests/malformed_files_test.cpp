@@ -181,18 +181,6 @@ std::vector<malformed_case> cases() {
     };
 }
 
-// The transcript without the banner that ends every run.
-std::string before_banner(const std::string& console) {
-    constexpr std::string_view COMPLETE =
-        "\n\n         K E L D R A V E  execution complete \n\n         ___________________________________ \n\n";
-    constexpr std::string_view TERMINATED =
-        "         K E L D R A V E  execution terminated\n\n         ___________________________________ \n\n\n";
-    for (const std::string_view banner : {COMPLETE, TERMINATED}) {
-        if (console.ends_with(banner)) return console.substr(0, console.size() - banner.size());
-    }
-    return console;
-}
-
 class MalformedFile : public ::testing::TestWithParam<malformed_case> {};
 
 TEST_P(MalformedFile, EndsAsExpected) {
@@ -212,17 +200,7 @@ TEST_P(MalformedFile, EndsAsExpected) {
 }
 
 std::string case_name(const ::testing::TestParamInfo<malformed_case>& info) {
-    std::string name;
-    for (const char ch : info.param.fault) {
-        const bool word = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-        if (word) {
-            name += ch;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
+    return test_name(info.param.fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MalformedFile, ::testing::ValuesIn(cases()), case_name);

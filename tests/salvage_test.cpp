@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "driver/salvage.h"
-#include "reader/memory_input.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
 
@@ -165,18 +164,6 @@ std::vector<salvage_case> cases() {
     };
 }
 
-// The transcript without the banner that ends every run.
-std::string before_banner(const std::string& console) {
-    constexpr std::string_view COMPLETE =
-        "\n\n         K E L D R A V E  execution complete \n\n         ___________________________________ \n\n";
-    constexpr std::string_view TERMINATED =
-        "         K E L D R A V E  execution terminated\n\n         ___________________________________ \n\n\n";
-    for (const std::string_view banner : {COMPLETE, TERMINATED}) {
-        if (console.ends_with(banner)) return console.substr(0, console.size() - banner.size());
-    }
-    return console;
-}
-
 class SalvageFile : public ::testing::TestWithParam<salvage_case> {};
 
 TEST_P(SalvageFile, RecoversWhatIsThere) {
@@ -199,17 +186,7 @@ TEST_P(SalvageFile, RecoversWhatIsThere) {
 }
 
 std::string case_name(const ::testing::TestParamInfo<salvage_case>& info) {
-    std::string name;
-    for (const char ch : info.param.fault) {
-        const bool word = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-        if (word) {
-            name += ch;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
+    return test_name(info.param.fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SalvageFile, ::testing::ValuesIn(cases()), case_name);

@@ -187,6 +187,31 @@ run_result run_bytes(const bytes& input) {
     return r;
 }
 
+std::string test_name(std::string_view description) {
+    std::string name;
+    for (const char ch : description) {
+        const bool word = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (word) {
+            name += ch;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+std::string before_banner(const std::string& console) {
+    constexpr std::string_view COMPLETE =
+        "\n\n         K E L D R A V E  execution complete \n\n         ___________________________________ \n\n";
+    constexpr std::string_view TERMINATED =
+        "         K E L D R A V E  execution terminated\n\n         ___________________________________ \n\n\n";
+    for (const std::string_view banner : {COMPLETE, TERMINATED}) {
+        if (console.ends_with(banner)) return console.substr(0, console.size() - banner.size());
+    }
+    return console;
+}
+
 std::string captured_line::text() {
     flush_output(line.buffer);
     return out.text();

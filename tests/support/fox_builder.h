@@ -93,6 +93,12 @@ std::vector<name> loaded_names(const std::vector<std::string>& list);
 // lower-casing is applied) from a fresh block state, and returns the text.
 std::string decode_records(const bytes& code_bytes, const std::vector<std::string>& names = {});
 
+// A table row's description as a test name: its words joined by underscores.
+std::string test_name(std::string_view description);
+
+// A transcript without the banner that ends every run, complete or terminated.
+std::string before_banner(const std::string& console);
+
 // An output that keeps what is written to it.
 class captured_output final : public output {
 public:
