@@ -17,7 +17,6 @@
 #include "driver/transcript.h"
 #include "keldrave/keldrave.h"
 #include "output/output_buffer.h"
-#include "reader/memory_input.h"
 #include "reader/reader.h"
 #include "reconstruct/line_decoder.h"
 

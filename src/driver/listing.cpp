@@ -11,7 +11,6 @@
 #include "driver/file_io.h"
 #include "output/output_buffer.h"
 #include "reader/container_walk.h"
-#include "reader/memory_input.h"
 #include "reader/reader.h"
 #include "reconstruct/code_stream.h"
 #include "reconstruct/line_decoder.h"

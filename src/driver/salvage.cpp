@@ -14,7 +14,6 @@
 #include "driver/transcript.h"
 #include "output/output_buffer.h"
 #include "reader/container_walk.h"
-#include "reader/memory_input.h"
 #include "reader/reader.h"
 #include "reconstruct/line_decoder.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "reader/memory_input.h"
 #include "reader/reader.h"
 
 namespace keldrave {

@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "keldrave/keldrave.h"
 #include "reader/name.h"
 
 namespace keldrave {
@@ -73,6 +75,12 @@ struct container_walk {
 };
 
 container_walk walk_container(std::span<const std::uint8_t> file);
+
+// Every byte of an opened input from its start, for the modes that go back
+// and forth over a damaged file; nothing when it cannot be positioned or
+// there is no memory for it. A read error ends the bytes, as it ends them
+// for the classic run.
+std::optional<std::vector<std::uint8_t>> read_whole(input& in);
 
 // A name's text as it may be shown on a console or in a PROCEDURE line:
 // bytes below 0x20 become '?', so a damaged name cannot move the cursor,
