@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "output/line_writer.h"
-#include "reconstruct/string_stack.h"
+#include "reconstruct/text_chain.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
@@ -164,14 +164,16 @@ void match_udfs(expression_builder& e, token_element& call) {
     claim(e, e.free_count - 1);
 }
 
-// Puts a text on the stack of the value that an operand begins with.
+// Places a text in front of the value that an operand begins with.
 void push_before(expression_builder& e, std::int16_t value, std::string_view text) {
-    if (value != NO_VALUE && !text.empty()) push(e.stack, static_cast<std::size_t>(value), text);
+    if (value != NO_VALUE && !text.empty()) place_before(e.chain, static_cast<std::size_t>(value), text, LINE_LIMIT);
 }
 
-void add_writer(expression_builder& e, std::string_view text, std::size_t c, write_step step) {
-    e.writers[e.writer_count++] = expression_writer{text, static_cast<std::int16_t>(c), step};
-}
+// The ")" that ends a call's argument list, outside the column count.
+constexpr padded_text CALL_CLOSE = pad(")");
+
+void add_suffix(expression_builder& e, std::string_view text) { append_other(e.chain, text, LINE_LIMIT); }
+void add_call_close(expression_builder& e) { append_other(e.chain, view(CALL_CLOSE), NO_LIMIT); }
 
 // Keeps a text in value_texts.
 std::string_view keep_text(expression_builder& e, std::string_view text) {
@@ -211,29 +213,28 @@ std::string_view keep_name(expression_builder& e, std::span<const name> names, s
 // first. An operator or call whose operands are missing pushes nothing for
 // them.
 
-void place_value(expression_builder& e, std::size_t c, std::string_view text, write_step step) {
-    clear_stack(e.stack, c);
+void place_value(expression_builder& e, std::size_t c, std::string_view text) {
     push_operand(e, static_cast<std::int16_t>(c));
-    add_writer(e, text, c, step);
+    append_value(e.chain, c, text, LINE_LIMIT);
 }
 
-void place_binary(expression_builder& e, std::size_t c, const operator_texts& op) {
+void place_binary(expression_builder& e, const operator_texts& op) {
     const std::int16_t second = pop_operand(e);
     const std::int16_t first = pop_operand(e);
     push_before(e, first, view(op.prefix_1));
     push_before(e, second, view(op.prefix_2));
     push_operand(e, first);
-    if (op.suffix.size != 0) add_writer(e, view(op.suffix), c, write_step::suffix);
+    if (op.suffix.size != 0) add_suffix(e, view(op.suffix));
 }
 
-void place_unary(expression_builder& e, std::size_t c, const operator_texts& op) {
+void place_unary(expression_builder& e, const operator_texts& op) {
     push_before(e, top_operand(e), view(op.prefix_1));
-    if (op.suffix.size != 0) add_writer(e, view(op.suffix), c, write_step::suffix);
+    if (op.suffix.size != 0) add_suffix(e, view(op.suffix));
 }
 
 // Arguments past the first get a comma, the first the call's opening; the
 // call's value begins where its first argument does.
-void place_call(expression_builder& e, const token_element& call, std::size_t c, std::span<const name> names) {
+void place_call(expression_builder& e, const token_element& call, std::span<const name> names) {
     for (int k = call.data; k > 1; --k) push_before(e, pop_operand(e), view(COMMA));
     const std::int16_t first = top_operand(e);
     if (code_of(call) == CODE_CALL_NAME) {
@@ -242,22 +243,23 @@ void place_call(expression_builder& e, const token_element& call, std::size_t c,
     } else {
         push_before(e, first, view(CALL_OPENINGS[code_of(call)]));
     }
-    add_writer(e, {}, c, write_step::close);
+    add_call_close(e);
 }
 
 // A call settled with its pairing: a value when it has no arguments, a
 // call around the values in front of it otherwise.
 int place_function(expression_builder& e, const token_element& call, std::size_t c, std::span<const name> names) {
     if (call.type == token_type::niladic) {
-        place_value(e, c, fixed_text(code_of(call)), write_step::value);
+        place_value(e, c, fixed_text(code_of(call)));
         return 1;
     }
     if (call.data == 0) {
         // A name call without arguments: "name(" and its ")".
-        place_value(e, c, keep_formatted(e, call.position, names), write_step::value_then_close);
+        place_value(e, c, keep_formatted(e, call.position, names));
+        add_call_close(e);
         return 1;
     }
-    place_call(e, call, c, names);
+    place_call(e, call, names);
     return call.data > 1 ? 1 - call.data : 0;
 }
 
@@ -272,18 +274,18 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
     switch (kind.how) {
         case element_class::mark: e.free_marks[e.free_count++] = {c, values}; break;
         case element_class::name:
-            place_value(e, c, keep_name(e, names, read_u16(position + 1)), write_step::value);
+            place_value(e, c, keep_name(e, names, read_u16(position + 1)));
             ++values;
             break;
         case element_class::formatted:
-            place_value(e, c, keep_formatted(e, position, names), write_step::value);
+            place_value(e, c, keep_formatted(e, position, names));
             ++values;
             break;
         case element_class::binary:
-            place_binary(e, c, *kind.op);
+            place_binary(e, *kind.op);
             --values;
             break;
-        case element_class::unary: place_unary(e, c, *kind.op); break;
+        case element_class::unary: place_unary(e, *kind.op); break;
         case element_class::niladic:
         case element_class::fixed_call: {
             const token_element call{kind.type, kind.data, position};
@@ -318,34 +320,30 @@ void close_cursor(line_output& o, const expression_cursor& k) {
     o.line_length = k.line_length;
 }
 
-// writef_padded through the cursor: a text that fits on the line and in
-// the buffer is moved here, any other one by writef_padded itself.
-void put_padded(line_output& o, expression_cursor& k, std::string_view text) {
-    const int string_length = static_cast<int>(text.size());
-    if (k.line_length + string_length > LINE_LIMIT || OUTPUT_BYTES - k.fill < text.size()) [[unlikely]] {
+// Writes one text through the cursor: a text that fits before its column
+// limit and in the buffer is moved here, any other one by the line writer.
+void put_piece(line_output& o, expression_cursor& k, const text_piece& piece) {
+    const std::size_t size = piece.size;
+    if (k.line_length + static_cast<int>(size) > piece.limit || OUTPUT_BYTES - k.fill < size) [[unlikely]] {
         close_cursor(o, k);
-        writef_padded(o, text);
+        if (piece.limit == NO_LIMIT) {
+            // A ")" that finds the buffer full.
+            flush_output(o.buffer);
+            o.buffer.text[o.buffer.fill++] = ')';
+            o.line_length = add16(o.line_length, 1);
+        } else {
+            writef_padded(o, std::string_view(piece.text, size));
+        }
         k = open_cursor(o);
         return;
     }
-    if (text.size() <= PADDED_BYTES) {
-        std::memcpy(k.text + k.fill, text.data(), PADDED_BYTES);
+    if (size <= PADDED_BYTES) {
+        std::memcpy(k.text + k.fill, piece.text, PADDED_BYTES);
     } else {
-        std::memcpy(k.text + k.fill, text.data(), text.size());
+        std::memcpy(k.text + k.fill, piece.text, size);
     }
-    k.fill += text.size();
-    k.line_length = add16(k.line_length, string_length);
-}
-
-// The ")" that ends a call's argument list, outside the column count.
-void put_call_close(line_output& o, expression_cursor& k) {
-    if (k.fill == OUTPUT_BYTES) [[unlikely]] {
-        close_cursor(o, k);
-        flush_output(o.buffer);
-        k = open_cursor(o);
-    }
-    k.text[k.fill++] = ')';
-    k.line_length = add16(k.line_length, 1);
+    k.fill += size;
+    k.line_length = add16(k.line_length, static_cast<int>(size));
 }
 
 }  // namespace
@@ -355,9 +353,8 @@ void begin_expression(expression_builder& e) {
     e.depth = 0;
     e.values = 0;
     e.free_count = 0;
-    e.writer_count = 0;
     e.value_text_fill = 0;
-    reset_stack(e.stack);
+    reset_chain(e.chain);
 }
 
 namespace {
@@ -395,30 +392,22 @@ namespace {
 }
 
 void write_expression(expression_builder& e, line_output& o) {
-    if (e.writer_count == 0) return;
+    const text_chain& chain = e.chain;
+    std::int16_t piece = first_piece(chain);
+    if (piece == CHAIN_END) return;
     // Only the first text can get a blank in front, when it is a value's:
     // every later one follows an operand or a closing of the same expression.
-    const write_step first = e.writers[0].step;
-    if (first == write_step::value || first == write_step::value_then_close) {
+    if (chain.opens_with_value) {
         o.current_write = write_class::operand;
         write_space(o);
     }
     o.last_write = write_class::operand;
     o.last_exp = o.current_exp;
     expression_cursor k = open_cursor(o);
-    for (const expression_writer& step : std::span(e.writers).first(e.writer_count)) {
-        switch (step.step) {
-            case write_step::close: put_call_close(o, k); break;
-            case write_step::suffix: put_padded(o, k, step.text); break;
-            case write_step::value:
-            case write_step::value_then_close: {
-                const auto c = static_cast<std::size_t>(step.element);
-                while (const auto text = pop(e.stack, c)) put_padded(o, k, *text);
-                put_padded(o, k, step.text);
-                if (step.step == write_step::value_then_close) put_call_close(o, k);
-                break;
-            }
-        }
+    while (piece != CHAIN_END) {
+        const text_piece& p = chain.pieces[static_cast<std::size_t>(piece)];
+        put_piece(o, k, p);
+        piece = p.next;
     }
     close_cursor(o, k);
 }

@@ -12,28 +12,17 @@
 #include "output/output_buffer.h"
 #include "reader/name.h"
 #include "reconstruct/code_stream.h"
-#include "reconstruct/string_stack.h"
+#include "reconstruct/text_chain.h"
 
 namespace keldrave {
-
-// What the writer does for one element that writes: a value's stacked
-// texts and its own, a closing ")" outside the column count, or an
-// operator's suffix.
-enum class write_step : std::uint8_t { value, value_then_close, close, suffix };
-
-struct expression_writer {
-    std::string_view text;  // the value's or the suffix's text
-    std::int16_t element;
-    write_step step;
-};
 
 // A value's text is at most a number of 639 characters, so the texts of a
 // full expression fit.
 inline constexpr std::size_t TEXT_BYTES_PER_VALUE = NUMBER_TEXT_SIZE;
 
 // The expression being gathered, with everything settled as its elements
-// arrive: the calls paired with their marks, the texts placed in front of
-// their values, and the steps of the writer.
+// arrive: the calls paired with their marks, and its texts chained in the
+// order in which they are written.
 struct expression_builder {
     std::size_t tokens = 0;  // elements gathered so far, fewer than TOKEN_ELEMENTS
 
@@ -53,16 +42,12 @@ struct expression_builder {
     std::array<free_mark, TOKEN_ELEMENTS> free_marks;
     std::size_t free_count = 0;
 
-    // The elements that write something, in list order.
-    std::array<expression_writer, TOKEN_ELEMENTS> writers;
-    std::size_t writer_count = 0;
-
     // The names and formatted values of the expression, each kept where its
     // first PADDED_BYTES bytes may be read whatever its length.
     std::array<char, TOKEN_ELEMENTS * TEXT_BYTES_PER_VALUE + PADDED_BYTES> value_texts;
     std::size_t value_text_fill = 0;
 
-    string_stack stack;
+    text_chain chain;
 };
 
 // Starts gathering an expression: no elements, nothing paired or placed.
