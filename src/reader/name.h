@@ -26,20 +26,29 @@ constexpr char lower_name_byte(int byte) {
 // The text of a record: its bytes up to the first zero. Names are written
 // for most items of a program, so the zero is found in two words at once
 // rather than byte by byte; a zero byte sets the top bit of its byte in
-// (w - 0x01...01) & ~w & 0x80...80, and the lowest bit set marks the first.
+// (w - 0x01...01) & ~w & 0x80...80, and the lowest bit set marks the first
+// (a bit above it may be set by the borrow, never one below). Bytes 0 to 2
+// are searched in the first word and bytes 3 to 10 in the second, which
+// always holds the terminating zero; a sentinel bit in each word tells the
+// compiler that neither count is of an empty word, so no branch is taken on
+// the name's length.
 [[gnu::always_inline]] inline std::string_view name_text(const name& record) {
     const char* text = record.name.data();
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ONES = 0x0101010101010101;
         constexpr std::uint64_t HIGHS = 0x8080808080808080;
+        constexpr std::uint64_t FIRST_THREE = 0x0000000000808080;
+        constexpr std::uint64_t SENTINEL = std::uint64_t{1} << 63;
         std::uint64_t first = 0;   // bytes 0 to 7
         std::uint64_t second = 0;  // bytes 3 to 10, the terminating zero included
         static_assert(sizeof record.name == 3 + sizeof second);
         std::memcpy(&first, text, sizeof first);
         std::memcpy(&second, text + 3, sizeof second);
-        const auto in_first = static_cast<std::size_t>(std::countr_zero((first - ONES) & ~first & HIGHS) / 8);
-        const auto in_second = static_cast<std::size_t>(3 + std::countr_zero((second - ONES) & ~second & HIGHS) / 8);
-        return {text, in_first < 8 ? in_first : std::min(in_second, NAME_BYTES)};
+        const std::uint64_t zeros_first = (first - ONES) & ~first & FIRST_THREE;
+        const std::uint64_t zeros_second = (second - ONES) & ~second & HIGHS;
+        const auto in_first = static_cast<std::size_t>(std::countr_zero(zeros_first | SENTINEL) / 8);
+        const auto in_second = static_cast<std::size_t>(3 + std::countr_zero(zeros_second | SENTINEL) / 8);
+        return {text, zeros_first != 0 ? in_first : std::min(in_second, NAME_BYTES)};
     } else {
         const auto* zero = static_cast<const char*>(std::memchr(text, '\0', NAME_BYTES));
         return {text, zero != nullptr ? static_cast<std::size_t>(zero - text) : NAME_BYTES};
