@@ -93,7 +93,10 @@ std::size_t format_fixed(double value, int decimals, std::span<char> text) {
         // At most 20 digits, the zero in front of the point among them. Each
         // part is moved as DIGITS_END bytes of the row, which lie within it;
         // sign, integer part, point and the moved bytes fit in the 48 of text.
-        std::array<char, 2 * DIGITS_END> row{};
+        // Only the row's second half, which the moves read past the digits, is
+        // filled: with two stores, not the loop of a whole-row fill.
+        std::array<char, 2 * DIGITS_END> row;
+        std::memset(row.data() + DIGITS_END, '0', DIGITS_END);
         const auto places = static_cast<std::size_t>(decimals);
         const char* first = digit_row(row, digits, places + 1);
         const auto whole_digits = static_cast<std::size_t>(row.data() + DIGITS_END - first) - places;
