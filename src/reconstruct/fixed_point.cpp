@@ -1,5 +1,6 @@
 #include "reconstruct/fixed_point.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -52,40 +53,78 @@ bool scaled_digits(std::uint64_t bits, int decimals, std::uint64_t& digits) {
     return true;
 }
 
-constexpr std::string_view DIGIT_PAIRS =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Room in front of the digits' end in a digit row: more than the 20 digits
 // of a 64-bit number.
 constexpr std::size_t DIGITS_END = 24;
 
-// Writes the decimal digits of `digits` into `row` so that they end at
-// DIGITS_END, zero-padded on the left to at least `at_least` digits (at most
-// DIGITS_END), and returns where they start. The digits are put in place
-// from the last one back, two at a time.
-char* digit_row(std::array<char, 2 * DIGITS_END>& row, std::uint64_t digits, std::size_t at_least) {
-    char* first = row.data() + DIGITS_END;
-    while (digits >= 100) {
-        first -= 2;
-        std::memcpy(first, DIGIT_PAIRS.data() + (digits % 100) * 2, 2);
-        digits /= 100;
-    }
-    if (digits >= 10) {
-        first -= 2;
-        std::memcpy(first, DIGIT_PAIRS.data() + digits * 2, 2);
+constexpr std::uint64_t EIGHT_DIGITS = 100'000'000;
+constexpr std::uint64_t SIXTEEN_DIGITS = EIGHT_DIGITS * EIGHT_DIGITS;
+
+// The eight decimal digits of `value` (below 10^8), leading zeros included,
+// as byte values 0 to 9, the first digit in the lowest byte. The value is
+// split into two halves of four digits, each half into two pairs and each
+// pair into two digits, each step in all lanes of the word at once: for a
+// lane below 10^4, (x * 10486) >> 20 is x / 100, and for one below 100,
+// (x * 103) >> 10 is x / 10. What a shift carries into the lane below lies
+// above the bits the mask keeps.
+constexpr std::uint64_t digit_bytes(std::uint64_t value) {
+    std::uint64_t x = (value / 10'000) | ((value % 10'000) << 32);
+    const std::uint64_t hundreds = ((x * 10'486) >> 20) & 0x0000'007F'0000'007F;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F'000F'000F'000F;
+    return tens | ((x - tens * 10) << 8);
+}
+
+// Digits of digit_bytes without its leading zeros; 0 for the value 0.
+constexpr std::size_t significant_digits(std::uint64_t bytes) {
+    return 8 - static_cast<std::size_t>(std::countr_zero(bytes)) / 8;
+}
+
+// Stores the eight digits of digit_bytes as characters at `to`.
+inline void store_digits(char* to, std::uint64_t bytes) {
+    const std::uint64_t characters = bytes | 0x3030'3030'3030'3030;  // '0' in every byte
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, &characters, sizeof characters);
     } else {
-        *--first = static_cast<char>('0' + digits);
+        for (std::size_t i = 0; i < 8; ++i) to[i] = static_cast<char>(characters >> (8 * i));
     }
-    char* const least = row.data() + DIGITS_END - at_least;
-    while (first > least) *--first = '0';
-    return first;
+}
+
+// Writes the decimal digits of `digits` into `row` so that they end at
+// DIGITS_END, with zeros in front of them up to the row's start, and returns
+// where they start when zero-padded on the left to at least `at_least`
+// digits (at most DIGITS_END). The digits are made eight at a time.
+char* digit_row(std::array<char, 2 * DIGITS_END>& row, std::uint64_t digits, std::size_t at_least) {
+    static_assert(DIGITS_END == 24, "three chunks of eight digits end at DIGITS_END");
+    char* const zone = row.data();
+    store_digits(zone, 0);
+    store_digits(zone + 8, 0);
+    std::size_t count = 0;
+    if (digits < EIGHT_DIGITS) {
+        const std::uint64_t low = digit_bytes(digits);
+        store_digits(zone + 16, low);
+        count = significant_digits(low);
+    } else if (digits < SIXTEEN_DIGITS) {
+        const std::uint64_t middle = digit_bytes(digits / EIGHT_DIGITS);
+        store_digits(zone + 8, middle);
+        store_digits(zone + 16, digit_bytes(digits % EIGHT_DIGITS));
+        count = 8 + significant_digits(middle);
+    } else {
+        const std::uint64_t high = digit_bytes(digits / SIXTEEN_DIGITS);
+        const std::uint64_t rest = digits % SIXTEEN_DIGITS;
+        store_digits(zone, high);
+        store_digits(zone + 8, digit_bytes(rest / EIGHT_DIGITS));
+        store_digits(zone + 16, digit_bytes(rest % EIGHT_DIGITS));
+        count = 16 + significant_digits(high);
+    }
+    return row.data() + DIGITS_END - std::max(count, at_least);
 }
 
 }  // namespace
 
-std::size_t format_fixed(double value, int decimals, std::span<char> text) {
+// Kept out of line: made part of the decoder's per-item routine, it takes
+// registers from that routine's loop, which costs more than the call.
+[[gnu::noinline]] std::size_t format_fixed(double value, int decimals, std::span<char> text) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     std::uint64_t digits = 0;
     if (decimals >= 0 && decimals < static_cast<int>(POWERS_OF_TEN.size()) && text.size() >= 48 &&
