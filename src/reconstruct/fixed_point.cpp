@@ -35,8 +35,21 @@ bool scaled_digits(std::uint64_t bits, int decimals, std::uint64_t& digits) {
         mantissa |= std::uint64_t{1} << 52;
         exponent = exponent_field - 1075;
     }
+    const std::uint64_t power = POWERS_OF_TEN[static_cast<std::size_t>(decimals)];
+    // The constants of programs are mostly small numbers with few decimals:
+    // value and scaled value below 2^64, where the same rounding is done on
+    // 64-bit words.
+    if (std::uint64_t scaled = 0; exponent < 0 && exponent > -64 && !__builtin_mul_overflow(mantissa, power, &scaled)) {
+        const int shift = -exponent;
+        std::uint64_t whole = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+        digits = whole;
+        return true;
+    }
     // mantissa < 2^53 and 10^decimals < 2^64: the product stays below 2^117.
-    const wide scaled = wide{mantissa} * POWERS_OF_TEN[static_cast<std::size_t>(decimals)];
+    const wide scaled = wide{mantissa} * power;
     wide whole = 0;
     if (exponent >= 0) {
         if (exponent > 10) return false;
