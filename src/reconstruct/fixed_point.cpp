@@ -133,27 +133,44 @@ char* digit_row(std::array<char, 2 * DIGITS_END>& row, std::uint64_t digits, std
     return row.data() + DIGITS_END - std::max(count, at_least);
 }
 
+// Moves the digits of a formatted text of `length` characters, which fits
+// in `text` when it is `width` long, to make it that long with zeros between
+// them and any sign.
+std::size_t pad_with_zeros(std::span<char> text, std::size_t length, std::size_t width) {
+    if (length == 0 || length >= width) return length;
+    const std::size_t sign = text[0] == '-' ? 1 : 0;
+    const std::size_t zeros = width - length;
+    std::memmove(text.data() + sign + zeros, text.data() + sign, length - sign);
+    std::memset(text.data() + sign, '0', zeros);
+    return width;
+}
+
 }  // namespace
 
 // Kept out of line: made part of the decoder's per-item routine, it takes
 // registers from that routine's loop, which costs more than the call.
-[[gnu::noinline]] std::size_t format_fixed(double value, int decimals, std::span<char> text) {
+[[gnu::noinline]] std::size_t format_fixed(double value, std::size_t width, int decimals, std::span<char> text) {
+    if (width > text.size()) return 0;
     const auto bits = std::bit_cast<std::uint64_t>(value);
     std::uint64_t digits = 0;
-    if (decimals >= 0 && decimals < static_cast<int>(POWERS_OF_TEN.size()) && text.size() >= 48 &&
+    if (decimals >= 0 && decimals < static_cast<int>(POWERS_OF_TEN.size()) && text.size() >= 2 * DIGITS_END + 2 &&
         scaled_digits(bits, decimals, digits)) {
-        // At most 20 digits, the zero in front of the point among them. Each
-        // part is moved as DIGITS_END bytes of the row, which lie within it;
-        // sign, integer part, point and the moved bytes fit in the 48 of text.
-        // Only the row's second half, which the moves read past the digits, is
+        // The digits, the zero in front of the point and any zeros the width
+        // asks for are taken from the row, up to DIGITS_END of them. Each part
+        // is moved as DIGITS_END bytes of the row, which lie within it; sign,
+        // integer part, point and the moved bytes fit in the 50 of text. Only
+        // the row's second half, which the moves read past the digits, is
         // filled: with two stores, not the loop of a whole-row fill.
         std::array<char, 2 * DIGITS_END> row;
         std::memset(row.data() + DIGITS_END, '0', DIGITS_END);
         const auto places = static_cast<std::size_t>(decimals);
-        const char* first = digit_row(row, digits, places + 1);
+        const std::size_t sign = bits >> 63;
+        const std::size_t point = places > 0 ? 1 : 0;
+        const std::size_t wanted = width > sign + point ? width - sign - point : 0;
+        const char* first = digit_row(row, digits, std::clamp(wanted, places + 1, DIGITS_END));
         const auto whole_digits = static_cast<std::size_t>(row.data() + DIGITS_END - first) - places;
         std::size_t length = 0;
-        if ((bits >> 63) != 0) text[length++] = '-';
+        if (sign != 0) text[length++] = '-';
         std::memcpy(text.data() + length, first, DIGITS_END);
         length += whole_digits;
         if (places > 0) {
@@ -161,11 +178,11 @@ char* digit_row(std::array<char, 2 * DIGITS_END>& row, std::uint64_t digits, std
             std::memcpy(text.data() + length, first + whole_digits, DIGITS_END);
             length += places;
         }
-        return length;
+        return pad_with_zeros(text, length, width);
     }
     const auto [end, error] =
         std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
-    return error == std::errc{} ? static_cast<std::size_t>(end - text.data()) : 0;
+    return error == std::errc{} ? pad_with_zeros(text, static_cast<std::size_t>(end - text.data()), width) : 0;
 }
 
 }  // namespace keldrave

@@ -65,17 +65,7 @@ std::size_t double_digits(char* to, double double_nbr, std::uint8_t display_leng
         if (length <= 0) return 0;
         return std::min<std::size_t>(static_cast<std::size_t>(length), NUMBER_TEXT_SIZE - 1);
     }
-    auto length = format_fixed(double_nbr, display_dec, std::span<char>(to, NUMBER_TEXT_SIZE));
-    if (length == 0) return 0;
-    if (length < display_length) {
-        const bool negative = *to == '-';
-        char* digits = to + (negative ? 1 : 0);
-        const std::size_t zeros = display_length - length;
-        std::memmove(digits + zeros, digits, length - static_cast<std::size_t>(digits - to));
-        std::memset(digits, '0', zeros);
-        length = display_length;
-    }
-    return length;
+    return format_fixed(double_nbr, display_length, display_dec, std::span<char>(to, NUMBER_TEXT_SIZE));
 }
 
 // A double in fixed point, formatted into number_text.
