@@ -263,19 +263,20 @@ std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::
 std::size_t format_operand(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr,
                            std::span<const name> names) {
     char* const text = to.data();
-    switch (token_ptr[0]) {
-        case CODE_CALL_NAME: {
-            const std::string_view called = name_at(names, read_u16(token_ptr + 1));
-            std::memcpy(text, called.data(), called.size());
-            text[called.size()] = '(';
-            return called.size() + 1;
-        }
-        case CODE_BYTE: return unsigned_digits(text, token_ptr[2], token_ptr[1]);
-        case CODE_WORD: return unsigned_digits(text, read_u16(token_ptr + 2), token_ptr[1]);
-        case CODE_DOUBLE: return double_digits(text, double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
-        case CODE_STRING: return put_quotes(text, copy_constant(text + 1, characters_of(token_ptr), token_ptr[1]));
-        default: return 0;
+    // Tested in the order of how common each item is in programs, as
+    // branches: a jump through a table costs more for so few cases.
+    const std::uint8_t code = token_ptr[0];
+    if (code == CODE_BYTE) return unsigned_digits(text, token_ptr[2], token_ptr[1]);
+    if (code == CODE_STRING) return put_quotes(text, copy_constant(text + 1, characters_of(token_ptr), token_ptr[1]));
+    if (code == CODE_DOUBLE) return double_digits(text, double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
+    if (code == CODE_WORD) return unsigned_digits(text, read_u16(token_ptr + 2), token_ptr[1]);
+    if (code == CODE_CALL_NAME) {
+        const std::string_view called = name_at(names, read_u16(token_ptr + 1));
+        std::memcpy(text, called.data(), called.size());
+        text[called.size()] = '(';
+        return called.size() + 1;
     }
+    return 0;
 }
 
 // The formatting and the writing are made part of this routine, which is
