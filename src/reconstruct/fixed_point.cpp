@@ -133,6 +133,54 @@ char* digit_row(std::array<char, 2 * DIGITS_END>& row, std::uint64_t digits, std
     return row.data() + DIGITS_END - std::max(count, at_least);
 }
 
+// The text of the scaled `digits` with `places` decimals behind the point,
+// a minus sign in front when `sign` is 1, and its digits zero-padded on the
+// left to at least `at_least` (at most DIGITS_END, and more than `places`),
+// written at `text`, which has room for 50 characters.
+//
+// The digits are taken from the row. Each part is moved as DIGITS_END bytes
+// of the row, which lie within it; sign, integer part, point and the moved
+// bytes fit in the 50 of text. Only the row's second half, which the moves
+// read past the digits, is filled: with two stores, not the loop of a
+// whole-row fill.
+std::size_t fixed_from_row(char* text, std::uint64_t digits, std::size_t sign, std::size_t places,
+                           std::size_t at_least) {
+    std::array<char, 2 * DIGITS_END> row;
+    std::memset(row.data() + DIGITS_END, '0', DIGITS_END);
+    const char* first = digit_row(row, digits, at_least);
+    const auto whole_digits = static_cast<std::size_t>(row.data() + DIGITS_END - first) - places;
+    std::size_t length = 0;
+    if (sign != 0) text[length++] = '-';
+    std::memcpy(text + length, first, DIGITS_END);
+    length += whole_digits;
+    if (places > 0) {
+        text[length++] = '.';
+        std::memcpy(text + length, first + whole_digits, DIGITS_END);
+        length += places;
+    }
+    return length;
+}
+
+// As fixed_from_row, for digits below 10^8 and `at_least` at most 8, on a
+// little-endian machine: the digits are made in one word, and the integer
+// part and the decimals are each moved from it in one piece, as eight bytes
+// at most 18 bytes into `text`.
+std::size_t fixed_from_word(char* text, std::uint64_t digits, std::size_t sign, std::size_t places,
+                            std::size_t at_least) {
+    const std::uint64_t bytes = digit_bytes(digits);
+    const std::size_t count = std::max(significant_digits(bytes), at_least);
+    const std::uint64_t characters = bytes | 0x3030'3030'3030'3030;  // '0' in every byte
+    text[0] = '-';  // covered by the digits when there is no sign
+    const std::uint64_t whole = characters >> (8 * (8 - count));
+    std::memcpy(text + sign, &whole, sizeof whole);
+    if (places == 0) return sign + count;
+    const std::size_t point = sign + count - places;
+    text[point] = '.';
+    const std::uint64_t decimals = characters >> (8 * (8 - places));
+    std::memcpy(text + point + 1, &decimals, sizeof decimals);
+    return sign + count + 1;
+}
+
 // Moves the digits of a formatted text of `length` characters, which fits
 // in `text` when it is `width` long, to make it that long with zeros between
 // them and any sign.
@@ -156,29 +204,17 @@ std::size_t pad_with_zeros(std::span<char> text, std::size_t length, std::size_t
     if (decimals >= 0 && decimals < static_cast<int>(POWERS_OF_TEN.size()) && text.size() >= 2 * DIGITS_END + 2 &&
         scaled_digits(bits, decimals, digits)) {
         // The digits, the zero in front of the point and any zeros the width
-        // asks for are taken from the row, up to DIGITS_END of them. Each part
-        // is moved as DIGITS_END bytes of the row, which lie within it; sign,
-        // integer part, point and the moved bytes fit in the 50 of text. Only
-        // the row's second half, which the moves read past the digits, is
-        // filled: with two stores, not the loop of a whole-row fill.
-        std::array<char, 2 * DIGITS_END> row;
-        std::memset(row.data() + DIGITS_END, '0', DIGITS_END);
+        // asks for, up to DIGITS_END of them; zeros past those are filled in
+        // behind.
         const auto places = static_cast<std::size_t>(decimals);
         const std::size_t sign = bits >> 63;
         const std::size_t point = places > 0 ? 1 : 0;
         const std::size_t wanted = width > sign + point ? width - sign - point : 0;
-        const char* first = digit_row(row, digits, std::clamp(wanted, places + 1, DIGITS_END));
-        const auto whole_digits = static_cast<std::size_t>(row.data() + DIGITS_END - first) - places;
-        std::size_t length = 0;
-        if (sign != 0) text[length++] = '-';
-        std::memcpy(text.data() + length, first, DIGITS_END);
-        length += whole_digits;
-        if (places > 0) {
-            text[length++] = '.';
-            std::memcpy(text.data() + length, first + whole_digits, DIGITS_END);
-            length += places;
+        const std::size_t at_least = std::clamp(wanted, places + 1, DIGITS_END);
+        if (std::endian::native == std::endian::little && digits < EIGHT_DIGITS && at_least <= 8) {
+            return fixed_from_word(text.data(), digits, sign, places, at_least);
         }
-        return pad_with_zeros(text, length, width);
+        return pad_with_zeros(text, fixed_from_row(text.data(), digits, sign, places, at_least), width);
     }
     const auto [end, error] =
         std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
