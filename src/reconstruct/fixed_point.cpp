@@ -24,31 +24,11 @@ constexpr std::array<std::uint64_t, 20> POWERS_OF_TEN = [] {
 
 __extension__ typedef unsigned __int128 wide;  // holds 53-bit mantissas times 10^19
 
-// The value times 10^decimals, rounded to a whole number, ties to even: the
-// digits of the fixed-point text without its point. Computed exactly from
-// the double's bits; false when the result or the work would not fit.
-bool scaled_digits(std::uint64_t bits, int decimals, std::uint64_t& digits) {
-    const auto exponent_field = static_cast<int>((bits >> 52) & 0x7FF);
-    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    int exponent = -1074;  // subnormals: mantissa times 2^-1074
-    if (exponent_field != 0) {
-        mantissa |= std::uint64_t{1} << 52;
-        exponent = exponent_field - 1075;
-    }
-    const std::uint64_t power = POWERS_OF_TEN[static_cast<std::size_t>(decimals)];
-    // The constants of programs are mostly small numbers with few decimals:
-    // value and scaled value below 2^64, where the same rounding is done on
-    // 64-bit words.
-    if (std::uint64_t scaled = 0; exponent < 0 && exponent > -64 && !__builtin_mul_overflow(mantissa, power, &scaled)) {
-        const int shift = -exponent;
-        std::uint64_t whole = scaled >> shift;
-        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
-        digits = whole;
-        return true;
-    }
-    // mantissa < 2^53 and 10^decimals < 2^64: the product stays below 2^117.
+// As scaled_digits, for any exponent and power of ten: mantissa < 2^53 and
+// 10^decimals < 2^64, so the product stays below 2^117. Out of line, as the
+// rare case, so that the common one needs few registers.
+[[gnu::noinline]] bool scaled_digits_wide(std::uint64_t mantissa, int exponent, std::uint64_t power,
+                                          std::uint64_t& digits) {
     const wide scaled = wide{mantissa} * power;
     wide whole = 0;
     if (exponent >= 0) {
@@ -66,6 +46,34 @@ bool scaled_digits(std::uint64_t bits, int decimals, std::uint64_t& digits) {
     return true;
 }
 
+// The value times 10^decimals, rounded to a whole number, ties to even: the
+// digits of the fixed-point text without its point. Computed exactly from
+// the double's bits; false when the result or the work would not fit.
+bool scaled_digits(std::uint64_t bits, int decimals, std::uint64_t& digits) {
+    const auto exponent_field = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;  // subnormals: mantissa times 2^-1074
+    if (exponent_field != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = exponent_field - 1075;
+    }
+    const std::uint64_t power = POWERS_OF_TEN[static_cast<std::size_t>(decimals)];
+    // The constants of programs are mostly small numbers with few decimals:
+    // value and scaled value below 2^64, where the same rounding is done on
+    // 64-bit words.
+    std::uint64_t scaled = 0;
+    if (exponent >= 0 || exponent <= -64 || __builtin_mul_overflow(mantissa, power, &scaled)) {
+        return scaled_digits_wide(mantissa, exponent, power, digits);
+    }
+    const int shift = -exponent;
+    std::uint64_t whole = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+    digits = whole;
+    return true;
+}
+
 // Room in front of the digits' end in a digit row: more than the 20 digits
 // of a 64-bit number.
 constexpr std::size_t DIGITS_END = 24;
@@ -80,7 +88,7 @@ constexpr std::uint64_t SIXTEEN_DIGITS = EIGHT_DIGITS * EIGHT_DIGITS;
 // lane below 10^4, (x * 10486) >> 20 is x / 100, and for one below 100,
 // (x * 103) >> 10 is x / 10. What a shift carries into the lane below lies
 // above the bits the mask keeps.
-constexpr std::uint64_t digit_bytes(std::uint64_t value) {
+[[gnu::always_inline]] constexpr std::uint64_t digit_bytes(std::uint64_t value) {
     std::uint64_t x = (value / 10'000) | ((value % 10'000) << 32);
     const std::uint64_t hundreds = ((x * 10'486) >> 20) & 0x0000'007F'0000'007F;
     x = hundreds | ((x - hundreds * 100) << 16);
