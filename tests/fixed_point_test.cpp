@@ -95,7 +95,8 @@ TEST(FixedPoint, AgreesWithTheLibraryOnRandomValues) {
         if (value != value || value - value != 0) continue;  // not finite
         const int d = decimals(random);
         const int w = i % 3 == 0 ? width(random) : 0;
-        ASSERT_EQ(formatted(value, w, d), reference(value, w, d)) << std::hexfloat << value << " with " << d << " in " << w;
+        ASSERT_EQ(formatted(value, w, d), reference(value, w, d))
+            << std::hexfloat << value << " with " << d << " in " << w;
     }
 }
 

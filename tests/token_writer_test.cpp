@@ -155,7 +155,8 @@ TEST(TokenWriter, CharacterConstantsOfEveryLengthAreReadWhole) {
             ASSERT_EQ(operand_text(string_const(cut)), '"' + text.substr(0, at) + '"') << length << " at " << at;
             if (at == length / 2) {
                 EXPECT_EQ(written({"", string_const(cut), ""}), on_a_line(text.substr(0, at))) << "bare, " << length;
-                EXPECT_EQ(written({"", string_const(cut), "", true}), on_a_line('"' + text.substr(0, at) + '"')) << length;
+                EXPECT_EQ(written({"", string_const(cut), "", true}), on_a_line('"' + text.substr(0, at) + '"'))
+                    << length;
             }
         }
         EXPECT_EQ(written({"", string_const(text), ""}), on_a_line(text)) << "bare, " << length;

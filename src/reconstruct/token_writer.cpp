@@ -139,7 +139,9 @@ unsigned held_in(__m128i v, int valid) {
     const __m128i zeros = _mm_cmpeq_epi8(v, _mm_setzero_si128());
     const __m128i any = _mm_or_si128(_mm_or_si128(double_quotes, single_quotes), _mm_or_si128(brackets, zeros));
     if ((_mm_movemask_epi8(any) & valid) == 0) return 0;
-    const auto holds = [valid](__m128i found, unsigned bit) { return (_mm_movemask_epi8(found) & valid) != 0 ? bit : 0u; };
+    const auto holds = [valid](__m128i found, unsigned bit) {
+        return (_mm_movemask_epi8(found) & valid) != 0 ? bit : 0u;
+    };
     return holds(double_quotes, HOLDS_DOUBLE_QUOTE) | holds(single_quotes, HOLDS_SINGLE_QUOTE) |
            holds(brackets, HOLDS_BRACKET) | holds(zeros, HOLDS_ZERO);
 }
