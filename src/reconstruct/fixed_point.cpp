@@ -172,7 +172,7 @@ std::size_t fixed_from_row(char* text, std::uint64_t digits, std::size_t sign, s
 // As fixed_from_row, for digits below 10^8 and `at_least` at most 8, on a
 // little-endian machine: the digits are made in one word, and the integer
 // part and the decimals are each moved from it in one piece, as eight bytes
-// at most 18 bytes into `text`.
+// that end within the first 18 of `text`.
 std::size_t fixed_from_word(char* text, std::uint64_t digits, std::size_t sign, std::size_t places,
                             std::size_t at_least) {
     const std::uint64_t bytes = digit_bytes(digits);

@@ -90,7 +90,7 @@ constexpr unsigned HOLDS_ZERO = 8;
 constexpr std::array<std::array<char, 2>, 8> QUOTES = [] {
     std::array<std::array<char, 2>, 8> quotes{};
     for (unsigned held = 0; held < quotes.size(); ++held) {
-        if ((held & HOLDS_DOUBLE_QUOTE) == 0 || held == 7) {
+        if ((held & HOLDS_DOUBLE_QUOTE) == 0 || held == (HOLDS_DOUBLE_QUOTE | HOLDS_SINGLE_QUOTE | HOLDS_BRACKET)) {
             quotes[held] = {'"', '"'};
         } else if ((held & HOLDS_SINGLE_QUOTE) == 0) {
             quotes[held] = {'\'', '\''};
@@ -101,6 +101,7 @@ constexpr std::array<std::array<char, 2>, 8> QUOTES = [] {
     return quotes;
 }();
 
+// The delimiter that each byte is, as its bit; 0 for any other byte.
 constexpr std::array<std::uint8_t, 256> DELIMITER_BITS = [] {
     std::array<std::uint8_t, 256> bits{};
     bits['"'] = HOLDS_DOUBLE_QUOTE;
@@ -147,9 +148,11 @@ unsigned held_in(__m128i v, int valid) {
 }
 
 // Copies the `stored` bytes at `from` to `to` and returns what they hold.
-// Only bytes of the constant are read: from a longer one, pieces of 16
-// bytes, the last one ending at its end; from a shorter one, two
-// overlapping pieces of 8 or 4 bytes, or its first, middle and last byte.
+// Only bytes of the constant are read, as the constant may end the block:
+// from a longer one, pieces of 16 bytes, the last one ending at its end;
+// from a shorter one, two overlapping pieces of 8 or 4 bytes, or its first,
+// middle and last byte. The pieces cover every byte; a byte read twice
+// changes nothing, as only whether each kind occurs is kept.
 unsigned copy_pieces(char* to, const char* from, std::size_t stored) {
     if (stored >= 16) {
         unsigned held = 0;
@@ -265,6 +268,7 @@ std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::
 std::size_t format_operand(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr,
                            std::span<const name> names) {
     char* const text = to.data();
+    static_assert(OPERAND_TEXT_ROOM > 1 + 255 + 1, "room for a constant and its quotes");
     // Tested in the order of how common each item is in programs, as
     // branches: a jump through a table costs more for so few cases.
     const std::uint8_t code = token_ptr[0];
