@@ -2,6 +2,9 @@
 // character constants, and operator and function codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,15 @@ struct token_case {
 
 std::ostream& operator<<(std::ostream& os, const token_case& c) { return os << c.what; }
 
+// A copy of an item in a block of exactly its size, as an item at the end
+// of a loaded block lies: the address sanitizer catches a read past either
+// end of it.
+std::unique_ptr<std::uint8_t[]> alone(const bytes& item) {
+    auto block = std::make_unique<std::uint8_t[]>(item.size());
+    std::copy(item.begin(), item.end(), block.get());
+    return block;
+}
+
 // Writes one item after a clause-list comma, so no blank goes in front of it.
 std::string written(const token_case& c) {
     std::vector<name> names(2);
@@ -33,7 +45,7 @@ std::string written(const token_case& c) {
     o.last_write = write_class::comma;
     o.token_flag = c.in_expression;
     o.command_opcode = static_cast<std::uint8_t>(c.opcode);
-    write_token(o, c.item.data(), names);
+    write_token(o, alone(c.item).get(), names);
     return out.text();
 }
 
@@ -98,6 +110,57 @@ TEST(TokenWriter, ExtremeNumbersAreWrittenWholeOnAContinuationLine) {
     EXPECT_EQ(number.find('e'), std::string::npos);
 
     EXPECT_EQ(written({"", byte_const(255, 9), ""}), continued + std::string(254, '0') + "9");
+}
+
+// The text that an item has inside an expression.
+std::string operand_text(const bytes& item) {
+    std::array<char, OPERAND_TEXT_ROOM> to{};
+    return std::string(to.data(), format_operand(to, alone(item).get(), {}));
+}
+
+// A text written at the start of a line: one too long for it goes whole
+// behind a continuation.
+std::string on_a_line(const std::string& text) {
+    return text.size() > static_cast<std::size_t>(LINE_LIMIT) ? ";\n   " + text : text;
+}
+
+// Character constants are read in pieces whose bounds move with the length:
+// every length, with a delimiter or a zero byte at every place.
+TEST(TokenWriter, CharacterConstantsOfEveryLengthAreReadWhole) {
+    for (std::size_t length = 0; length <= 255; ++length) {
+        std::string text(length, ' ');
+        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        ASSERT_EQ(operand_text(string_const(text)), '"' + text + '"') << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string quote = text;
+            quote[at] = '"';
+            ASSERT_EQ(operand_text(string_const(quote)), '\'' + quote + '\'') << length << " at " << at;
+
+            if (const std::size_t mirror = length - 1 - at; mirror != at) {
+                std::string both = quote;
+                both[mirror] = '\'';
+                ASSERT_EQ(operand_text(string_const(both)), '[' + both + ']') << length << " at " << at;
+                if (length >= 3) {
+                    std::string every = both;
+                    every[(at + 1) % length == mirror ? (at + 2) % length : (at + 1) % length] = at % 2 ? '[' : ']';
+                    ASSERT_EQ(operand_text(string_const(every)), '"' + every + '"') << length << " at " << at;
+                }
+            }
+
+            // Delimiters behind a zero byte are not part of the text.
+            std::string cut = text;
+            cut[at] = '\0';
+            if (at + 1 < length) cut[at + 1] = '"';
+            if (at + 2 < length) cut[length - 1] = '\'';
+            ASSERT_EQ(operand_text(string_const(cut)), '"' + text.substr(0, at) + '"') << length << " at " << at;
+            if (at == length / 2) {
+                EXPECT_EQ(written({"", string_const(cut), ""}), on_a_line(text.substr(0, at))) << "bare, " << length;
+                EXPECT_EQ(written({"", string_const(cut), "", true}), on_a_line('"' + text.substr(0, at) + '"'))
+                    << length;
+            }
+        }
+        EXPECT_EQ(written({"", string_const(text), ""}), on_a_line(text)) << "bare, " << length;
+    }
 }
 
 TEST(TokenWriter, ACodeInNoTableLeavesTheWriteClassesAlone) {

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "output/line_writer.h"
 #include "reconstruct/code_stream.h"
 #include "reconstruct/fixed_point.h"
@@ -65,17 +69,7 @@ std::size_t double_digits(char* to, double double_nbr, std::uint8_t display_leng
         if (length <= 0) return 0;
         return std::min<std::size_t>(static_cast<std::size_t>(length), NUMBER_TEXT_SIZE - 1);
     }
-    auto length = format_fixed(double_nbr, display_dec, std::span<char>(to, NUMBER_TEXT_SIZE));
-    if (length == 0) return 0;
-    if (length < display_length) {
-        const bool negative = *to == '-';
-        char* digits = to + (negative ? 1 : 0);
-        const std::size_t zeros = display_length - length;
-        std::memmove(digits + zeros, digits, length - static_cast<std::size_t>(digits - to));
-        std::memset(digits, '0', zeros);
-        length = display_length;
-    }
-    return length;
+    return format_fixed(double_nbr, display_length, display_dec, std::span<char>(to, NUMBER_TEXT_SIZE));
 }
 
 // A double in fixed point, formatted into number_text.
@@ -83,40 +77,153 @@ std::string_view double_text(line_output& o, double double_nbr, std::uint8_t dis
     return {o.number_text.data(), double_digits(o.number_text.data(), double_nbr, display_length, display_dec)};
 }
 
-// The delimiter pair for a quoted constant: the first of "", '' and [] that
-// the text does not contain. A text that holds all three kinds gets "" and
-// cannot read back as it was: the format stores no escape.
-std::array<char, 2> quotes_for(std::string_view text) {
-    if (text.find('"') == std::string_view::npos) return {'"', '"'};
-    if (text.find('\'') == std::string_view::npos) return {'\'', '\''};
-    if (text.find('[') == std::string_view::npos && text.find(']') == std::string_view::npos) return {'[', ']'};
-    return {'"', '"'};
+// The delimiters that a character constant's text holds, as bits; a zero
+// byte among its stored bytes is marked beside them.
+constexpr unsigned HOLDS_DOUBLE_QUOTE = 1;
+constexpr unsigned HOLDS_SINGLE_QUOTE = 2;
+constexpr unsigned HOLDS_BRACKET = 4;
+constexpr unsigned HOLDS_ZERO = 8;
+
+// The delimiter pair for each set of delimiters held: the first of "", ''
+// and [] that the text does not contain. A text that holds all three kinds
+// gets "" and cannot read back as it was: the format stores no escape.
+constexpr std::array<std::array<char, 2>, 8> QUOTES = [] {
+    std::array<std::array<char, 2>, 8> quotes{};
+    for (unsigned held = 0; held < quotes.size(); ++held) {
+        if ((held & HOLDS_DOUBLE_QUOTE) == 0 || held == (HOLDS_DOUBLE_QUOTE | HOLDS_SINGLE_QUOTE | HOLDS_BRACKET)) {
+            quotes[held] = {'"', '"'};
+        } else if ((held & HOLDS_SINGLE_QUOTE) == 0) {
+            quotes[held] = {'\'', '\''};
+        } else {
+            quotes[held] = {'[', ']'};
+        }
+    }
+    return quotes;
+}();
+
+// The delimiter that each byte is, as its bit; 0 for any other byte.
+constexpr std::array<std::uint8_t, 256> DELIMITER_BITS = [] {
+    std::array<std::uint8_t, 256> bits{};
+    bits['"'] = HOLDS_DOUBLE_QUOTE;
+    bits['\''] = HOLDS_SINGLE_QUOTE;
+    bits['['] = HOLDS_BRACKET;
+    bits[']'] = HOLDS_BRACKET;
+    return bits;
+}();
+
+// The text of a character constant: a C text, which ends at its first zero
+// byte; its length and the delimiters it holds.
+struct constant_text {
+    std::size_t length;
+    unsigned held;
+};
+
+// Copies the `stored` bytes of a character constant at `from` to `to` up to
+// the first zero byte, a byte at a time.
+constant_text copy_bytewise(char* to, const char* from, std::size_t stored) {
+    unsigned held = 0;
+    for (std::size_t i = 0; i < stored; ++i) {
+        if (from[i] == '\0') return {i, held};
+        to[i] = from[i];
+        held |= DELIMITER_BITS[static_cast<std::uint8_t>(from[i])];
+    }
+    return {stored, held};
 }
 
-// The characters of a character constant: a C text, which ends at its
-// first zero byte.
-std::string_view constant_characters(const std::uint8_t* token_ptr) {
-    const std::size_t string_length = token_ptr[1];
-    const auto* characters = reinterpret_cast<const char*>(token_ptr + 2);
-    const auto* zero = static_cast<const char*>(std::memchr(characters, 0, string_length));
-    return {characters, zero != nullptr ? static_cast<std::size_t>(zero - characters) : string_length};
+#if defined(__SSE2__)
+// The delimiters and zero bytes among the bytes of `v` that `valid` selects,
+// bit i for byte i. Most constants hold none, which one test finds.
+unsigned held_in(__m128i v, int valid) {
+    const __m128i double_quotes = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    const __m128i single_quotes = _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
+    const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')), _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
+    const __m128i zeros = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    const __m128i any = _mm_or_si128(_mm_or_si128(double_quotes, single_quotes), _mm_or_si128(brackets, zeros));
+    if ((_mm_movemask_epi8(any) & valid) == 0) return 0;
+    const auto holds = [valid](__m128i found, unsigned bit) {
+        return (_mm_movemask_epi8(found) & valid) != 0 ? bit : 0u;
+    };
+    return holds(double_quotes, HOLDS_DOUBLE_QUOTE) | holds(single_quotes, HOLDS_SINGLE_QUOTE) |
+           holds(brackets, HOLDS_BRACKET) | holds(zeros, HOLDS_ZERO);
 }
 
-// A character constant between its delimiters, written at `to`: at most 255
-// characters and the two quotes.
-std::size_t quoted_characters(char* to, std::string_view text) {
-    const auto [open, close] = quotes_for(text);
+// Copies the `stored` bytes at `from` to `to` and returns what they hold.
+// Only bytes of the constant are read, as the constant may end the block:
+// from a longer one, pieces of 16 bytes, the last one ending at its end;
+// from a shorter one, two overlapping pieces of 8 or 4 bytes, or its first,
+// middle and last byte. The pieces cover every byte; a byte read twice
+// changes nothing, as only whether each kind occurs is kept.
+unsigned copy_pieces(char* to, const char* from, std::size_t stored) {
+    if (stored >= 16) {
+        unsigned held = 0;
+        for (std::size_t at = 0;; at = std::min(at + 16, stored - 16)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+            held |= held_in(v, 0xFFFF);
+            if (at + 16 == stored) return held;
+        }
+    }
+    if (stored >= 8) {
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        std::memcpy(&first, from, 8);
+        std::memcpy(&last, from + stored - 8, 8);
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + stored - 8, &last, 8);
+        return held_in(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)), 0xFFFF);
+    }
+    if (stored >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, from, 4);
+        std::memcpy(&last, from + stored - 4, 4);
+        std::memcpy(to, &first, 4);
+        std::memcpy(to + stored - 4, &last, 4);
+        return held_in(_mm_set_epi32(0, 0, static_cast<int>(last), static_cast<int>(first)), 0xFF);
+    }
+    if (stored == 0) return 0;
+    const std::size_t middle = stored / 2;
+    to[0] = from[0];
+    to[middle] = from[middle];
+    to[stored - 1] = from[stored - 1];
+    const auto byte = [from](std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(from[i])); };
+    return held_in(_mm_cvtsi32_si128(byte(0) | byte(middle) << 8 | byte(stored - 1) << 16), 0x7);
+}
+#endif
+
+// Copies the text of a character constant, whose `stored` bytes are at
+// `from`, to `to`, which has room for all of them. In one pass over short
+// pieces where the target has them; a constant with a zero byte in it, which
+// ends there, is copied again a byte at a time.
+constant_text copy_constant(char* to, const char* from, std::size_t stored) {
+#if defined(__SSE2__)
+    const unsigned held = copy_pieces(to, from, stored);
+    if ((held & HOLDS_ZERO) == 0) return {stored, held};
+#endif
+    return copy_bytewise(to, from, stored);
+}
+
+// Puts the delimiters around a text copied to `to` + 1 and returns the
+// length of the quoted text: at most 255 characters and the two quotes.
+std::size_t put_quotes(char* to, constant_text text) {
+    const auto [open, close] = QUOTES[text.held];
     to[0] = open;
-    std::memcpy(to + 1, text.data(), text.size());
-    to[text.size() + 1] = close;
-    return text.size() + 2;
+    to[text.length + 1] = close;
+    return text.length + 2;
 }
 
+const char* characters_of(const std::uint8_t* token_ptr) { return reinterpret_cast<const char*>(token_ptr + 2); }
+
+// A character constant is copied to write_string; it is written from there
+// when it is quoted, from the block when it is not.
 std::string_view string_constant_text(line_output& o, const std::uint8_t* token_ptr) {
-    const std::string_view text = constant_characters(token_ptr);
-    const bool quoted = o.token_flag || (o.command_opcode == OPCODE_FIND && !text.empty() && text.front() == ' ');
-    if (!quoted) return text;
-    o.write_string_length = quoted_characters(o.write_string.data(), text);
+    const char* characters = characters_of(token_ptr);
+    static_assert(WRITE_STRING_SIZE > 1 + 255 + 1, "room for a constant, its quotes and a zero");
+    const constant_text text = copy_constant(o.write_string.data() + 1, characters, token_ptr[1]);
+    const bool quoted =
+        o.token_flag || (o.command_opcode == OPCODE_FIND && text.length != 0 && characters[0] == ' ');
+    if (!quoted) return {characters, text.length};
+    o.write_string_length = put_quotes(o.write_string.data(), text);
     o.write_string[o.write_string_length] = '\0';
     return {o.write_string.data(), o.write_string_length};
 }
@@ -161,19 +268,21 @@ std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::
 std::size_t format_operand(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr,
                            std::span<const name> names) {
     char* const text = to.data();
-    switch (token_ptr[0]) {
-        case CODE_CALL_NAME: {
-            const std::string_view called = name_at(names, read_u16(token_ptr + 1));
-            std::memcpy(text, called.data(), called.size());
-            text[called.size()] = '(';
-            return called.size() + 1;
-        }
-        case CODE_BYTE: return unsigned_digits(text, token_ptr[2], token_ptr[1]);
-        case CODE_WORD: return unsigned_digits(text, read_u16(token_ptr + 2), token_ptr[1]);
-        case CODE_DOUBLE: return double_digits(text, double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
-        case CODE_STRING: return quoted_characters(text, constant_characters(token_ptr));
-        default: return 0;
+    static_assert(OPERAND_TEXT_ROOM > 1 + 255 + 1, "room for a constant and its quotes");
+    // Tested in the order of how common each item is in programs, as
+    // branches: a jump through a table costs more for so few cases.
+    const std::uint8_t code = token_ptr[0];
+    if (code == CODE_BYTE) return unsigned_digits(text, token_ptr[2], token_ptr[1]);
+    if (code == CODE_STRING) return put_quotes(text, copy_constant(text + 1, characters_of(token_ptr), token_ptr[1]));
+    if (code == CODE_DOUBLE) return double_digits(text, double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
+    if (code == CODE_WORD) return unsigned_digits(text, read_u16(token_ptr + 2), token_ptr[1]);
+    if (code == CODE_CALL_NAME) {
+        const std::string_view called = name_at(names, read_u16(token_ptr + 1));
+        std::memcpy(text, called.data(), called.size());
+        text[called.size()] = '(';
+        return called.size() + 1;
     }
+    return 0;
 }
 
 // The formatting and the writing are made part of this routine, which is
