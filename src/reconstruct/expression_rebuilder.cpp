@@ -24,7 +24,12 @@ enum class element_class : std::uint8_t {
     other,        // an element that neither takes nor leaves a value
     mark,         // the start of an argument list
     name,         // a name: a value written as it is stored
-    formatted,    // a number or character constant: a value with a formatted text
+    // The constants, each a value with a formatted text: a class for each
+    // kind, so that the one dispatch also says how to format it.
+    byte_number,
+    word_number,
+    double_number,
+    characters,
     binary,       // an operator between two operands
     unary,        // an operator around one operand
     niladic,      // a built-in without arguments: a value
@@ -102,9 +107,10 @@ constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
     kinds[CODE_MARK] = element_kind{token_type::mark, 0, element_class::mark};
     kinds[CODE_CALL_NAME] = element_kind{token_type::function_call, 0, element_class::counted_call};
     kinds[CODE_NAME] = element_kind{token_type::operand, 0, element_class::name};
-    for (const std::uint8_t code : {CODE_BYTE, CODE_WORD, CODE_DOUBLE, CODE_STRING}) {
-        kinds[code] = element_kind{token_type::operand, 0, element_class::formatted};
-    }
+    kinds[CODE_BYTE] = element_kind{token_type::operand, 0, element_class::byte_number};
+    kinds[CODE_WORD] = element_kind{token_type::operand, 0, element_class::word_number};
+    kinds[CODE_DOUBLE] = element_kind{token_type::operand, 0, element_class::double_number};
+    kinds[CODE_STRING] = element_kind{token_type::operand, 0, element_class::characters};
     for (const std::uint8_t code : {CODE_EXPR_BEGIN, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code] = element_kind{};
     for (std::size_t code = 0; code < kinds.size(); ++code) kinds[code].bytes = ITEM_BYTES[code];
     return kinds;
@@ -182,6 +188,17 @@ std::string_view keep_text(expression_builder& e, std::string_view text) {
     std::memcpy(kept, text.data(), text.size());
     e.value_text_fill += text.size();
     return {kept, text.size()};
+}
+
+// Formats a constant's text straight into value_texts with `format`, one
+// of the formatters of a known kind of constant.
+template <typename formatter>
+std::string_view keep_constant(expression_builder& e, const std::uint8_t* position, formatter format) {
+    char* kept = e.value_texts.data() + e.value_text_fill;
+    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < OPERAND_TEXT_ROOM) return {kept, 0};
+    const std::size_t length = format(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position);
+    e.value_text_fill += length;
+    return {kept, length};
 }
 
 // Formats a constant's text straight into value_texts.
@@ -277,8 +294,20 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
             place_value(e, c, keep_name(e, names, read_u16(position + 1)));
             ++values;
             break;
-        case element_class::formatted:
-            place_value(e, c, keep_formatted(e, position, names));
+        case element_class::byte_number:
+            place_value(e, c, keep_constant(e, position, format_byte));
+            ++values;
+            break;
+        case element_class::word_number:
+            place_value(e, c, keep_constant(e, position, format_word));
+            ++values;
+            break;
+        case element_class::double_number:
+            place_value(e, c, keep_constant(e, position, format_double));
+            ++values;
+            break;
+        case element_class::characters:
+            place_value(e, c, keep_constant(e, position, format_string));
             ++values;
             break;
         case element_class::binary:

@@ -265,17 +265,34 @@ std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::
     }
 }
 
+std::size_t format_byte(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr) {
+    return unsigned_digits(to.data(), token_ptr[2], token_ptr[1]);
+}
+
+std::size_t format_word(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr) {
+    return unsigned_digits(to.data(), read_u16(token_ptr + 2), token_ptr[1]);
+}
+
+std::size_t format_double(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr) {
+    return double_digits(to.data(), double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
+}
+
+std::size_t format_string(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr) {
+    static_assert(OPERAND_TEXT_ROOM > 1 + 255 + 1, "room for a constant and its quotes");
+    char* const text = to.data();
+    return put_quotes(text, copy_constant(text + 1, characters_of(token_ptr), token_ptr[1]));
+}
+
 std::size_t format_operand(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr,
                            std::span<const name> names) {
     char* const text = to.data();
-    static_assert(OPERAND_TEXT_ROOM > 1 + 255 + 1, "room for a constant and its quotes");
     // Tested in the order of how common each item is in programs, as
     // branches: a jump through a table costs more for so few cases.
     const std::uint8_t code = token_ptr[0];
-    if (code == CODE_BYTE) return unsigned_digits(text, token_ptr[2], token_ptr[1]);
-    if (code == CODE_STRING) return put_quotes(text, copy_constant(text + 1, characters_of(token_ptr), token_ptr[1]));
-    if (code == CODE_DOUBLE) return double_digits(text, double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
-    if (code == CODE_WORD) return unsigned_digits(text, read_u16(token_ptr + 2), token_ptr[1]);
+    if (code == CODE_BYTE) return format_byte(to, token_ptr);
+    if (code == CODE_STRING) return format_string(to, token_ptr);
+    if (code == CODE_DOUBLE) return format_double(to, token_ptr);
+    if (code == CODE_WORD) return format_word(to, token_ptr);
     if (code == CODE_CALL_NAME) {
         const std::string_view called = name_at(names, read_u16(token_ptr + 1));
         std::memcpy(text, called.data(), called.size());

@@ -69,6 +69,13 @@ inline constexpr std::size_t OPERAND_TEXT_ROOM = NUMBER_TEXT_SIZE;
 std::size_t format_operand(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr,
                            std::span<const name> names);
 
+// format_operand for an item whose code the caller knows already: a
+// CODE_BYTE, CODE_WORD, CODE_DOUBLE or CODE_STRING item, in that order.
+std::size_t format_byte(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr);
+std::size_t format_word(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr);
+std::size_t format_double(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr);
+std::size_t format_string(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr);
+
 // Writes the item whose code byte is at token_ptr, as an operand; a code
 // without a text writes nothing. The caller guarantees that the whole item
 // lies within the loaded block.
