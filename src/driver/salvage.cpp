@@ -1,6 +1,7 @@
 #include "driver/salvage.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -50,11 +51,12 @@ struct salvage_state {
 };
 
 // A console line of the salvage's own, in the manner of the run's messages.
-void note(salvage_state& run, std::string_view text) {
+void note(salvage_state& run, std::initializer_list<std::string_view> text) {
     print(run.console, "         ...");
-    print(run.console, text);
+    for (const std::string_view part : text) print(run.console, part);
     print(run.console, "\n\n\n");
 }
+void note(salvage_state& run, std::string_view text) { note(run, {text}); }
 
 // Why the directory cannot name the procedures; empty when it can.
 std::string_view directory_refusal(const container_walk& c) {
@@ -86,7 +88,7 @@ void choose_names(salvage_state& run, const container_walk& c) {
         return;
     }
     run.lost.procedure_names = true;
-    note(run, std::string("Warning - ").append(refusal).append(": procedures get neutral names."));
+    note(run, {"Warning - ", refusal, ": procedures get neutral names."});
     for (std::size_t k = 1; k <= procedures; ++k) run.procedure_names.push_back("procedure_" + std::to_string(k));
 }
 
