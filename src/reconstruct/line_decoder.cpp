@@ -20,16 +20,8 @@ namespace {
 
 constexpr std::size_t MACRO_SIZE = 257;
 
-// The opcodes of the lines whose CODE_WORD items outside an expression are
-// labels, by opcode.
-constexpr std::array<bool, 256> LABEL_OPCODES = [] {
-    std::array<bool, 256> label{};
-    for (const std::uint8_t opcode : {OPCODE_CASE, OPCODE_ELSE, OPCODE_IF, OPCODE_OTHERWISE}) label[opcode] = true;
-    return label;
-}();
-
-// The command words and clause words in padded slots, row for row with
-// their tables: each is written in one move.
+// The clause words in padded slots, row for row with their table: each is
+// written in one move.
 template <std::size_t N>
 constexpr std::array<padded_text, N> padded_words(const std::array<keyword, N>& table) {
     std::array<padded_text, N> words{};
@@ -37,7 +29,6 @@ constexpr std::array<padded_text, N> padded_words(const std::array<keyword, N>& 
     return words;
 }
 
-constexpr auto COMMAND_WORDS = padded_words(command);
 constexpr auto CLAUSE_WORDS = padded_words(modifier);
 
 // One line record as the decoder sees it: position 0 is the opcode, and only
@@ -49,62 +40,114 @@ struct record_view {
     std::span<const name> names;
 };
 
-// Sets the indentation of the coming line and the change that its record
-// makes to the level, by the opcode of the control structure it opens,
-// divides or closes.
-void set_indentation(line_state& s, line_output& o, std::uint8_t opcode) {
-    std::int16_t& indent_change = s.indent_change;
-    std::int16_t& indent_write_level = o.indent_write_level;
-    const std::int16_t indent_level = s.indent_level;
-    indent_change = 0;
-    indent_write_level = indent_level;
-    switch (opcode) {
-        case OPCODE_CASE:
-        case OPCODE_ELSE:
-        case OPCODE_OTHERWISE: indent_write_level = add16(indent_level, -1); break;
-        case OPCODE_ENDCASE:
-            indent_write_level = add16(indent_level, -2);
-            indent_change = -2;
-            break;
-        case OPCODE_ENDDO:
-        case OPCODE_ENDIF:
-            indent_write_level = add16(indent_level, -1);
-            indent_change = -1;
-            break;
-        case OPCODE_IF: indent_change = 1; break;
-        default: break;
+// How a line opens, by its opcode: what is written in front of its items.
+enum class line_opening : std::uint8_t {
+    unidentified,  // no command row: a line break even before a block's first line, then UNIDENTIFIED
+    bare,          // no word, and nothing at all on a block's first line
+    macro,         // a line break only: the macro's text is indented as it is written
+    literal,       // the indentation only: the characters follow unchanged
+    command,       // the indentation and the command word
+};
+
+// What a line's opcode alone decides: how the line opens, the level it is
+// written at and the change it makes to the level of the lines behind it
+// (by the control structure it opens, divides or closes), and the flags of
+// its items. One row is read per record.
+struct opcode_row {
+    padded_text word;  // the command word of a command line
+    line_opening opening = line_opening::unidentified;
+    std::int8_t write_offset = 0;  // the line is written at the level in force plus this
+    std::int8_t change = 0;        // added to the level in force when the record ends
+    bool label = false;            // its CODE_WORD items outside an expression are labels
+    bool do_line = false;
+    bool blanks = true;  // blanks_between_operands
+};
+
+constexpr std::array<opcode_row, 256> OPCODE_ROWS = [] {
+    std::array<opcode_row, 256> rows{};
+    for (std::size_t code = 0; code < rows.size(); ++code) {
+        const auto opcode = static_cast<std::uint8_t>(code);
+        opcode_row& row = rows[code];
+        if (const auto k = command_index[opcode]; k < 0) {
+            row.opening = line_opening::unidentified;
+        } else if (opcode == OPCODE_BARE) {
+            row.opening = line_opening::bare;
+        } else if (opcode == OPCODE_MACRO) {
+            row.opening = line_opening::macro;
+        } else if (opcode == OPCODE_LITERAL) {
+            row.opening = line_opening::literal;
+        } else {
+            row.opening = line_opening::command;
+            row.word = pad(command[static_cast<std::size_t>(k)].keyword);
+        }
+        row.do_line = opcode == OPCODE_DO;
+        row.blanks = blanks_between_operands(opcode);
     }
+    for (const std::uint8_t opcode : {OPCODE_CASE, OPCODE_ELSE, OPCODE_OTHERWISE}) rows[opcode].write_offset = -1;
+    rows[OPCODE_ENDCASE].write_offset = -2;
+    rows[OPCODE_ENDCASE].change = -2;
+    for (const std::uint8_t opcode : {OPCODE_ENDDO, OPCODE_ENDIF}) {
+        rows[opcode].write_offset = -1;
+        rows[opcode].change = -1;
+    }
+    rows[OPCODE_IF].change = 1;
+    for (const std::uint8_t opcode : {OPCODE_CASE, OPCODE_ELSE, OPCODE_IF, OPCODE_OTHERWISE}) rows[opcode].label = true;
+    return rows;
+}();
+
+// The body of a literal or a macro line is told by the opening of its row.
+static_assert(OPCODE_ROWS[OPCODE_LITERAL].opening == line_opening::literal &&
+              OPCODE_ROWS[OPCODE_MACRO].opening == line_opening::macro);
+
+// Sets the per-line flags and the indentation of the coming line, and the
+// change that its record makes to the level.
+void set_line(line_state& s, line_output& o, std::uint8_t opcode, const opcode_row& row) {
+    o.command_opcode = opcode;
+    o.blanks_between_operands = row.blanks;
+    o.token_flag = false;
+    s.do_flag = row.do_line;
+    s.skip_label_flag = row.label;
+    s.indent_change = row.change;
+    o.indent_write_level = add16(s.indent_level, row.write_offset);
 }
 
 // Writes the line break (but before a block's first line), the indentation
 // and the command word.
-void open_line(line_output& o, std::uint8_t opcode, bool first_line) {
-    const auto k = command_index[opcode];
-    if (k < 0) {
-        write_line_break(o);
-        writef_text(o, "UNIDENTIFIED");
-        o.last_write = write_class::command_word;
-        return;
-    }
-    if (opcode == OPCODE_BARE) {
-        if (!first_line) write_line_break(o);
-        o.last_write = write_class::bare;
-        return;
-    }
-    if (opcode != OPCODE_MACRO) {
-        if (first_line) {
-            write_indent(o);
-        } else {
+void open_line(line_output& o, const opcode_row& row, bool first_line) {
+    switch (row.opening) {
+        case line_opening::command:
+            if (first_line) {
+                write_indent(o);
+                writef_padded(o, view(row.word));
+            } else {
+                write_line_break(o);
+                writef_padded(o, view(row.word));
+            }
+            o.last_write = write_class::command_word;
+            return;
+        case line_opening::unidentified:
             write_line_break(o);
-        }
-        // A literal line has no word, and its characters are never continued.
-        if (opcode != OPCODE_LITERAL) {
-            writef_padded(o, view(COMMAND_WORDS[static_cast<std::size_t>(k)]));
-        }
-    } else if (!first_line) {
-        write_raw(o.buffer, "\n");
+            writef_text(o, "UNIDENTIFIED");
+            o.last_write = write_class::command_word;
+            return;
+        case line_opening::bare:
+            if (!first_line) write_line_break(o);
+            o.last_write = write_class::bare;
+            return;
+        case line_opening::literal:
+            // A literal line has no word, and its characters are never continued.
+            if (first_line) {
+                write_indent(o);
+            } else {
+                write_line_break(o);
+            }
+            o.last_write = write_class::command_word;
+            return;
+        case line_opening::macro:
+            if (!first_line) write_raw(o.buffer, "\n");
+            o.last_write = write_class::command_word;
+            return;
     }
-    o.last_write = write_class::command_word;
 }
 
 // The characters of a literal line, unchanged and never continued.
@@ -251,18 +294,14 @@ inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> co
     const std::size_t command_length = code[code_sub];
     if (code_sub + 1 >= code.size()) return code.size();  // the opcode would lie past the block
     const std::uint8_t opcode = code[code_sub + 1];
-    o.command_opcode = opcode;
-    o.blanks_between_operands = blanks_between_operands(opcode);
-    s.do_flag = opcode == OPCODE_DO;
-    s.skip_label_flag = LABEL_OPCODES[opcode];
-    set_indentation(s, o, opcode);
-    open_line(o, opcode, first_line);
-    o.token_flag = false;
+    const opcode_row& row = OPCODE_ROWS[opcode];
+    set_line(s, o, opcode, row);
+    open_line(o, row, first_line);
 
     const record_view r{code.data() + code_sub + 1, command_length, code.size() - (code_sub + 1), names};
-    if (opcode == OPCODE_LITERAL) {
+    if (row.opening == line_opening::literal) {
         write_literal(o, r);
-    } else if (opcode == OPCODE_MACRO) {
+    } else if (row.opening == line_opening::macro) {
         write_macro(s, o, r);
     } else {
         decode_items(d, r);
