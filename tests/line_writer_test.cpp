@@ -169,5 +169,37 @@ TEST(Continuation, TheNextSourceLineStartsAtItsOwnLevel) {
                     "ENDIF");
 }
 
+// A line break with the next line's word, written in one move where the
+// line is shallow and the buffer has room, writes and flushes what the
+// line break and the word written one after the other do: at the levels
+// and fills around the limits of that move, for the shortest and the
+// longest command words.
+TEST(LineAndWord, WritesWhatTheBreakAndTheWordWriteOneAfterTheOther) {
+    const std::int16_t levels[] = {-1, 0, 1, 5, 6, 18, 19, 20, 31, 32, 40};
+    const std::size_t room[] = {OUTPUT_BYTES, 200, 81, 80, 79, 64, 30, 1, 0};
+    for (const std::string_view word : {"?", "PARAMETERS", "0123456789ABCDEF"}) {
+        for (const std::int16_t level : levels) {
+            for (const std::size_t left : room) {
+                captured_line one;
+                captured_line two;
+                for (captured_line* c : {&one, &two}) {
+                    write_raw(c->line.buffer, std::string(OUTPUT_BYTES - left, 'x'));
+                    c->line.indent_write_level = level;
+                    c->line.line_length = 50;
+                }
+                const padded_text padded = pad(word);
+                write_line_and_word(one.line, padded);
+                write_line_break(two.line);
+                writef_padded(two.line, view(padded));
+                SCOPED_TRACE(testing::Message() << word << " at level " << level << " with " << left << " left");
+                EXPECT_EQ(one.out.text(), two.out.text());  // the same flushes
+                EXPECT_EQ(one.line.line_length, two.line.line_length);
+                EXPECT_EQ(one.line.indent_write_level, two.line.indent_write_level);
+                EXPECT_EQ(one.text(), two.text());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace keldrave::test

@@ -126,6 +126,38 @@ inline void writef_padded(line_output& o, std::string_view text) {
     o.line_length = add16(o.line_length, string_length);
 }
 
+// Levels at which a line break, the indentation and a padded word fit
+// within LINE_LIMIT: the word can never need a continuation.
+inline constexpr std::int16_t WORD_FITS_LEVELS = (LINE_LIMIT - static_cast<int>(PADDED_BYTES)) / INDENT_UNIT + 1;
+
+// Ends the output line and writes the indentation of the next and a padded
+// word, as write_line_break and writef_padded do. Most lines are a few
+// levels deep: the line break and blanks are moved as one piece of 16 or
+// 64 bytes and the word as one piece behind them.
+inline void write_line_and_word(line_output& o, const padded_text& word) {
+    const std::int16_t level = o.indent_write_level;
+    output_buffer& b = o.buffer;
+    constexpr std::size_t SHORT_BREAK = 16;
+    constexpr std::size_t LONG_BREAK = 64;
+    static_assert(1 + (WORD_FITS_LEVELS - 1) * INDENT_UNIT <= LONG_BREAK && LONG_BREAK <= BREAK_AND_BLANKS.size());
+    const std::size_t fill = b.fill;
+    if (level >= 0 && level < WORD_FITS_LEVELS && OUTPUT_BYTES - fill >= LONG_BREAK + PADDED_BYTES) {
+        char* to = b.text.get() + fill;
+        const auto blanks = static_cast<std::size_t>(level * INDENT_UNIT);
+        if (1 + blanks <= SHORT_BREAK) {
+            std::memcpy(to, BREAK_AND_BLANKS.data(), SHORT_BREAK);
+        } else {
+            std::memcpy(to, BREAK_AND_BLANKS.data(), LONG_BREAK);
+        }
+        std::memcpy(to + 1 + blanks, word.text.data(), PADDED_BYTES);
+        b.fill = fill + 1 + blanks + word.size;
+        o.line_length = static_cast<std::int16_t>(blanks + word.size);
+        return;
+    }
+    write_line_break(o);
+    writef_padded(o, view(word));
+}
+
 // Writes write_string, first ending the line with a continuation when the
 // text would carry it past column 72.
 inline void writef_string(line_output& o) {

@@ -120,8 +120,7 @@ void open_line(line_output& o, const opcode_row& row, bool first_line) {
                 write_indent(o);
                 writef_padded(o, view(row.word));
             } else {
-                write_line_break(o);
-                writef_padded(o, view(row.word));
+                write_line_and_word(o, row.word);
             }
             o.last_write = write_class::command_word;
             return;
