@@ -206,57 +206,76 @@ void write_macro(line_state& s, line_output& o, const record_view& r) {
     }
 }
 
-// A one-byte code outside an expression that is no named code byte: a
-// clause keyword, else an operator or a built-in function, else nothing.
-void decode_table_code(block_decoder& d, const std::uint8_t* item, std::span<const name> names) {
-    const std::uint8_t b = *item;
-    line_state& s = d.line;
-    line_output& o = d.out;
-    if (const auto k = clause_row(b, o.command_opcode); k >= 0) {
-        if (s.do_flag && b == CLAUSE_CASE) s.indent_change = 2;
-        if (s.do_flag && b == CLAUSE_WHILE) s.indent_change = 1;
-        o.current_write = b == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
-        write_space(o);
-        writef_padded(o, view(CLAUSE_WORDS[static_cast<std::size_t>(k)]));
-        if (s.do_flag && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) s.skip_label_flag = true;
-        return;
+// What an item outside an expression does, by its code byte.
+enum class item_action : std::uint8_t {
+    none,         // writes nothing: a mark, a skipped code, an expression's end or a code without a text
+    token,        // an operand, an operator or a built-in: write_token
+    word,         // a CODE_WORD: a token but on a label line
+    clause,       // a clause keyword of one row
+    clause_twin,  // a clause keyword with a twin row under some commands
+    clause_do,    // CASE or WHILE, which on a DO line open a structure
+    begin,        // an expression's begin: the items up to its end are gathered
+};
+
+struct item_kind {
+    item_action action = item_action::none;
+    std::uint8_t bytes = 1;  // ITEM_BYTES of the code
+};
+
+// The named code bytes come first; any other code is a clause keyword,
+// else an operator or a built-in function, else nothing.
+constexpr std::array<item_kind, 256> ITEM_KINDS = [] {
+    std::array<item_kind, 256> kinds{};
+    for (std::size_t code = 0; code < kinds.size(); ++code) {
+        const auto b = static_cast<std::uint8_t>(code);
+        item_action& action = kinds[code].action;
+        if (modifier_index[b] >= 0) {
+            action = HAS_TWIN[b] ? item_action::clause_twin
+                     : b == CLAUSE_CASE || b == CLAUSE_WHILE ? item_action::clause_do
+                                                             : item_action::clause;
+        } else if (operator_index[b] >= 0 || function_index[b] >= 0) {  // has_token_text
+            action = item_action::token;
+        }
+        kinds[code].bytes = ITEM_BYTES[code];
     }
-    write_token(o, item, names);  // writes nothing for a code without a text
+    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) {
+        kinds[code].action = item_action::none;
+    }
+    for (const std::uint8_t code : {CODE_MARK, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code].action = item_action::none;
+    for (const std::uint8_t code : {CODE_CALL_NAME, CODE_NAME, CODE_BYTE, CODE_DOUBLE, CODE_STRING}) {
+        kinds[code].action = item_action::token;
+    }
+    kinds[CODE_WORD].action = item_action::word;
+    kinds[CODE_EXPR_BEGIN].action = item_action::begin;
+    return kinds;
+}();
+
+// A clause keyword outside an expression: the clause-list comma is written
+// without a blank in front.
+void write_clause(line_output& o, std::int16_t row, std::uint8_t clause) {
+    o.current_write = clause == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
+    write_space(o);
+    writef_padded(o, view(CLAUSE_WORDS[static_cast<std::size_t>(row)]));
 }
 
-// Acts on an item outside an expression, or on an expression's begin or
-// end; the whole item lies within the block.
-void decode_item(block_decoder& d, const std::uint8_t* item, std::span<const name> names) {
-    const std::uint8_t b = *item;
-    if (b >= CODE_SKIP_PAIR_FIRST && b <= CODE_SKIP_PAIR_LAST) return;
+// The items of an expression from its begin code on: they are gathered up
+// to its end code, where the expression is written; a second begin code
+// restarts it. Returns the position behind the end code, or a position at
+// or past `end` when the record ends first or an item would run past the
+// block, with the expression left unwritten.
+std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t position, std::size_t end) {
     line_output& o = d.out;
-    switch (b) {
-        case CODE_MARK: return;
-        case CODE_CALL_NAME:
-        case CODE_NAME:
-        case CODE_BYTE:
-        case CODE_WORD:
-        case CODE_DOUBLE:
-        case CODE_STRING:
-            // A CODE_WORD on a label line is no source text.
-            if (b != CODE_WORD || !d.line.skip_label_flag) write_token(o, item, names);
-            return;
-        case CODE_EXPR_BEGIN:
-            // A second begin restarts the expression.
-            o.token_flag = true;
-            begin_expression(d.expression);
-            o.current_exp = add16(o.current_exp, 1);
-            return;
-        case CODE_EXPR_END:
-            // Outside an expression there is nothing to close.
-            if (o.token_flag) {
-                write_expression(d.expression, o);
-                o.token_flag = false;
-            }
-            return;
-        case CODE_SKIP_ONE: return;
-        default: decode_table_code(d, item, names); return;
+    for (;;) {
+        o.token_flag = true;
+        begin_expression(d.expression);
+        o.current_exp = add16(o.current_exp, 1);
+        position = gather_elements(d.expression, r.bytes, position + 1, end, r.available, r.names);
+        if (position >= end) return position;
+        if (r.bytes[position] == CODE_EXPR_END) break;
     }
+    write_expression(d.expression, o);
+    o.token_flag = false;
+    return position + 1;
 }
 
 // The code items of a record, in stored order. An item may run past the
@@ -264,17 +283,39 @@ void decode_item(block_decoder& d, const std::uint8_t* item, std::span<const nam
 // block's: such an item is not written. `within` is items_within for the
 // record: its items are then measured without a bound check.
 [[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
-    std::size_t comm_sub = 1;
-    while (comm_sub < end) {
-        if (d.out.token_flag) {
-            // Inside an expression every item up to its end is an element.
-            comm_sub = gather_elements(d.expression, r.bytes, comm_sub, end, r.available, r.names);
-            if (comm_sub >= end) return;  // the record's end, or an item past the block
+    line_output& o = d.out;
+    line_state& s = d.line;
+    std::size_t position = 1;
+    while (position < end) {
+        const std::uint8_t b = r.bytes[position];
+        const item_kind kind = ITEM_KINDS[b];
+        // The item's bytes, as item_length_within measures them.
+        std::size_t length = kind.bytes;
+        if (b == CODE_STRING) {
+            if (!within && position + 1 >= r.available) return;
+            length += r.bytes[position + 1];
         }
-        const std::size_t length = item_length_walked(r.bytes, comm_sub, r.available, within);
-        if (length == 0) return;
-        decode_item(d, r.bytes + comm_sub, r.names);
-        comm_sub += length;
+        if (!within && position + length > r.available) return;
+        const std::uint8_t* item = r.bytes + position;
+        switch (kind.action) {
+            case item_action::none: break;
+            case item_action::token: write_token(o, item, r.names); break;
+            case item_action::word:
+                // A CODE_WORD on a label line is no source text.
+                if (!s.skip_label_flag) write_token(o, item, r.names);
+                break;
+            case item_action::clause: write_clause(o, modifier_index[b], b); break;
+            case item_action::clause_twin: write_clause(o, clause_row(b, o.command_opcode), b); break;
+            case item_action::clause_do:
+                if (s.do_flag) s.indent_change = b == CLAUSE_CASE ? 2 : 1;
+                write_clause(o, modifier_index[b], b);
+                if (s.do_flag) s.skip_label_flag = true;
+                break;
+            case item_action::begin:
+                position = walk_expression(d, r, position, end);
+                continue;
+        }
+        position += length;
     }
 }
 
