@@ -111,17 +111,13 @@ void set_line(line_state& s, line_output& o, std::uint8_t opcode, const opcode_r
     o.indent_write_level = add16(s.indent_level, row.write_offset);
 }
 
-// Writes the line break (but before a block's first line), the indentation
-// and the command word.
-void open_line(line_output& o, const opcode_row& row, bool first_line) {
+// open_line for a block's first line and for the lines without a command
+// word.
+void open_other_line(line_output& o, const opcode_row& row, bool first_line) {
     switch (row.opening) {
         case line_opening::command:
-            if (first_line) {
-                write_indent(o);
-                writef_padded(o, view(row.word));
-            } else {
-                write_line_and_word(o, row.word);
-            }
+            write_indent(o);
+            writef_padded(o, view(row.word));
             o.last_write = write_class::command_word;
             return;
         case line_opening::unidentified:
@@ -147,6 +143,17 @@ void open_line(line_output& o, const opcode_row& row, bool first_line) {
             o.last_write = write_class::command_word;
             return;
     }
+}
+
+// Writes the line break (but before a block's first line), the indentation
+// and the command word. Most lines are command lines behind the first.
+void open_line(line_output& o, const opcode_row& row, bool first_line) {
+    if (row.opening == line_opening::command && !first_line) [[likely]] {
+        write_line_and_word(o, row.word);
+        o.last_write = write_class::command_word;
+        return;
+    }
+    open_other_line(o, row, first_line);
 }
 
 // The characters of a literal line, unchanged and never continued.
