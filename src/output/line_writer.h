@@ -14,23 +14,21 @@
 
 namespace keldrave {
 
+// Whether a blank belongs in front of the item whose class is in
+// current_write, after the item written last.
+inline bool blank_before(const line_output& o) {
+    const write_class last = o.last_write;
+    if (last == write_class::start || last == write_class::comma) return false;
+    if (o.current_write == write_class::clause) return true;
+    if (o.current_write != write_class::operand) return false;
+    if (last == write_class::clause || last == write_class::command_word) return true;
+    return last == write_class::operand && o.blanks_between_operands && (!o.token_flag || o.current_exp != o.last_exp);
+}
+
 // Writes the blank, if any, that belongs in front of the item whose class
 // is in current_write, and records that item as the last one written.
 inline void write_space(line_output& o) {
-    bool blank = false;
-    const write_class last = o.last_write;
-    if (last == write_class::start || last == write_class::comma) {
-        blank = false;
-    } else if (o.current_write == write_class::clause) {
-        blank = true;
-    } else if (o.current_write == write_class::operand) {
-        if (last == write_class::clause || last == write_class::command_word) {
-            blank = true;
-        } else if (last == write_class::operand) {
-            blank = o.blanks_between_operands && (!o.token_flag || o.current_exp != o.last_exp);
-        }
-    }
-    if (blank) {
+    if (blank_before(o)) {
         write_char(o.buffer, ' ');
         o.line_length = add16(o.line_length, 1);
     }
@@ -156,6 +154,32 @@ inline void write_line_and_word(line_output& o, const padded_text& word) {
     }
     write_line_break(o);
     writef_padded(o, view(word));
+}
+
+// Writes an item of class `what` whose text is padded, with the blank in
+// front of it, as write_space and writef_padded do. An item that fits on
+// the line and in the buffer is moved in one piece with its blank.
+inline void write_spaced_padded(line_output& o, write_class what, const padded_text& text) {
+    o.current_write = what;
+    const bool blank = blank_before(o);
+    o.last_write = what;
+    o.last_exp = o.current_exp;
+    output_buffer& b = o.buffer;
+    const std::size_t fill = b.fill;
+    const int length = static_cast<int>(blank) + text.size;
+    if (o.line_length + length <= LINE_LIMIT && OUTPUT_BYTES - fill > PADDED_BYTES) [[likely]] {
+        char* to = b.text.get() + fill;
+        to[0] = ' ';  // written over by the text when no blank belongs
+        std::memcpy(to + static_cast<int>(blank), text.text.data(), PADDED_BYTES);
+        b.fill = fill + static_cast<std::size_t>(length);
+        o.line_length = add16(o.line_length, length);
+        return;
+    }
+    if (blank) {
+        write_char(b, ' ');
+        o.line_length = add16(o.line_length, 1);
+    }
+    writef_padded(o, view(text));
 }
 
 // Writes write_string, first ending the line with a continuation when the

@@ -260,9 +260,8 @@ constexpr std::array<item_kind, 256> ITEM_KINDS = [] {
 // A clause keyword outside an expression: the clause-list comma is written
 // without a blank in front.
 void write_clause(line_output& o, std::int16_t row, std::uint8_t clause) {
-    o.current_write = clause == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
-    write_space(o);
-    writef_padded(o, view(CLAUSE_WORDS[static_cast<std::size_t>(row)]));
+    const write_class what = clause == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
+    write_spaced_padded(o, what, CLAUSE_WORDS[static_cast<std::size_t>(row)]);
 }
 
 // The items of an expression from its begin code on: they are gathered up
