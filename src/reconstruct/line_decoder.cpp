@@ -291,18 +291,19 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
 [[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
     line_output& o = d.out;
     line_state& s = d.line;
-    std::size_t position = 1;
-    while (position < end) {
-        const std::uint8_t b = r.bytes[position];
+    const std::uint8_t* item = r.bytes + 1;
+    const std::uint8_t* const stop = r.bytes + end;
+    const std::uint8_t* const limit = r.bytes + r.available;
+    while (item < stop) {
+        const std::uint8_t b = *item;
         const item_kind kind = ITEM_KINDS[b];
         // The item's bytes, as item_length_within measures them.
         std::size_t length = kind.bytes;
         if (b == CODE_STRING) {
-            if (!within && position + 1 >= r.available) return;
-            length += r.bytes[position + 1];
+            if (!within && item + 1 >= limit) return;
+            length += item[1];
         }
-        if (!within && position + length > r.available) return;
-        const std::uint8_t* item = r.bytes + position;
+        if (!within && length > static_cast<std::size_t>(limit - item)) return;
         switch (kind.action) {
             case item_action::none: break;
             case item_action::token: write_token(o, item, r.names); break;
@@ -317,11 +318,14 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
                 write_clause(o, modifier_index[b], b);
                 if (s.do_flag) s.skip_label_flag = true;
                 break;
-            case item_action::begin:
-                position = walk_expression(d, r, position, end);
+            case item_action::begin: {
+                const std::size_t next = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
+                if (next >= end) return;
+                item = r.bytes + next;
                 continue;
+            }
         }
-        position += length;
+        item += length;
     }
 }
 
