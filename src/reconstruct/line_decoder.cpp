@@ -52,8 +52,9 @@ enum class line_opening : std::uint8_t {
 // What a line's opcode alone decides: how the line opens, the level it is
 // written at and the change it makes to the level of the lines behind it
 // (by the control structure it opens, divides or closes), and the flags of
-// its items. One row is read per record.
-struct opcode_row {
+// its items. One row is read per record; a row of a power-of-two size is
+// found with a shift.
+struct alignas(32) opcode_row {
     padded_text word;  // the command word of a command line
     line_opening opening = line_opening::unidentified;
     std::int8_t write_offset = 0;  // the line is written at the level in force plus this
@@ -62,6 +63,7 @@ struct opcode_row {
     bool do_line = false;
     bool blanks = true;  // blanks_between_operands
 };
+static_assert(sizeof(opcode_row) == 32);
 
 constexpr std::array<opcode_row, 256> OPCODE_ROWS = [] {
     std::array<opcode_row, 256> rows{};
