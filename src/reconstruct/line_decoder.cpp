@@ -299,6 +299,13 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
     while (item < stop) {
         const std::uint8_t b = *item;
         const item_kind kind = ITEM_KINDS[b];
+        if (kind.action == item_action::begin) {
+            // Its one byte lies before the record's end.
+            const std::size_t next = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
+            if (next >= end) return;
+            item = r.bytes + next;
+            continue;
+        }
         // The item's bytes, as item_length_within measures them.
         std::size_t length = kind.bytes;
         if (b == CODE_STRING) {
@@ -320,12 +327,7 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
                 write_clause(o, modifier_index[b], b);
                 if (s.do_flag) s.skip_label_flag = true;
                 break;
-            case item_action::begin: {
-                const std::size_t next = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
-                if (next >= end) return;
-                item = r.bytes + next;
-                continue;
-            }
+            case item_action::begin: break;  // walked above
         }
         item += length;
     }
