@@ -172,31 +172,38 @@ void write_literal(line_output& o, const record_view& r) {
     }
 }
 
+// Whether `text` begins with `word`, its lower-case letters read as upper
+// case.
+constexpr bool starts_with_upper(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = text[i];
+        if (((c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c) != word[i]) return false;
+    }
+    return true;
+}
+
 // A macro line: its stored text, without the CODE_WORD groups embedded in
 // it, written word by word with single blanks between the words.
 void write_macro(line_state& s, line_output& o, const record_view& r) {
-    std::array<char, MACRO_SIZE> macro{};
+    std::array<char, MACRO_SIZE> macro;  // only its first `length` characters are read
     std::size_t length = 0;
     int skip_count = 0;
     for (std::size_t p = 1; p + 1 < r.length && p < r.available; ++p) {
-        if (r.bytes[p] == CODE_WORD) skip_count = 4;
+        const std::uint8_t c = r.bytes[p];
+        if (c == CODE_WORD) skip_count = 4;
         if (skip_count > 0) {
             --skip_count;
             continue;
         }
-        macro[length++] = static_cast<char>(r.bytes[p]);
+        if (c == 0) break;  // the text ends at its first zero byte
+        macro[length++] = static_cast<char>(c);
     }
-    const std::string_view text(macro.data());  // ends at its first zero byte
+    const std::string_view text(macro.data(), length);
 
-    std::array<char, MACRO_SIZE> macro_test{};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        macro_test[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-    }
-    const std::string_view test(macro_test.data(), text.size());
-    if (test.starts_with("IF ")) {
+    if (starts_with_upper(text, "IF ")) {
         s.indent_change = 1;
-    } else if (test.starts_with("CASE")) {
+    } else if (starts_with_upper(text, "CASE")) {
         o.indent_write_level = add16(o.indent_write_level, -1);
         s.indent_change = 0;
     }
