@@ -238,8 +238,8 @@ struct item_kind {
     std::uint8_t bytes = 1;  // ITEM_BYTES of the code
 };
 
-// The named code bytes come first; any other code is a clause keyword,
-// else an operator or a built-in function, else nothing.
+// A named code byte does what its name says; any other code is a clause
+// keyword, else an operator or a built-in function, else nothing.
 constexpr std::array<item_kind, 256> ITEM_KINDS = [] {
     std::array<item_kind, 256> kinds{};
     for (std::size_t code = 0; code < kinds.size(); ++code) {
@@ -265,6 +265,9 @@ constexpr std::array<item_kind, 256> ITEM_KINDS = [] {
     kinds[CODE_EXPR_BEGIN].action = item_action::begin;
     return kinds;
 }();
+
+// CASE and WHILE are written from their one row whatever the command.
+static_assert(!HAS_TWIN[CLAUSE_CASE] && !HAS_TWIN[CLAUSE_WHILE]);
 
 // A clause keyword outside an expression: the clause-list comma is written
 // without a blank in front.
