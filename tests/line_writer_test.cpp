@@ -1,6 +1,7 @@
 // The blank between items, the indentation, and the column-72 continuation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -102,6 +103,30 @@ TEST_F(Writer, IndentationIsThreeBlanksALevelAndNothingBelowOne) {
     EXPECT_EQ(o.line_length, 0);
 }
 
+// The indentation and a line break with it, at the levels around those
+// moved in one piece, and with the buffer about full.
+TEST(Indentation, IsThreeBlanksALevelAtAnyDepthAndFill) {
+    for (const std::int16_t level : std::initializer_list<std::int16_t>{-1, 0, 1, 4, 5, 6, 10, 31, 32, 33, 70}) {
+        for (const std::size_t left : std::initializer_list<std::size_t>{OUTPUT_BYTES, 98, 97, 96, 1, 0}) {
+            const std::string blanks(static_cast<std::size_t>(std::max(0, level * INDENT_UNIT)), ' ');
+            const std::string before(OUTPUT_BYTES - left, 'x');
+            SCOPED_TRACE(testing::Message() << "level " << level << " with " << left << " left");
+            captured_line indent;
+            captured_line line_break;
+            for (captured_line* c : {&indent, &line_break}) {
+                if (left < OUTPUT_BYTES) write_raw(c->line.buffer, before);
+                c->line.indent_write_level = level;
+            }
+            write_indent(indent.line);
+            write_line_break(line_break.line);
+            EXPECT_EQ(indent.text(), before + blanks);
+            EXPECT_EQ(line_break.text(), before + "\n" + blanks);
+            EXPECT_EQ(indent.line.line_length, static_cast<std::int16_t>(blanks.size()));
+            EXPECT_EQ(line_break.line.line_length, static_cast<std::int16_t>(blanks.size()));
+        }
+    }
+}
+
 TEST_F(Writer, AnItemPastColumn72GoesWholeOntoADeeperContinuationLine) {
     o.indent_write_level = 1;
     o.line_length = 70;
@@ -178,7 +203,7 @@ TEST(Continuation, TheNextSourceLineStartsAtItsOwnLevel) {
 // longest command words.
 TEST(LineAndWord, WritesWhatTheBreakAndTheWordWriteOneAfterTheOther) {
     const std::int16_t levels[] = {-1, 0, 1, 5, 6, 18, 19, 20, 31, 32, 40};
-    const std::size_t room[] = {OUTPUT_BYTES, 200, 81, 80, 79, 64, 30, 1, 0};
+    const std::size_t room[] = {OUTPUT_BYTES, 200, 98, 97, 96, 80, 30, 1, 0};
     for (const std::string_view word : {"?", "PARAMETERS", "0123456789ABCDEF"}) {
         for (const std::int16_t level : levels) {
             for (const std::size_t left : room) {

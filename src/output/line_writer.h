@@ -53,22 +53,39 @@ inline constexpr std::array<char, 1 + INDENT_BLANKS.size()> BREAK_AND_BLANKS = [
 // write_indent for any level, the deepest included.
 void write_any_indent(line_output& o);
 
+// Moves the first `count` characters of a run of blanks (INDENT_BLANKS or
+// BREAK_AND_BLANKS) to `to`, with room there for the whole run. Most lines
+// are a few levels deep: their characters are moved as one piece of 16
+// bytes, a deeper line's as the whole run; what lies past `count` is
+// written over or left past the buffer's fill.
+inline void move_blanks(char* to, std::string_view run, std::size_t count) {
+    constexpr std::size_t SHORT_RUN = 16;
+    if (count <= SHORT_RUN) {
+        std::memcpy(to, run.data(), SHORT_RUN);
+    } else {
+        std::memcpy(to, run.data(), run.size());
+    }
+}
+
 // Writes the indentation for indent_write_level and sets line_length to it.
 // Most lines are less than INDENT_BLANKS_LEVELS deep: when the buffer has
-// room for all of INDENT_BLANKS, the whole of it is moved in one piece and
-// the fill advanced by the blanks of the level.
+// room for all of INDENT_BLANKS, the blanks of the level are moved in one
+// piece.
 inline void write_indent(line_output& o) {
     const std::int16_t level = o.indent_write_level;
     output_buffer& b = o.buffer;
     if (level >= 0 && level < INDENT_BLANKS_LEVELS && OUTPUT_BYTES - b.fill >= INDENT_BLANKS.size()) {
-        std::memcpy(b.text.get() + b.fill, INDENT_BLANKS.data(), INDENT_BLANKS.size());
         const auto blanks = static_cast<std::int16_t>(level * INDENT_UNIT);
+        move_blanks(b.text.get() + b.fill, INDENT_BLANKS, static_cast<std::size_t>(blanks));
         b.fill += static_cast<std::size_t>(blanks);
         o.line_length = blanks;
         return;
     }
     write_any_indent(o);
 }
+
+// The line break and the blanks behind it, as one run.
+inline constexpr std::string_view BREAK_AND_BLANKS_RUN(BREAK_AND_BLANKS.data(), BREAK_AND_BLANKS.size());
 
 // Ends the output line and writes the indentation of the next, as
 // write_raw of a line break and write_indent do, in one move when the line
@@ -77,8 +94,8 @@ inline void write_line_break(line_output& o) {
     const std::int16_t level = o.indent_write_level;
     output_buffer& b = o.buffer;
     if (level >= 0 && level < INDENT_BLANKS_LEVELS && OUTPUT_BYTES - b.fill >= BREAK_AND_BLANKS.size()) {
-        std::memcpy(b.text.get() + b.fill, BREAK_AND_BLANKS.data(), BREAK_AND_BLANKS.size());
         const auto blanks = static_cast<std::int16_t>(level * INDENT_UNIT);
+        move_blanks(b.text.get() + b.fill, BREAK_AND_BLANKS_RUN, 1 + static_cast<std::size_t>(blanks));
         b.fill += 1 + static_cast<std::size_t>(blanks);
         o.line_length = blanks;
         return;
@@ -129,24 +146,18 @@ inline void writef_padded(line_output& o, std::string_view text) {
 inline constexpr std::int16_t WORD_FITS_LEVELS = (LINE_LIMIT - static_cast<int>(PADDED_BYTES)) / INDENT_UNIT + 1;
 
 // Ends the output line and writes the indentation of the next and a padded
-// word, as write_line_break and writef_padded do. Most lines are a few
-// levels deep: the line break and blanks are moved as one piece of 16 or
-// 64 bytes and the word as one piece behind them.
+// word, as write_line_break and writef_padded do: in one move on the lines
+// shallow enough that the word fits, with the word moved as one piece
+// behind the blanks.
 inline void write_line_and_word(line_output& o, const padded_text& word) {
     const std::int16_t level = o.indent_write_level;
     output_buffer& b = o.buffer;
-    constexpr std::size_t SHORT_BREAK = 16;
-    constexpr std::size_t LONG_BREAK = 64;
-    static_assert(1 + (WORD_FITS_LEVELS - 1) * INDENT_UNIT <= LONG_BREAK && LONG_BREAK <= BREAK_AND_BLANKS.size());
+    static_assert(1 + (WORD_FITS_LEVELS - 1) * INDENT_UNIT + PADDED_BYTES <= BREAK_AND_BLANKS.size());
     const std::size_t fill = b.fill;
-    if (level >= 0 && level < WORD_FITS_LEVELS && OUTPUT_BYTES - fill >= LONG_BREAK + PADDED_BYTES) {
+    if (level >= 0 && level < WORD_FITS_LEVELS && OUTPUT_BYTES - fill >= BREAK_AND_BLANKS.size()) {
         char* to = b.text.get() + fill;
         const auto blanks = static_cast<std::size_t>(level * INDENT_UNIT);
-        if (1 + blanks <= SHORT_BREAK) {
-            std::memcpy(to, BREAK_AND_BLANKS.data(), SHORT_BREAK);
-        } else {
-            std::memcpy(to, BREAK_AND_BLANKS.data(), LONG_BREAK);
-        }
+        move_blanks(to, BREAK_AND_BLANKS_RUN, 1 + blanks);
         std::memcpy(to + 1 + blanks, word.text.data(), PADDED_BYTES);
         b.fill = fill + 1 + blanks + word.size;
         o.line_length = static_cast<std::int16_t>(blanks + word.size);
