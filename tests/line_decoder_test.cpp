@@ -149,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         block_case{"on a DO line labels go only after CASE or WHILE",
                    records({record(OPCODE_DO, {label(5), code_byte(CLAUSE_WHILE), label(6)}),
                             record(OPCODE_DO, {label(5)})}), {},
-                   "DO 5 WHILE\n   DO 5"}));
+                   "DO 5 WHILE\n   DO 5"},
+        block_case{"CASE and WHILE off a DO line change neither the level nor the labels",
+                   records({record(OPCODE_SET, {code_byte(CLAUSE_CASE), label(5), code_byte(CLAUSE_WHILE), label(6)}),
+                            record(OPCODE_QUIT)}), {},
+                   "SET CASE 5 WHILE 6\nQUIT"}));
 
 INSTANTIATE_TEST_SUITE_P(
     MacroLines, Lines,
@@ -284,6 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
         block_case{"an item cut by the block's end is not written",
                    bytes{0x0C, OPCODE_PRINT, CODE_NAME, 0x00, 0x00, CODE_DOUBLE, 0x01}, {"X"},
                    "? x"},
+        block_case{"an expression with an item cut by the block's end is not written",
+                   bytes{0x0C, OPCODE_PRINT, CODE_NAME, 0x00, 0x00, CODE_EXPR_BEGIN, CODE_NAME, 0x00, 0x00, CODE_DOUBLE,
+                         0x01},
+                   {"X"}, "? x"},
         block_case{"a character constant cut by the block's end is not written",
                    bytes{0x0C, OPCODE_PRINT, CODE_STRING, 0x09, 'a', 'b'}, {}, "?"},
         block_case{"an opcode past the block's end writes nothing",

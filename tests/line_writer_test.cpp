@@ -1,7 +1,10 @@
 // The blank between items, the indentation, and the column-72 continuation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "output/line_writer.h"
 #include "output/line_output.h"
@@ -100,6 +103,30 @@ TEST_F(Writer, IndentationIsThreeBlanksALevelAndNothingBelowOne) {
     EXPECT_EQ(o.line_length, 0);
 }
 
+// The indentation and a line break with it, at the levels around those
+// moved in one piece, and with the buffer about full.
+TEST(Indentation, IsThreeBlanksALevelAtAnyDepthAndFill) {
+    for (const std::int16_t level : std::initializer_list<std::int16_t>{-1, 0, 1, 4, 5, 6, 10, 31, 32, 33, 70}) {
+        for (const std::size_t left : std::initializer_list<std::size_t>{OUTPUT_BYTES, 98, 97, 96, 1, 0}) {
+            const std::string blanks(static_cast<std::size_t>(std::max(0, level * INDENT_UNIT)), ' ');
+            const std::string before(OUTPUT_BYTES - left, 'x');
+            SCOPED_TRACE(testing::Message() << "level " << level << " with " << left << " left");
+            captured_line indent;
+            captured_line line_break;
+            for (captured_line* c : {&indent, &line_break}) {
+                if (left < OUTPUT_BYTES) write_raw(c->line.buffer, before);
+                c->line.indent_write_level = level;
+            }
+            write_indent(indent.line);
+            write_line_break(line_break.line);
+            EXPECT_EQ(indent.text(), before + blanks);
+            EXPECT_EQ(line_break.text(), before + "\n" + blanks);
+            EXPECT_EQ(indent.line.line_length, static_cast<std::int16_t>(blanks.size()));
+            EXPECT_EQ(line_break.line.line_length, static_cast<std::int16_t>(blanks.size()));
+        }
+    }
+}
+
 TEST_F(Writer, AnItemPastColumn72GoesWholeOntoADeeperContinuationLine) {
     o.indent_write_level = 1;
     o.line_length = 70;
@@ -167,6 +194,97 @@ TEST(Continuation, TheNextSourceLineStartsAtItsOwnLevel) {
                     "                  " + names(2) + "abcdefghij\n"
                     "   CLEAR\n"
                     "ENDIF");
+}
+
+// A line break with the next line's word, written in one move where the
+// line is shallow and the buffer has room, writes and flushes what the
+// line break and the word written one after the other do: at the levels
+// and fills around the limits of that move, for the shortest and the
+// longest command words.
+TEST(LineAndWord, WritesWhatTheBreakAndTheWordWriteOneAfterTheOther) {
+    const std::int16_t levels[] = {-1, 0, 1, 5, 6, 18, 19, 20, 31, 32, 40};
+    const std::size_t room[] = {OUTPUT_BYTES, 200, 98, 97, 96, 80, 30, 1, 0};
+    for (const std::string_view word : {"?", "PARAMETERS", "0123456789ABCDEF"}) {
+        for (const std::int16_t level : levels) {
+            for (const std::size_t left : room) {
+                captured_line one;
+                captured_line two;
+                for (captured_line* c : {&one, &two}) {
+                    write_raw(c->line.buffer, std::string(OUTPUT_BYTES - left, 'x'));
+                    c->line.indent_write_level = level;
+                    c->line.line_length = 50;
+                }
+                const padded_text padded = pad(word);
+                write_line_and_word(one.line, padded);
+                write_line_break(two.line);
+                writef_padded(two.line, view(padded));
+                SCOPED_TRACE(testing::Message() << word << " at level " << level << " with " << left << " left");
+                EXPECT_EQ(one.out.text(), two.out.text());  // the same flushes
+                EXPECT_EQ(one.line.line_length, two.line.line_length);
+                EXPECT_EQ(one.line.indent_write_level, two.line.indent_write_level);
+                EXPECT_EQ(one.text(), two.text());
+            }
+        }
+    }
+}
+
+// A padded item with its blank, written in one move where it fits on the
+// line and in the buffer, writes and flushes what write_space and
+// writef_padded write one after the other: for every pair of classes at the
+// columns around the line's limit, and at the fills around the buffer's.
+struct spaced_case {
+    write_class last;
+    write_class what;
+    std::int16_t column;
+    std::size_t left;  // room in the buffer
+};
+
+void expect_spaced_padded_as_apart(const spaced_case& c, std::string_view word) {
+    captured_line one;
+    captured_line two;
+    for (captured_line* l : {&one, &two}) {
+        if (c.left < OUTPUT_BYTES) write_raw(l->line.buffer, std::string(OUTPUT_BYTES - c.left, 'x'));
+        l->line.line_length = c.column;
+        l->line.last_write = c.last;
+    }
+    const padded_text padded = pad(word);
+    write_spaced_padded(one.line, c.what, padded);
+    two.line.current_write = c.what;
+    write_space(two.line);
+    writef_padded(two.line, view(padded));
+    SCOPED_TRACE(testing::Message() << '"' << word << "\" class " << static_cast<int>(c.what) << " after "
+                                    << static_cast<int>(c.last) << " at column " << c.column << " with " << c.left
+                                    << " left");
+    EXPECT_EQ(one.out.text(), two.out.text());  // the same flushes
+    EXPECT_EQ(one.line.line_length, two.line.line_length);
+    EXPECT_EQ(one.line.indent_write_level, two.line.indent_write_level);
+    EXPECT_EQ(one.line.last_write, two.line.last_write);
+    EXPECT_EQ(one.line.last_exp, two.line.last_exp);
+    EXPECT_EQ(one.text(), two.text());
+}
+
+TEST(SpacedPadded, WritesWhatTheBlankAndTheTextWriteOneAfterTheOther) {
+    const write_class classes[] = {write_class::none,         write_class::clause, write_class::comma,
+                                   write_class::command_word, write_class::bare,   write_class::operand,
+                                   write_class::start};
+    const write_class items[] = {write_class::clause, write_class::comma, write_class::operand};
+    for (const std::string_view word : {"", "TO", "0123456789ABCDEF"}) {
+        for (const write_class last : classes) {
+            for (const write_class what : items) {
+                for (const std::int16_t column : std::initializer_list<std::int16_t>{0, 56, 57, 62, 63, 71, 72, 73, 32767,
+                                                                                      -32768}) {
+                    expect_spaced_padded_as_apart({last, what, column, OUTPUT_BYTES}, word);
+                }
+            }
+        }
+        for (const write_class last : {write_class::comma, write_class::operand}) {
+            for (const write_class what : items) {
+                for (const std::size_t left : std::initializer_list<std::size_t>{18, 17, 16, 15, 2, 1, 0}) {
+                    expect_spaced_padded_as_apart({last, what, 0, left}, word);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -88,21 +88,6 @@ inline constexpr std::size_t MAX_ITEM_BYTES = 2 + 255;
 // bytes of the block, so that items may be measured without a bound check.
 constexpr bool items_within(std::size_t end, std::size_t available) { return end + MAX_ITEM_BYTES <= available; }
 
-// Bytes of the item at `position`, whose MAX_ITEM_BYTES bytes the caller
-// knows to lie within the block; items_within tells.
-constexpr std::size_t item_length_unchecked(const std::uint8_t* bytes, std::size_t position) {
-    const std::uint8_t code = bytes[position];
-    return item_length(code, bytes[position + 1]);
-}
-
-// Bytes of the item at `position`, or 0 when it would run past the
-// `available` bytes of the block; `within` is items_within for the walk, so
-// the check is made only where an item could reach the block's end.
-constexpr std::size_t item_length_walked(const std::uint8_t* bytes, std::size_t position, std::size_t available,
-                                         bool within) {
-    return within ? item_length_unchecked(bytes, position) : item_length_within(bytes, position, available);
-}
-
 // The 16-bit little-endian number at p.
 constexpr std::uint16_t read_u16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

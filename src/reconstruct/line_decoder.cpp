@@ -20,16 +20,8 @@ namespace {
 
 constexpr std::size_t MACRO_SIZE = 257;
 
-// The opcodes of the lines whose CODE_WORD items outside an expression are
-// labels, by opcode.
-constexpr std::array<bool, 256> LABEL_OPCODES = [] {
-    std::array<bool, 256> label{};
-    for (const std::uint8_t opcode : {OPCODE_CASE, OPCODE_ELSE, OPCODE_IF, OPCODE_OTHERWISE}) label[opcode] = true;
-    return label;
-}();
-
-// The command words and clause words in padded slots, row for row with
-// their tables: each is written in one move.
+// The clause words in padded slots, row for row with their table: each is
+// written in one move.
 template <std::size_t N>
 constexpr std::array<padded_text, N> padded_words(const std::array<keyword, N>& table) {
     std::array<padded_text, N> words{};
@@ -37,7 +29,6 @@ constexpr std::array<padded_text, N> padded_words(const std::array<keyword, N>& 
     return words;
 }
 
-constexpr auto COMMAND_WORDS = padded_words(command);
 constexpr auto CLAUSE_WORDS = padded_words(modifier);
 
 // One line record as the decoder sees it: position 0 is the opcode, and only
@@ -49,62 +40,122 @@ struct record_view {
     std::span<const name> names;
 };
 
-// Sets the indentation of the coming line and the change that its record
-// makes to the level, by the opcode of the control structure it opens,
-// divides or closes.
-void set_indentation(line_state& s, line_output& o, std::uint8_t opcode) {
-    std::int16_t& indent_change = s.indent_change;
-    std::int16_t& indent_write_level = o.indent_write_level;
-    const std::int16_t indent_level = s.indent_level;
-    indent_change = 0;
-    indent_write_level = indent_level;
-    switch (opcode) {
-        case OPCODE_CASE:
-        case OPCODE_ELSE:
-        case OPCODE_OTHERWISE: indent_write_level = add16(indent_level, -1); break;
-        case OPCODE_ENDCASE:
-            indent_write_level = add16(indent_level, -2);
-            indent_change = -2;
-            break;
-        case OPCODE_ENDDO:
-        case OPCODE_ENDIF:
-            indent_write_level = add16(indent_level, -1);
-            indent_change = -1;
-            break;
-        case OPCODE_IF: indent_change = 1; break;
-        default: break;
+// How a line opens, by its opcode: what is written in front of its items.
+enum class line_opening : std::uint8_t {
+    unidentified,  // no command row: a line break even before a block's first line, then UNIDENTIFIED
+    bare,          // no word, and nothing at all on a block's first line
+    macro,         // a line break only: the macro's text is indented as it is written
+    literal,       // the indentation only: the characters follow unchanged
+    command,       // the indentation and the command word
+};
+
+// What a line's opcode alone decides: how the line opens, the level it is
+// written at and the change it makes to the level of the lines behind it
+// (by the control structure it opens, divides or closes), and the flags of
+// its items. One row is read per record; a row of a power-of-two size is
+// found with a shift.
+struct alignas(32) opcode_row {
+    padded_text word;  // the command word of a command line
+    line_opening opening = line_opening::unidentified;
+    std::int8_t write_offset = 0;  // the line is written at the level in force plus this
+    std::int8_t change = 0;        // added to the level in force when the record ends
+    bool label = false;            // its CODE_WORD items outside an expression are labels
+    bool do_line = false;
+    bool blanks = true;  // blanks_between_operands
+};
+static_assert(sizeof(opcode_row) == 32);
+
+constexpr std::array<opcode_row, 256> OPCODE_ROWS = [] {
+    std::array<opcode_row, 256> rows{};
+    for (std::size_t code = 0; code < rows.size(); ++code) {
+        const auto opcode = static_cast<std::uint8_t>(code);
+        opcode_row& row = rows[code];
+        if (const auto k = command_index[opcode]; k < 0) {
+            row.opening = line_opening::unidentified;
+        } else if (opcode == OPCODE_BARE) {
+            row.opening = line_opening::bare;
+        } else if (opcode == OPCODE_MACRO) {
+            row.opening = line_opening::macro;
+        } else if (opcode == OPCODE_LITERAL) {
+            row.opening = line_opening::literal;
+        } else {
+            row.opening = line_opening::command;
+            row.word = pad(command[static_cast<std::size_t>(k)].keyword);
+        }
+        row.do_line = opcode == OPCODE_DO;
+        row.blanks = blanks_between_operands(opcode);
+    }
+    for (const std::uint8_t opcode : {OPCODE_CASE, OPCODE_ELSE, OPCODE_OTHERWISE}) rows[opcode].write_offset = -1;
+    rows[OPCODE_ENDCASE].write_offset = -2;
+    rows[OPCODE_ENDCASE].change = -2;
+    for (const std::uint8_t opcode : {OPCODE_ENDDO, OPCODE_ENDIF}) {
+        rows[opcode].write_offset = -1;
+        rows[opcode].change = -1;
+    }
+    rows[OPCODE_IF].change = 1;
+    for (const std::uint8_t opcode : {OPCODE_CASE, OPCODE_ELSE, OPCODE_IF, OPCODE_OTHERWISE}) rows[opcode].label = true;
+    return rows;
+}();
+
+// The body of a literal or a macro line is told by the opening of its row.
+static_assert(OPCODE_ROWS[OPCODE_LITERAL].opening == line_opening::literal &&
+              OPCODE_ROWS[OPCODE_MACRO].opening == line_opening::macro);
+
+// Sets the per-line flags and the indentation of the coming line, and the
+// change that its record makes to the level.
+void set_line(line_state& s, line_output& o, std::uint8_t opcode, const opcode_row& row) {
+    o.command_opcode = opcode;
+    o.blanks_between_operands = row.blanks;
+    o.token_flag = false;
+    s.do_flag = row.do_line;
+    s.skip_label_flag = row.label;
+    s.indent_change = row.change;
+    o.indent_write_level = add16(s.indent_level, row.write_offset);
+}
+
+// open_line for a block's first line and for the lines without a command
+// word.
+void open_other_line(line_output& o, const opcode_row& row, bool first_line) {
+    switch (row.opening) {
+        case line_opening::command:
+            write_indent(o);
+            writef_padded(o, view(row.word));
+            o.last_write = write_class::command_word;
+            return;
+        case line_opening::unidentified:
+            write_line_break(o);
+            writef_text(o, "UNIDENTIFIED");
+            o.last_write = write_class::command_word;
+            return;
+        case line_opening::bare:
+            if (!first_line) write_line_break(o);
+            o.last_write = write_class::bare;
+            return;
+        case line_opening::literal:
+            // A literal line has no word, and its characters are never continued.
+            if (first_line) {
+                write_indent(o);
+            } else {
+                write_line_break(o);
+            }
+            o.last_write = write_class::command_word;
+            return;
+        case line_opening::macro:
+            if (!first_line) write_raw(o.buffer, "\n");
+            o.last_write = write_class::command_word;
+            return;
     }
 }
 
 // Writes the line break (but before a block's first line), the indentation
-// and the command word.
-void open_line(line_output& o, std::uint8_t opcode, bool first_line) {
-    const auto k = command_index[opcode];
-    if (k < 0) {
-        write_line_break(o);
-        writef_text(o, "UNIDENTIFIED");
+// and the command word. Most lines are command lines behind the first.
+void open_line(line_output& o, const opcode_row& row, bool first_line) {
+    if (row.opening == line_opening::command && !first_line) [[likely]] {
+        write_line_and_word(o, row.word);
         o.last_write = write_class::command_word;
         return;
     }
-    if (opcode == OPCODE_BARE) {
-        if (!first_line) write_line_break(o);
-        o.last_write = write_class::bare;
-        return;
-    }
-    if (opcode != OPCODE_MACRO) {
-        if (first_line) {
-            write_indent(o);
-        } else {
-            write_line_break(o);
-        }
-        // A literal line has no word, and its characters are never continued.
-        if (opcode != OPCODE_LITERAL) {
-            writef_padded(o, view(COMMAND_WORDS[static_cast<std::size_t>(k)]));
-        }
-    } else if (!first_line) {
-        write_raw(o.buffer, "\n");
-    }
-    o.last_write = write_class::command_word;
+    open_other_line(o, row, first_line);
 }
 
 // The characters of a literal line, unchanged and never continued.
@@ -121,31 +172,38 @@ void write_literal(line_output& o, const record_view& r) {
     }
 }
 
+// Whether `text` begins with `word`, its lower-case letters read as upper
+// case.
+constexpr bool starts_with_upper(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = text[i];
+        if (((c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c) != word[i]) return false;
+    }
+    return true;
+}
+
 // A macro line: its stored text, without the CODE_WORD groups embedded in
 // it, written word by word with single blanks between the words.
 void write_macro(line_state& s, line_output& o, const record_view& r) {
-    std::array<char, MACRO_SIZE> macro{};
+    std::array<char, MACRO_SIZE> macro;  // only its first `length` characters are read
     std::size_t length = 0;
     int skip_count = 0;
     for (std::size_t p = 1; p + 1 < r.length && p < r.available; ++p) {
-        if (r.bytes[p] == CODE_WORD) skip_count = 4;
+        const std::uint8_t c = r.bytes[p];
+        if (c == CODE_WORD) skip_count = 4;
         if (skip_count > 0) {
             --skip_count;
             continue;
         }
-        macro[length++] = static_cast<char>(r.bytes[p]);
+        if (c == 0) break;  // the text ends at its first zero byte
+        macro[length++] = static_cast<char>(c);
     }
-    const std::string_view text(macro.data());  // ends at its first zero byte
+    const std::string_view text(macro.data(), length);
 
-    std::array<char, MACRO_SIZE> macro_test{};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        macro_test[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-    }
-    const std::string_view test(macro_test.data(), text.size());
-    if (test.starts_with("IF ")) {
+    if (starts_with_upper(text, "IF ")) {
         s.indent_change = 1;
-    } else if (test.starts_with("CASE")) {
+    } else if (starts_with_upper(text, "CASE")) {
         o.indent_write_level = add16(o.indent_write_level, -1);
         s.indent_change = 0;
     }
@@ -164,57 +222,78 @@ void write_macro(line_state& s, line_output& o, const record_view& r) {
     }
 }
 
-// A one-byte code outside an expression that is no named code byte: a
-// clause keyword, else an operator or a built-in function, else nothing.
-void decode_table_code(block_decoder& d, const std::uint8_t* item, std::span<const name> names) {
-    const std::uint8_t b = *item;
-    line_state& s = d.line;
-    line_output& o = d.out;
-    if (const auto k = clause_row(b, o.command_opcode); k >= 0) {
-        if (s.do_flag && b == CLAUSE_CASE) s.indent_change = 2;
-        if (s.do_flag && b == CLAUSE_WHILE) s.indent_change = 1;
-        o.current_write = b == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
-        write_space(o);
-        writef_padded(o, view(CLAUSE_WORDS[static_cast<std::size_t>(k)]));
-        if (s.do_flag && (b == CLAUSE_CASE || b == CLAUSE_WHILE)) s.skip_label_flag = true;
-        return;
+// What an item outside an expression does, by its code byte.
+enum class item_action : std::uint8_t {
+    none,         // writes nothing: a mark, a skipped code, an expression's end or a code without a text
+    token,        // an operand, an operator or a built-in: write_token
+    word,         // a CODE_WORD: a token but on a label line
+    clause,       // a clause keyword of one row
+    clause_twin,  // a clause keyword with a twin row under some commands
+    clause_do,    // CASE or WHILE, which on a DO line open a structure
+    begin,        // an expression's begin: the items up to its end are gathered
+};
+
+struct item_kind {
+    item_action action = item_action::none;
+    std::uint8_t bytes = 1;  // ITEM_BYTES of the code
+};
+
+// A named code byte does what its name says; any other code is a clause
+// keyword, else an operator or a built-in function, else nothing.
+constexpr std::array<item_kind, 256> ITEM_KINDS = [] {
+    std::array<item_kind, 256> kinds{};
+    for (std::size_t code = 0; code < kinds.size(); ++code) {
+        const auto b = static_cast<std::uint8_t>(code);
+        item_action& action = kinds[code].action;
+        if (modifier_index[b] >= 0) {
+            action = HAS_TWIN[b] ? item_action::clause_twin
+                     : b == CLAUSE_CASE || b == CLAUSE_WHILE ? item_action::clause_do
+                                                             : item_action::clause;
+        } else if (operator_index[b] >= 0 || function_index[b] >= 0) {  // has_token_text
+            action = item_action::token;
+        }
+        kinds[code].bytes = ITEM_BYTES[code];
     }
-    write_token(o, item, names);  // writes nothing for a code without a text
+    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) {
+        kinds[code].action = item_action::none;
+    }
+    for (const std::uint8_t code : {CODE_MARK, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code].action = item_action::none;
+    for (const std::uint8_t code : {CODE_CALL_NAME, CODE_NAME, CODE_BYTE, CODE_DOUBLE, CODE_STRING}) {
+        kinds[code].action = item_action::token;
+    }
+    kinds[CODE_WORD].action = item_action::word;
+    kinds[CODE_EXPR_BEGIN].action = item_action::begin;
+    return kinds;
+}();
+
+// CASE and WHILE are written from their one row whatever the command.
+static_assert(!HAS_TWIN[CLAUSE_CASE] && !HAS_TWIN[CLAUSE_WHILE]);
+
+// A clause keyword outside an expression: the clause-list comma is written
+// without a blank in front.
+void write_clause(line_output& o, std::int16_t row, std::uint8_t clause) {
+    const write_class what = clause == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
+    write_spaced_padded(o, what, CLAUSE_WORDS[static_cast<std::size_t>(row)]);
 }
 
-// Acts on an item outside an expression, or on an expression's begin or
-// end; the whole item lies within the block.
-void decode_item(block_decoder& d, const std::uint8_t* item, std::span<const name> names) {
-    const std::uint8_t b = *item;
-    if (b >= CODE_SKIP_PAIR_FIRST && b <= CODE_SKIP_PAIR_LAST) return;
+// The items of an expression from its begin code on: they are gathered up
+// to its end code, where the expression is written; a second begin code
+// restarts it. Returns the position behind the end code, or a position at
+// or past `end` when the record ends first or an item would run past the
+// block, with the expression left unwritten.
+std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t position, std::size_t end) {
     line_output& o = d.out;
-    switch (b) {
-        case CODE_MARK: return;
-        case CODE_CALL_NAME:
-        case CODE_NAME:
-        case CODE_BYTE:
-        case CODE_WORD:
-        case CODE_DOUBLE:
-        case CODE_STRING:
-            // A CODE_WORD on a label line is no source text.
-            if (b != CODE_WORD || !d.line.skip_label_flag) write_token(o, item, names);
-            return;
-        case CODE_EXPR_BEGIN:
-            // A second begin restarts the expression.
-            o.token_flag = true;
-            begin_expression(d.expression);
-            o.current_exp = add16(o.current_exp, 1);
-            return;
-        case CODE_EXPR_END:
-            // Outside an expression there is nothing to close.
-            if (o.token_flag) {
-                write_expression(d.expression, o);
-                o.token_flag = false;
-            }
-            return;
-        case CODE_SKIP_ONE: return;
-        default: decode_table_code(d, item, names); return;
+    for (;;) {
+        o.token_flag = true;
+        begin_expression(d.expression);
+        o.current_exp = add16(o.current_exp, 1);
+        position = gather_elements(d.expression, r.bytes, position + 1, end, r.available, r.names);
+        if (position >= end) return position;
+        if (r.bytes[position] == CODE_EXPR_END) break;
     }
+    write_expression(d.expression, o);
+    o.token_flag = false;
+    return position + 1;
 }
 
 // The code items of a record, in stored order. An item may run past the
@@ -222,17 +301,45 @@ void decode_item(block_decoder& d, const std::uint8_t* item, std::span<const nam
 // block's: such an item is not written. `within` is items_within for the
 // record: its items are then measured without a bound check.
 [[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
-    std::size_t comm_sub = 1;
-    while (comm_sub < end) {
-        if (d.out.token_flag) {
-            // Inside an expression every item up to its end is an element.
-            comm_sub = gather_elements(d.expression, r.bytes, comm_sub, end, r.available, r.names);
-            if (comm_sub >= end) return;  // the record's end, or an item past the block
+    line_output& o = d.out;
+    line_state& s = d.line;
+    const std::uint8_t* item = r.bytes + 1;
+    const std::uint8_t* const stop = r.bytes + end;
+    const std::uint8_t* const limit = r.bytes + r.available;
+    while (item < stop) {
+        const std::uint8_t b = *item;
+        const item_kind kind = ITEM_KINDS[b];
+        if (kind.action == item_action::begin) {
+            // Its one byte lies before the record's end.
+            const std::size_t next = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
+            if (next >= end) return;
+            item = r.bytes + next;
+            continue;
         }
-        const std::size_t length = item_length_walked(r.bytes, comm_sub, r.available, within);
-        if (length == 0) return;
-        decode_item(d, r.bytes + comm_sub, r.names);
-        comm_sub += length;
+        // The item's bytes, as item_length_within measures them.
+        std::size_t length = kind.bytes;
+        if (b == CODE_STRING) {
+            if (!within && item + 1 >= limit) return;
+            length += item[1];
+        }
+        if (!within && length > static_cast<std::size_t>(limit - item)) return;
+        switch (kind.action) {
+            case item_action::none: break;
+            case item_action::token: write_token(o, item, r.names); break;
+            case item_action::word:
+                // A CODE_WORD on a label line is no source text.
+                if (!s.skip_label_flag) write_token(o, item, r.names);
+                break;
+            case item_action::clause: write_clause(o, modifier_index[b], b); break;
+            case item_action::clause_twin: write_clause(o, clause_row(b, o.command_opcode), b); break;
+            case item_action::clause_do:
+                if (s.do_flag) s.indent_change = b == CLAUSE_CASE ? 2 : 1;
+                write_clause(o, modifier_index[b], b);
+                if (s.do_flag) s.skip_label_flag = true;
+                break;
+            case item_action::begin: break;  // walked above
+        }
+        item += length;
     }
 }
 
@@ -251,18 +358,14 @@ inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> co
     const std::size_t command_length = code[code_sub];
     if (code_sub + 1 >= code.size()) return code.size();  // the opcode would lie past the block
     const std::uint8_t opcode = code[code_sub + 1];
-    o.command_opcode = opcode;
-    o.blanks_between_operands = blanks_between_operands(opcode);
-    s.do_flag = opcode == OPCODE_DO;
-    s.skip_label_flag = LABEL_OPCODES[opcode];
-    set_indentation(s, o, opcode);
-    open_line(o, opcode, first_line);
-    o.token_flag = false;
+    const opcode_row& row = OPCODE_ROWS[opcode];
+    set_line(s, o, opcode, row);
+    open_line(o, row, first_line);
 
     const record_view r{code.data() + code_sub + 1, command_length, code.size() - (code_sub + 1), names};
-    if (opcode == OPCODE_LITERAL) {
+    if (row.opening == line_opening::literal) {
         write_literal(o, r);
-    } else if (opcode == OPCODE_MACRO) {
+    } else if (row.opening == line_opening::macro) {
         write_macro(s, o, r);
     } else {
         decode_items(d, r);
