@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/interrupted_outputs.h"
 #include "reader/reader.h"
 
 namespace keldrave {
@@ -107,7 +108,19 @@ bool is_compiled_program(const std::string& path) {
 }
 
 file_output::~file_output() {
-    if (owned_ && fd_ >= 0) ::close(fd_);
+    if (owned_ && fd_ >= 0) close_file();
+}
+
+bool file_output::close_file() {
+    bool cut = true;
+    if (written_over_) {
+        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+        cut = end >= 0 && ::ftruncate(fd_, end) == 0;
+        forget_output(fd_);
+    }
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return cut && closed;
 }
 
 open_refusal file_output::open() {
@@ -126,9 +139,17 @@ open_refusal file_output::open() {
         }
     }
     if (exists && is_compiled_program(path_)) return open_refusal::compiled_program;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) return open_refusal::cannot_open;
     owned_ = true;
+    struct stat opened {};
+    written_over_ = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0;
+    if (written_over_ && !watch_output(fd_)) {
+        // Unwatched, it is emptied now, as an interrupted run must not
+        // leave the old file's end behind what it wrote.
+        written_over_ = false;
+        if (::ftruncate(fd_, 0) != 0) return open_refusal::cannot_open;
+    }
     return open_refusal::none;
 }
 
@@ -141,8 +162,7 @@ bool file_output::write(std::string_view bytes) {
 bool file_output::finish() {
     if (fd_ < 0) return false;
     if (!owned_) return !failed_;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
+    const bool closed = close_file();
     return closed && !failed_;
 }
 

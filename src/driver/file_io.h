@@ -44,6 +44,13 @@ private:
 // The source written to a file by name, or to standard output for "-".
 // Nothing is created or emptied before open(), and open() refuses a file
 // that is the input itself or a compiled program.
+//
+// An existing file is not emptied when it is opened: it is written over
+// from its start and cut to the length written when the output is
+// finished or destroyed, or when the process is stopped by a signal that
+// interrupted_outputs handles. Emptying a large file first would make the
+// system drop its pages and, on some file systems, wait for the last run's
+// writes to reach the disk; writing over them costs neither.
 class file_output final : public output {
 public:
     file_output(std::string path, const file_input* input) : path_(std::move(path)), input_(input) {}
@@ -56,11 +63,16 @@ public:
     bool finish() override;
 
 private:
+    // Cuts a regular file to the bytes written and closes it; false when
+    // either fails.
+    bool close_file();
+
     std::string path_;
     const file_input* input_;
     int fd_ = -1;
     bool owned_ = false;
     bool failed_ = false;
+    bool written_over_ = false;  // a regular file written from its start, to be cut when closed
 };
 
 // The console: a stream such as standard output or standard error.

@@ -11,6 +11,7 @@
 #include "driver/command_line.h"
 #include "driver/date_text.h"
 #include "driver/file_io.h"
+#include "driver/interrupted_outputs.h"
 #include "driver/listing.h"
 #include "driver/salvage.h"
 #include "driver/transcript.h"
@@ -102,6 +103,7 @@ int classic(const command_line& line) {
 int run(int argc, char** argv) {
     const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 1 ? argc - 1 : 0));
     const command_line line = parse_command_line(args);
+    cut_outputs_when_interrupted();
     stream_output console(stdout);
     switch (line.mode) {
         case mode::help:
