@@ -16,6 +16,7 @@
 #include "keldrave/keldrave.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
+#include "support/scratch_directory.h"
 
 namespace keldrave::test {
 namespace {
@@ -100,29 +101,12 @@ void write_bytes(const fs::path& path, const bytes& data) {
 
 // A scratch folder that is the working directory while a test runs, with a
 // fixed date for the header comments of both kinds of run.
-class BatchRun : public ::testing::Test {
+class BatchRun : public scratch_directory {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "keldrave-batch-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        saved_ = fs::current_path();
-        fs::current_path(dir_);
-        setenv("SOURCE_DATE_EPOCH", "634053909", 1);
-    }
-    void TearDown() override {
-        unsetenv("SOURCE_DATE_EPOCH");
-        fs::current_path(saved_);
-        fs::remove_all(dir_);
-    }
-
     process_result run_tool(std::vector<std::string> args, const process_options& how = {}) {
         args.insert(args.begin(), keldrave_binary());
         return run_process(args, how);
     }
-
-    fs::path dir_;
-    fs::path saved_;
 };
 
 // One input of the mixed tree: where it lies, what it holds, the output

@@ -18,6 +18,7 @@
 #include "keldrave/keldrave.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
+#include "support/scratch_directory.h"
 #include "vocabulary/codes.h"
 
 namespace keldrave::test {
@@ -52,23 +53,9 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-// A scratch folder that is the working directory while a test runs.
-class DriverRun : public ::testing::Test {
+// The command run in a scratch folder.
+class DriverRun : public scratch_directory {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "keldrave-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        saved_ = fs::current_path();
-        fs::current_path(dir_);
-        setenv("SOURCE_DATE_EPOCH", "634053909", 1);  // Sat Feb 03 14:05:09 1990 UTC
-    }
-    void TearDown() override {
-        unsetenv("SOURCE_DATE_EPOCH");
-        fs::current_path(saved_);
-        fs::remove_all(dir_);
-    }
-
     // Runs the command with these arguments and returns its console transcript.
     std::string run_tool(std::vector<std::string> args) {
         args.insert(args.begin(), keldrave_binary());
@@ -77,8 +64,6 @@ protected:
         return r.out;
     }
 
-    fs::path dir_;
-    fs::path saved_;
     int status_ = -1;
 };
 

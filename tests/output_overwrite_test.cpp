@@ -19,6 +19,7 @@
 
 #include "support/fox_builder.h"
 #include "support/process.h"
+#include "support/scratch_directory.h"
 #include "vocabulary/codes.h"
 
 namespace keldrave::test {
@@ -35,25 +36,7 @@ std::string read_file(const std::string& path) {
 
 void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-class OutputOverwrite : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "keldrave-overwrite-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        saved_ = fs::current_path();
-        fs::current_path(dir_);
-        setenv("SOURCE_DATE_EPOCH", "634053909", 1);
-    }
-    void TearDown() override {
-        unsetenv("SOURCE_DATE_EPOCH");
-        fs::current_path(saved_);
-        fs::remove_all(dir_);
-    }
-
-    fs::path dir_;
-    fs::path saved_;
-};
+using OutputOverwrite = scratch_directory;
 
 // A line that writes a few dozen characters of source.
 bytes busy_line(std::uint16_t n) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -147,6 +148,19 @@ unsigned held_in(__m128i v, int valid) {
            holds(brackets, HOLDS_BRACKET) | holds(zeros, HOLDS_ZERO);
 }
 
+// Copies `stored` bytes, from one to two words' worth, as a first and a
+// last word that overlap, and returns the two words.
+template <typename word>
+std::pair<word, word> copy_ends(char* to, const char* from, std::size_t stored) {
+    word first = 0;
+    word last = 0;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + stored - sizeof last, sizeof last);
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + stored - sizeof last, &last, sizeof last);
+    return {first, last};
+}
+
 // Copies the `stored` bytes at `from` to `to` and returns what they hold.
 // Only bytes of the constant are read, as the constant may end the block:
 // from a longer one, pieces of 16 bytes, the last one ending at its end;
@@ -164,21 +178,11 @@ unsigned copy_pieces(char* to, const char* from, std::size_t stored) {
         }
     }
     if (stored >= 8) {
-        std::uint64_t first = 0;
-        std::uint64_t last = 0;
-        std::memcpy(&first, from, 8);
-        std::memcpy(&last, from + stored - 8, 8);
-        std::memcpy(to, &first, 8);
-        std::memcpy(to + stored - 8, &last, 8);
+        const auto [first, last] = copy_ends<std::uint64_t>(to, from, stored);
         return held_in(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)), 0xFFFF);
     }
     if (stored >= 4) {
-        std::uint32_t first = 0;
-        std::uint32_t last = 0;
-        std::memcpy(&first, from, 4);
-        std::memcpy(&last, from + stored - 4, 4);
-        std::memcpy(to, &first, 4);
-        std::memcpy(to + stored - 4, &last, 4);
+        const auto [first, last] = copy_ends<std::uint32_t>(to, from, stored);
         return held_in(_mm_set_epi32(0, 0, static_cast<int>(last), static_cast<int>(first)), 0xFF);
     }
     if (stored == 0) return 0;
