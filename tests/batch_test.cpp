@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "support/file_text.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
 #include "support/scratch_directory.h"
@@ -23,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // Every regular file below `root`, by its path relative to it, with its bytes.
 std::map<std::string, std::string> read_tree(const fs::path& root) {
     std::map<std::string, std::string> tree;
@@ -38,13 +32,6 @@ std::map<std::string, std::string> read_tree(const fs::path& root) {
         if (entry.is_regular_file()) tree[fs::relative(entry.path(), root).string()] = read_file(entry.path());
     }
     return tree;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // The console without the summary's time, which differs from run to run.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "support/file_text.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
 #include "support/scratch_directory.h"
@@ -44,13 +45,6 @@ constexpr std::string_view USAGE =
 
 std::string names_line(std::string_view input, std::string_view output) {
     return "\n         Input  : " + std::string(input) + "\n\n         Output : " + std::string(output) + "\n";
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // The command run in a scratch folder.
@@ -295,8 +289,6 @@ TEST_F(DriverRun, WithoutSourceDateEpochTheDateIsTheLocalTime) {
 
 constexpr std::string_view CLEAR = "\x1b[H\x1b[2J";
 constexpr std::string_view NOT_COMPILED = "         ...File is not a compiled Foxbase program.\n\n\n";
-
-std::string text_of(const bytes& data) { return std::string(data.begin(), data.end()); }
 
 // The worked example's transcript and source under the names as typed.
 std::string example_transcript(std::string_view input, std::string_view output) {

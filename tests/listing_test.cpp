@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/listing.h"
+#include "support/file_text.h"
 #include "support/fox_builder.h"
 
 namespace keldrave::test {
@@ -29,13 +30,6 @@ listed list_bytes(const bytes& file) {
     l.status = list(in, out);
     l.text = out.text();
     return l;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // A record line starts with six lower-case hex digits and a blank.

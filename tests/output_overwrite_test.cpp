@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
 #include "support/scratch_directory.h"
@@ -26,15 +27,6 @@ namespace keldrave::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 using OutputOverwrite = scratch_directory;
 
@@ -61,8 +53,6 @@ bytes busy_program(std::uint16_t procedures, std::size_t lines_per_block) {
     fox.directory(directory);
     return fox.data();
 }
-
-std::string text_of(const bytes& b) { return {b.begin(), b.end()}; }
 
 char first_byte(const std::string& path) {
     char c = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/salvage.h"
+#include "support/file_text.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
 
@@ -230,13 +231,6 @@ TEST(Salvage, EveryBlockBeforeACutComesBackAsFromTheWholeFile) {
             EXPECT_EQ(blocks[k], whole[k]) << "block " << k << ", cut at " << cut;
         }
     }
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // The command itself in a scratch folder.
