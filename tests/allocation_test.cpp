@@ -1,6 +1,7 @@
 // Decoding allocates nothing per line or per expression: the element array,
-// the string stack and the text buffers are fixed, and the only heap blocks
-// of a run are the driver's buffers for the names and the current block.
+// the chain of expression texts and the text buffers are fixed, and the
+// only heap blocks of a run are the driver's buffers for the names and the
+// current block.
 // Counted by replacing the global operator new, so this file is an
 // executable of its own.
 #include <gtest/gtest.h>

@@ -178,8 +178,8 @@ void push_before(expression_builder& e, std::int16_t value, std::string_view tex
 // The ")" that ends a call's argument list, outside the column count.
 constexpr padded_text CALL_CLOSE = pad(")");
 
-void add_suffix(expression_builder& e, std::string_view text) { append_other(e.chain, text, LINE_LIMIT); }
-void add_call_close(expression_builder& e) { append_other(e.chain, view(CALL_CLOSE), NO_LIMIT); }
+void add_suffix(expression_builder& e, std::string_view text) { append_text(e.chain, text, LINE_LIMIT); }
+void add_call_close(expression_builder& e) { append_text(e.chain, view(CALL_CLOSE), NO_LIMIT); }
 
 // Keeps a text in value_texts.
 std::string_view keep_text(expression_builder& e, std::string_view text) {

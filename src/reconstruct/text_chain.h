@@ -22,6 +22,9 @@ inline constexpr std::int16_t CHAIN_END = -1;
 // The column limit of a text that is never continued: a call's ")".
 inline constexpr std::int32_t NO_LIMIT = std::numeric_limits<std::int32_t>::max();
 
+// One text of the chain. Its first PADDED_BYTES may be read whatever its
+// size: it lies in a padded slot of a table or in the expression's value
+// texts, so the writer moves a short one in a single copy.
 struct text_piece {
     const char* text;
     std::uint16_t size;
@@ -63,7 +66,9 @@ inline void reset_chain(text_chain& c) {
 // The first piece to write, or CHAIN_END when nothing was added.
 inline std::int16_t first_piece(const text_chain& c) { return c.pieces[0].next; }
 
-// Adds a text at the chain's end and returns its piece.
+// Adds a text at the chain's end and returns its piece: a value's own text
+// through append_value, any other one (an operator's suffix, a call's ")")
+// directly.
 inline std::int16_t append_text(text_chain& c, std::string_view text, std::int32_t limit) {
     const auto piece = static_cast<std::int16_t>(c.used++);
     c.pieces[static_cast<std::size_t>(piece)] = text_piece{text.data(), static_cast<std::uint16_t>(text.size()), CHAIN_END, limit};
@@ -81,9 +86,6 @@ inline void append_value(text_chain& c, std::size_t value, std::string_view text
     c.head[value] = append_text(c, text, limit);
     c.before[value] = in_front;
 }
-
-// Adds a text that is not a value's (an operator's suffix, a call's ")").
-inline void append_other(text_chain& c, std::string_view text, std::int32_t limit) { append_text(c, text, limit); }
 
 // Links a text in front of everything of `value` added so far.
 inline void place_before(text_chain& c, std::size_t value, std::string_view text, std::int32_t limit) {
