@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/listing.h"
-#include "driver/salvage.h"
+#include "cli/listing.h"
+#include "cli/salvage.h"
 #include "keldrave/keldrave.h"
 
 namespace {

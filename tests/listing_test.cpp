@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/listing.h"
+#include "cli/listing.h"
 #include "support/file_text.h"
 #include "support/fox_builder.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/salvage.h"
+#include "cli/salvage.h"
 #include "support/file_text.h"
 #include "support/fox_builder.h"
 #include "support/process.h"

@@ -1,4 +1,4 @@
-#include "driver/salvage.h"
+#include "cli/salvage.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/date_text.h"
-#include "driver/file_io.h"
-#include "driver/messages.h"
-#include "driver/transcript.h"
+#include "run/date_text.h"
+#include "cli/file_io.h"
+#include "run/messages.h"
+#include "run/transcript.h"
 #include "output/output_buffer.h"
 #include "reader/container_walk.h"
 #include "reader/reader.h"

@@ -1,4 +1,4 @@
-#include "driver/date_text.h"
+#include "run/date_text.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 #include "keldrave/keldrave.h"
 
 namespace keldrave {

@@ -1,4 +1,4 @@
-#include "driver/block_pipeline.h"
+#include "run/block_pipeline.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // output folder, side by side on worker threads, one console line per file.
 #pragma once
 
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 
 namespace keldrave {
 

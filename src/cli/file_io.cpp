@@ -1,4 +1,4 @@
-#include "driver/file_io.h"
+#include "cli/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/interrupted_outputs.h"
+#include "cli/interrupted_outputs.h"
 #include "reader/reader.h"
 
 namespace keldrave {

@@ -1,4 +1,4 @@
-#include "driver/messages.h"
+#include "run/messages.h"
 
 #include <array>
 #include <cstddef>

@@ -1,3 +1,3 @@
-#include "driver/run.h"
+#include "cli/command.h"
 
 int main(int argc, char** argv) { return keldrave::run(argc, argv); }

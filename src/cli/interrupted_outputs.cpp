@@ -1,4 +1,4 @@
-#include "driver/interrupted_outputs.h"
+#include "cli/interrupted_outputs.h"
 
 #include <signal.h>
 #include <unistd.h>

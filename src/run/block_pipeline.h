@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/loaded_block.h"
-#include "driver/work_pool.h"
+#include "run/loaded_block.h"
+#include "run/work_pool.h"
 #include "keldrave/keldrave.h"
 #include "reconstruct/line_decoder.h"
 

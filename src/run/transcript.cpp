@@ -1,4 +1,4 @@
-#include "driver/transcript.h"
+#include "run/transcript.h"
 
 namespace keldrave {
 

@@ -1,4 +1,4 @@
-#include "driver/listing.h"
+#include "cli/listing.h"
 
 #include <array>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/file_io.h"
+#include "cli/file_io.h"
 #include "output/output_buffer.h"
 #include "reader/container_walk.h"
 #include "reader/reader.h"

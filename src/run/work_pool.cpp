@@ -1,4 +1,4 @@
-#include "driver/work_pool.h"
+#include "run/work_pool.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "driver/batch.h"
+#include "cli/batch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver/date_text.h"
-#include "driver/file_io.h"
-#include "driver/work_pool.h"
+#include "run/date_text.h"
+#include "cli/file_io.h"
+#include "run/work_pool.h"
 #include "keldrave/keldrave.h"
 
 namespace keldrave {

@@ -1,4 +1,4 @@
-#include "driver/run.h"
+#include "cli/command.h"
 
 #include <unistd.h>
 
@@ -7,14 +7,14 @@
 #include <span>
 #include <string_view>
 
-#include "driver/batch.h"
-#include "driver/command_line.h"
-#include "driver/date_text.h"
-#include "driver/file_io.h"
-#include "driver/interrupted_outputs.h"
-#include "driver/listing.h"
-#include "driver/salvage.h"
-#include "driver/transcript.h"
+#include "cli/batch.h"
+#include "cli/command_line.h"
+#include "run/date_text.h"
+#include "cli/file_io.h"
+#include "cli/interrupted_outputs.h"
+#include "cli/listing.h"
+#include "cli/salvage.h"
+#include "run/transcript.h"
 #include "keldrave/keldrave.h"
 
 namespace keldrave {

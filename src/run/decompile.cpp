@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/block_pipeline.h"
-#include "driver/date_text.h"
-#include "driver/loaded_block.h"
-#include "driver/messages.h"
-#include "driver/transcript.h"
+#include "run/block_pipeline.h"
+#include "run/date_text.h"
+#include "run/loaded_block.h"
+#include "run/messages.h"
+#include "run/transcript.h"
 #include "keldrave/keldrave.h"
 #include "output/output_buffer.h"
 #include "reader/reader.h"

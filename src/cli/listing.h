@@ -2,7 +2,7 @@
 // beside the line it decodes to, and the damage where it is met.
 #pragma once
 
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 #include "keldrave/keldrave.h"
 
 namespace keldrave {
