@@ -12,6 +12,7 @@
 #include "run/date_text.h"
 #include "cli/file_io.h"
 #include "run/messages.h"
+#include "run/shown_path.h"
 #include "run/transcript.h"
 #include "output/output_buffer.h"
 #include "reader/container_walk.h"
@@ -271,7 +272,14 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
 
 }  // namespace
 
-salvage_result salvage(input& compiled, const options& how, output& source, output& console) {
+salvage_result salvage(input& compiled, const options& given, output& source, output& console) {
+    // The names go into the source and onto the console with their control
+    // characters as '?'.
+    const std::string input_name = shown_path(given.input_name);
+    const std::string output_name = shown_path(given.output_name);
+    options how = given;
+    how.input_name = input_name;
+    how.output_name = output_name;
     salvage_state run(how, source, console);
     display_title(console);
     display_names(console, how.input_name, how.output_name);

@@ -14,6 +14,7 @@
 #include "run/date_text.h"
 #include "run/loaded_block.h"
 #include "run/messages.h"
+#include "run/shown_path.h"
 #include "run/transcript.h"
 #include "keldrave/keldrave.h"
 #include "output/output_buffer.h"
@@ -243,7 +244,14 @@ failure run_decompile(run_state& run, input& compiled) {
 
 }  // namespace
 
-result decompile(input& compiled, const options& how, output& source, output& console) {
+result decompile(input& compiled, const options& given, output& source, output& console) {
+    // The names are shown with their control characters as '?' everywhere
+    // they go: the console, the header comment and the end comment.
+    const std::string input_name = shown_path(given.input_name);
+    const std::string output_name = shown_path(given.output_name);
+    options how = given;
+    how.input_name = input_name;
+    how.output_name = output_name;
     run_state run(compiled, how, source, console);
     display_title(console);
     display_names(console, how.input_name, how.output_name);
