@@ -24,6 +24,7 @@
 #include "run/date_text.h"
 #include "run/shown_path.h"
 #include "cli/file_io.h"
+#include "cli/map_mode.h"
 #include "run/work_pool.h"
 #include "keldrave/keldrave.h"
 
@@ -212,10 +213,12 @@ std::string report_line(keldrave::outcome how, std::string_view input_path, std:
 struct batch_settings {
     std::optional<std::time_t> date;
     bool transcript = false;
+    bool sources = true;  // the sources are written; the map without -o writes none
 };
 
 // Decodes one file as its classic run would, and tells how it went.
-file_report decode_file(const batch_file& file, const batch_settings& settings) {
+// With the map, the run gathers the file's facts into `mapped`.
+file_report decode_file(const batch_file& file, const batch_settings& settings, mapped_program* mapped) {
     file_report report;
     report.done = true;
     if (!file.walk_failure.empty()) {
@@ -223,7 +226,9 @@ file_report decode_file(const batch_file& file, const batch_settings& settings) 
         return report;
     }
     file_input in(file.input_path);
-    folder_output source(file.output_path, &in);
+    folder_output to_folder(file.output_path, &in);
+    discarded_source discarded;
+    output& source = settings.sources ? static_cast<output&>(to_folder) : discarded;
     std::string transcript;
     string_output console(transcript);
     options how;
@@ -231,6 +236,7 @@ file_report decode_file(const batch_file& file, const batch_settings& settings) 
     how.output_name = file.output_path;
     how.date = settings.date;
     how.jobs = 1;  // the files go side by side, not the blocks of one
+    if (mapped != nullptr) how.facts = &mapped->facts;
     const result r = decompile(in, how, source, console);
 
     std::string detail;
@@ -259,6 +265,12 @@ file_report decode_file(const batch_file& file, const batch_settings& settings) 
         detail = "Can not write transcript file";
     }
     report.line = report_line(report.outcome, file.input_path, detail);
+    if (mapped != nullptr) {
+        mapped->file = file.input_path;
+        mapped->source = file.output_path;
+        mapped->status = program_status_of(r);
+        mapped->message = r.message;
+    }
     return report;
 }
 
@@ -329,7 +341,9 @@ int run_batch(const command_line& line) {
     const clock_type::time_point start = clock_type::now();
     const std::vector<batch_file> files = find_files(line);
     const std::vector<std::vector<std::size_t>> groups = group_by_output(files);
-    const batch_settings settings{source_date_epoch(), line.transcript};
+    const batch_settings settings{source_date_epoch(), line.transcript, line.mode != mode::map};
+    std::optional<map_collector> map;
+    if (line.map) map.emplace(files.size());
 
     std::vector<file_report> reports(files.size());
     std::mutex mutex;
@@ -352,7 +366,7 @@ int run_batch(const command_line& line) {
                     for (const std::size_t i : groups[g]) {
                         file_report report;
                         try {
-                            report = decode_file(files[i], settings);
+                            report = decode_file(files[i], settings, map ? &map->slot(i) : nullptr);
                         } catch (const std::bad_alloc&) {
                             report = {true, outcome::failed, report_line(outcome::failed, files[i].input_path, "Out of memory")};
                         }
@@ -383,11 +397,12 @@ int run_batch(const command_line& line) {
             }
             const std::size_t done_now = done;
             lock.unlock();
-            console.show(std::move(lines), done_now);
+            if (settings.sources) console.show(std::move(lines), done_now);
             lock.lock();
         }
     }
-    console.summary(complete, warnings, failed);
+    if (settings.sources) console.summary(complete, warnings, failed);
+    if (map && !map->finish(line)) return status_failed;
     return failed == 0 ? status_complete : status_failed;
 }
 

@@ -79,6 +79,9 @@ command_line parse_command_line(std::span<const char* const> args) {
         } else if (arg == "--transcript") {
             line.transcript = true;
             continue;
+        } else if (arg == "--map") {
+            line.map = true;
+            continue;
         } else if (arg == "--list") {
             list = true;
             continue;
@@ -92,8 +95,11 @@ command_line parse_command_line(std::span<const char* const> args) {
     }
     for (; i < args.size(); ++i) line.operands.emplace_back(args[i]);
     const std::size_t n = line.operands.size();
-    if (static_cast<int>(list) + static_cast<int>(salvage) + static_cast<int>(batch) > 1) {
+    if (static_cast<int>(list) + static_cast<int>(salvage) + static_cast<int>(batch) > 1 ||
+        (line.map && (list || salvage))) {
         line.mode = mode::usage;
+    } else if (line.map && !batch) {
+        line.mode = n >= 1 && !line.transcript ? mode::map : mode::usage;
     } else if (list) {
         line.mode = n == 1 ? mode::list : mode::usage;
     } else if (salvage) {

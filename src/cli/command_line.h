@@ -11,7 +11,8 @@ namespace keldrave {
 
 enum class mode : std::uint8_t {
     classic,  // INPUT OUTPUT
-    batch,    // -o OUTDIR PATH...
+    batch,    // -o OUTDIR PATH..., with --map the application map too
+    map,      // --map PATH...: the application map's report alone
     list,     // --list FILE
     salvage,  // --salvage INPUT OUTPUT
     help,     // --help, -h
@@ -26,6 +27,7 @@ struct command_line {
     unsigned jobs = 0;           // -j N; 0: the default
     std::string output_dir;      // -o OUTDIR
     bool transcript = false;     // --transcript: each file's transcript beside its output
+    bool map = false;            // --map: the application map of the files
 };
 
 // The processors this process may run on (at least one).

@@ -1,0 +1,49 @@
+#include "cli/map_mode.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "cli/file_io.h"
+
+namespace keldrave {
+
+namespace {
+
+// Writes one map file under the same checks as a source: a compiled
+// program of that name is never overwritten.
+bool write_map_file(const std::string& folder, std::string_view name, const std::string& text) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    file_output out(path, nullptr);
+    bool written = out.open() == open_refusal::none && out.write(text);
+    written = out.finish() && written;
+    if (!written) std::fprintf(stderr, "Can not write map file %s\n", path.c_str());
+    return written;
+}
+
+}  // namespace
+
+bool map_collector::finish(const command_line& line) {
+    std::vector<mapped_program> programs;
+    for (mapped_program& program : programs_) {
+        if (!program.file.empty()) programs.push_back(std::move(program));
+    }
+    const application_map map = map_application(std::move(programs));
+    if (line.output_dir.empty()) {
+        const std::string report = map_report(map);
+        std::fwrite(report.data(), 1, report.size(), stdout);
+        return std::fflush(stdout) == 0;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(line.output_dir, error);
+    bool written = write_map_file(line.output_dir, "keldrave-map.json", map_json(map));
+    written = write_map_file(line.output_dir, "keldrave-map.txt", map_report(map)) && written;
+    written = write_map_file(line.output_dir, "keldrave-map.dot", map_dot(map)) && written;
+    return written;
+}
+
+}  // namespace keldrave
