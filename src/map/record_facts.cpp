@@ -186,10 +186,26 @@ bool macro_command(std::string_view word, std::uint8_t& opcode) {
     return false;
 }
 
+// The clauses that tell where a name stands, which a macro line may give
+// by their first four letters too; any other clause is taken only written
+// out whole, so that a name such as "nome" is not read as NOMENU.
+constexpr std::array<bool, 256> TELLING_CLAUSES = [] {
+    std::array<bool, 256> telling{};
+    for (const file_command& row : FILE_COMMANDS) {
+        for (const std::uint8_t clause : {row.needs, row.unless, row.lead}) telling[clause] = clause != NO_CLAUSE;
+    }
+    for (const std::uint8_t clause : {CLAUSE_WITH, CLAUSE_WHILE, CLAUSE_CASE}) telling[clause] = true;
+    return telling;
+}();
+
 // The clause code a word of a macro line stands for, or NO_CLAUSE.
 std::uint8_t macro_clause(std::string_view word) {
     for (const keyword& row : modifier) {
-        if (row.opcode != CLAUSE_LIST_COMMA && means_keyword(word, row.keyword)) return row.opcode;
+        if (row.opcode == CLAUSE_LIST_COMMA || word.size() != row.keyword.size()) continue;
+        if (means_keyword(word, row.keyword)) return row.opcode;
+    }
+    for (const keyword& row : modifier) {
+        if (TELLING_CLAUSES[row.opcode] && means_keyword(word, row.keyword)) return row.opcode;
     }
     return NO_CLAUSE;
 }
