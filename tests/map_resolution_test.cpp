@@ -22,7 +22,7 @@ mapped_program program(std::string file, std::vector<std::string> procedures = {
 call_fact do_call(std::string name, std::uint32_t block = 0) {
     return {std::move(name), call_kind::do_command, false, 5, block};
 }
-call_fact function_call(std::string name) { return {std::move(name), call_kind::function, false, 5, 0}; }
+call_fact function_call(std::string name) { return {std::move(name), call_kind::name_call, false, 5, 0}; }
 call_fact set_procedure(std::string name) { return {std::move(name), call_kind::set_procedure, false, 5, 0}; }
 
 // Where a call goes, as "FILE:PROCEDURE", "FILE", "missing" or "array".

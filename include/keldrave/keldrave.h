@@ -184,7 +184,7 @@ std::string_view version();
 
 enum class call_kind : std::uint8_t {
     do_command,     // DO name, with or without WITH
-    function,       // a user function called by name in an expression
+    name_call,      // a user function called by name in an expression
     set_procedure,  // SET PROCEDURE TO name
 };
 

@@ -94,7 +94,7 @@ call_target resolve(const name_tables& t, std::size_t program, const call_fact& 
         target.kind = target_kind::program;
         return target;
     }
-    if (call.kind == call_kind::function && t.arrays.contains(name)) target.kind = target_kind::array;
+    if (call.kind == call_kind::name_call && t.arrays.contains(name)) target.kind = target_kind::array;
     return target;
 }
 

@@ -46,7 +46,7 @@ constexpr std::string_view kind_word(file_kind kind) {
 constexpr std::string_view kind_word(call_kind kind) {
     switch (kind) {
         case call_kind::do_command: return "do";
-        case call_kind::function: return "function";
+        case call_kind::name_call: return "function";
         case call_kind::set_procedure: return "set_procedure";
     }
     return "do";

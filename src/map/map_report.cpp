@@ -24,7 +24,7 @@ std::string call_text(const call_fact& call) {
     const std::string name = shown_path(call.name);
     switch (call.kind) {
         case call_kind::do_command: return "DO " + name + (call.with ? " WITH ..." : "");
-        case call_kind::function: return name + "()";
+        case call_kind::name_call: return name + "()";
         case call_kind::set_procedure: return "SET PROCEDURE TO " + name;
     }
     return name;

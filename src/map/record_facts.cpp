@@ -61,7 +61,7 @@ void add_name_call(program_facts& facts, std::uint8_t opcode, std::string text, 
         }
         return;
     }
-    facts.calls.push_back({std::move(text), call_kind::function, false, place.line, place.block});
+    facts.calls.push_back({std::move(text), call_kind::name_call, false, place.line, place.block});
 }
 
 // The items of a compiled record, as the decoder walks them: an item may
