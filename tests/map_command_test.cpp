@@ -137,7 +137,7 @@ TEST_F(map_mode, without_an_output_folder_prints_the_report_and_writes_nothing) 
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(".")) left.push_back(entry.path().string());
     EXPECT_EQ(left.size(), 7u);  // app and its six programs
-    EXPECT_NE(report.find("Missing programs\n  ghost called from app/MENU.FOX line 20\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Missing programs\n  ghost, called from\n    app/MENU.FOX line 20\n"), std::string::npos) << report;
 }
 
 TEST_F(map_mode, writes_json_that_its_schema_accepts) {

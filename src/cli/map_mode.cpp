@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "cli/file_io.h"
@@ -40,9 +41,15 @@ bool map_collector::finish(const command_line& line) {
     }
     std::error_code error;
     std::filesystem::create_directories(line.output_dir, error);
-    bool written = write_map_file(line.output_dir, "keldrave-map.json", map_json(map));
-    written = write_map_file(line.output_dir, "keldrave-map.txt", map_report(map)) && written;
-    written = write_map_file(line.output_dir, "keldrave-map.dot", map_dot(map)) && written;
+    // The three texts are written side by side: the JSON takes longest.
+    std::string json;
+    std::thread json_writer([&] { json = map_json(map); });
+    const std::string report = map_report(map);
+    const std::string dot = map_dot(map);
+    json_writer.join();
+    bool written = write_map_file(line.output_dir, "keldrave-map.json", json);
+    written = write_map_file(line.output_dir, "keldrave-map.txt", report) && written;
+    written = write_map_file(line.output_dir, "keldrave-map.dot", dot) && written;
     return written;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "map/record_facts.h"
 #include "output/output_buffer.h"
 #include "vocabulary/tables.h"
 
@@ -10,27 +9,26 @@ namespace keldrave {
 
 namespace {
 
-// Text held before it is handed on in one write, at a record's end.
-constexpr std::size_t HELD_BYTES = std::size_t{1} << 18;
+std::uint64_t line_breaks(const char* text, std::size_t size) {
+    return static_cast<std::uint64_t>(std::count(text, text + size, '\n'));
+}
 
 }  // namespace
 
 bool fact_gatherer::write(std::string_view bytes) {
-    if (failed_) return false;
-    held_.append(bytes);
-    breaks_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    return true;
+    // What the buffer held past the counted part is counted now; the buffer
+    // starts again from its beginning behind this write.
+    const std::size_t counted = std::min(counted_, bytes.size());
+    breaks_ += line_breaks(bytes.data() + counted, bytes.size() - counted);
+    if (in_record_) handed_on_.append(bytes.substr(std::min(record_start_, bytes.size())));
+    counted_ = 0;
+    record_start_ = 0;
+    return source_.write(bytes);
 }
 
-void fact_gatherer::pass_on() {
-    if (!held_.empty() && !failed_ && !source_.write(held_)) failed_ = true;
-    held_.clear();
-}
-
-bool fact_gatherer::finish() {
-    pass_on();
-    const bool finished = source_.finish();
-    return finished && !failed_;
+void fact_gatherer::count_buffer(const output_buffer& b) {
+    if (b.fill > counted_) breaks_ += line_breaks(b.text.get() + counted_, b.fill - counted_);
+    counted_ = b.fill;
 }
 
 void fact_gatherer::set_procedures(std::span<const name> procedure_names) {
@@ -40,25 +38,29 @@ void fact_gatherer::set_procedures(std::span<const name> procedure_names) {
 
 void fact_gatherer::decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
                                  std::uint32_t block) {
-    output_buffer& buffer = d.out.buffer;
-    flush_output(buffer);  // the block's framing: its lines come before the first record's
+    const output_buffer& buffer = d.out.buffer;
+    count_buffer(buffer);  // the block's framing: its lines come before the first record's
     begin_block(d);
     std::size_t at = 0;
     bool first_line = true;
     while (at < code.size()) {
-        if (held_.size() >= HELD_BYTES) pass_on();
         const std::uint64_t breaks_before = breaks_;
-        const std::size_t start = held_.size();
+        record_start_ = buffer.fill;
+        handed_on_.clear();
+        in_record_ = true;
         const std::size_t next = decode_record(d, code, at, first_line, names);
-        flush_output(buffer);
-        const std::string_view text = std::string_view(held_).substr(std::min(start, held_.size()));
+        in_record_ = false;
+        const std::string_view in_buffer(buffer.text.get() + record_start_, buffer.fill - record_start_);
+        count_buffer(buffer);
+        std::string_view text = in_buffer;
+        if (!handed_on_.empty()) text = handed_on_.append(in_buffer);
         // A line opens with a line break behind the block's first line, and
         // even there when its opcode has no command row; the break belongs
         // to the line before.
         const bool opens_with_break = !text.empty() && text.front() == '\n' && at + 1 < code.size() &&
                                       (!first_line || command_index[code[at + 1]] < 0);
         const record_place place{breaks_before + 1 + (opens_with_break ? 1 : 0), block, text};
-        gather_record_facts(code, at, names, place, facts_);
+        gather_record_facts(code, at, names, place, facts_, scratch_);
         at = next;
         first_line = false;
     }

@@ -1,7 +1,8 @@
-// Gathers a program's facts while it is decompiled. The gatherer stands
-// between the decoder and the source's output: it decodes each block one
-// record at a time, sees the text of every record as it passes and so
-// knows the source line where each record's line starts. A run that is
+// Gathers a program's facts while it is decompiled. The gatherer is the
+// output the decoder writes to: it decodes each block one record at a
+// time, counts the line breaks each record writes into the decoder's
+// buffer, and so knows the source line where each record's line starts.
+// Everything it is handed goes on to the source unchanged. A run that is
 // not asked for the facts never meets it.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "keldrave/keldrave.h"
+#include "map/record_facts.h"
 #include "reader/name.h"
 #include "reconstruct/line_decoder.h"
 
@@ -22,9 +24,9 @@ public:
     fact_gatherer(output& source, program_facts& facts) : source_(source), facts_(facts) { facts_ = {}; }
 
     open_refusal open() override { return source_.open(); }
+    // The decoder's buffer, or a text too long for it, on its way to the source.
     bool write(std::string_view bytes) override;
-    // Hands what is held to the source, then finishes it.
-    bool finish() override;
+    bool finish() override { return source_.finish(); }
 
     // The procedures the directory names, in block order.
     void set_procedures(std::span<const name> procedure_names);
@@ -35,14 +37,17 @@ public:
                       std::uint32_t block);
 
 private:
-    // Hands the held text to the source.
-    void pass_on();
+    // Counts the line breaks in the buffer up to its fill.
+    void count_buffer(const output_buffer& b);
 
     output& source_;
     program_facts& facts_;
-    std::string held_;         // text not yet handed to the source
-    std::uint64_t breaks_ = 0;  // line breaks written so far
-    bool failed_ = false;
+    record_scratch scratch_;
+    std::uint64_t breaks_ = 0;   // line breaks counted so far
+    std::size_t counted_ = 0;    // the buffer's characters before this are counted
+    std::size_t record_start_ = 0;  // where the current record's text begins in the buffer
+    bool in_record_ = false;
+    std::string handed_on_;      // the current record's text that a write handed on
 };
 
 }  // namespace keldrave

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "keldrave/keldrave.h"
 #include "map/map_names.h"
@@ -27,10 +28,22 @@ std::string quoted(std::string_view text) {
 }
 
 std::string node_id(std::size_t program, std::uint32_t block) {
-    return "\"p" + std::to_string(program) + (block == 0 ? "" : "." + std::to_string(block)) + "\"";
+    std::string id = "\"p";
+    id += std::to_string(program);
+    if (block != 0) {
+        id += '.';
+        id += std::to_string(block);
+    }
+    id += '"';
+    return id;
 }
 
-std::string missing_id(std::size_t index) { return "\"missing" + std::to_string(index) + "\""; }
+std::string missing_id(std::size_t index) {
+    std::string id = "\"missing";
+    id += std::to_string(index);
+    id += '"';
+    return id;
+}
 
 }  // namespace
 
@@ -60,27 +73,31 @@ std::string map_dot(const application_map& map) {
         }
         text += "  }\n";
     }
-    std::set<std::tuple<std::string, std::string, bool>> drawn;
+    std::unordered_map<std::string_view, std::size_t> missing_index;
+    for (std::size_t m = 0; m < map.missing.size(); ++m) missing_index.emplace(map.missing[m].name, m);
+    // An edge by the blocks it joins: program, block, then the target's
+    // program (the missing one's number past the programs), block and kind.
+    std::set<std::tuple<std::size_t, std::uint32_t, std::size_t, std::uint32_t, bool>> drawn;
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
         const std::vector<call_fact>& calls = map.programs[p].facts.calls;
         for (std::size_t c = 0; c < calls.size(); ++c) {
             const call_target& target = map.targets[p][c];
-            std::string to;
-            switch (target.kind) {
-                case target_kind::program: to = node_id(target.program, 0); break;
-                case target_kind::procedure: to = node_id(target.program, target.block); break;
-                case target_kind::missing:
-                    for (std::size_t m = 0; m < map.missing.size(); ++m) {
-                        if (map.missing[m].name == folded(calls[c].name)) to = missing_id(m);
-                    }
-                    break;
-                case target_kind::array: break;
+            std::size_t to_program = target.program;
+            std::uint32_t to_block = target.kind == target_kind::procedure ? target.block : 0;
+            if (target.kind == target_kind::array) continue;
+            if (target.kind == target_kind::missing) {
+                const auto found = missing_index.find(folded(calls[c].name));
+                if (found == missing_index.end()) continue;
+                to_program = map.programs.size() + found->second;
             }
-            if (to.empty()) continue;
             const bool procedure_file = calls[c].kind == call_kind::set_procedure;
-            const std::string from = node_id(p, calls[c].block);
-            if (!drawn.emplace(from, to, procedure_file).second) continue;
-            text += "  " + from + " -> " + to;
+            if (!drawn.emplace(p, calls[c].block, to_program, to_block, procedure_file).second) continue;
+            const std::string to = target.kind == target_kind::missing ? missing_id(to_program - map.programs.size())
+                                                                       : node_id(to_program, to_block);
+            text += "  ";
+            text += node_id(p, calls[c].block);
+            text += " -> ";
+            text += to;
             if (procedure_file) text += " [style=dotted, label=\"SET PROCEDURE\"]";
             if (target.kind == target_kind::missing) text += " [color=red]";
             text += ";\n";

@@ -1,6 +1,13 @@
 // keldrave-map.json: the facts of every program and their resolution, in
-// the versioned format docs/keldrave-map.schema.json describes.
+// the versioned format docs/keldrave-map.schema.json describes. Each fact
+// is an object on a line of its own. A map holds tens of thousands of
+// facts, so the document is written as it goes rather than built as a tree
+// first; its strings are written by nlohmann-json wherever they need more
+// than their characters between quotes.
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
 
 #include "keldrave/keldrave.h"
 #include "map/map_names.h"
@@ -9,98 +16,262 @@ namespace keldrave {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+// Whether the text may stand between quotes as it is: printable ASCII with
+// no quote and no backslash. Anything else (a control character, a byte
+// that is no UTF-8) is for the library to escape or replace.
+bool needs_no_escape(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7F && c != '"' && c != '\\';
+    });
+}
+
+class json_text {
+public:
+    void string(std::string_view text) {
+        if (needs_no_escape(text)) {
+            out_ += '"';
+            out_ += text;
+            out_ += '"';
+            return;
+        }
+        // What is no UTF-8 becomes U+FFFD: names and paths may hold any byte.
+        out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    void key(std::string_view name) {
+        string(name);
+        out_ += ": ";
+    }
+    void raw(std::string_view text) { out_ += text; }
+    void number(std::uint64_t value) { out_ += std::to_string(value); }
+    void boolean(bool value) { out_ += value ? "true" : "false"; }
+    void null() { out_ += "null"; }
+    std::string& text() { return out_; }
+
+private:
+    std::string out_;
+};
 
 // The procedure a fact stands in: null for the main program.
-json block_json(const mapped_program& program, std::uint32_t block) {
+void block_value(json_text& j, const mapped_program& program, std::uint32_t block) {
     const std::string_view procedure = block_name(program, block);
-    return procedure.empty() ? json(nullptr) : json(procedure);
+    if (procedure.empty()) {
+        j.null();
+    } else {
+        j.string(procedure);
+    }
 }
 
-json target_json(const application_map& map, const call_target& target) {
-    json resolved = {{"kind", kind_word(target.kind)}};
+void target_value(json_text& j, const application_map& map, const call_target& target) {
+    j.raw("{");
+    j.key("kind");
+    j.string(kind_word(target.kind));
     if (target.kind == target_kind::program || target.kind == target_kind::procedure) {
         const mapped_program& program = map.programs[target.program];
-        resolved["file"] = program.file;
-        resolved["procedure"] = target.kind == target_kind::procedure ? block_json(program, target.block) : json(nullptr);
+        j.raw(", ");
+        j.key("file");
+        j.string(program.file);
+        j.raw(", ");
+        j.key("procedure");
+        if (target.kind == target_kind::procedure) {
+            block_value(j, program, target.block);
+        } else {
+            j.null();
+        }
     }
-    return resolved;
+    j.raw("}");
 }
 
-json program_json(const application_map& map, std::size_t p) {
+void string_list(json_text& j, const std::vector<std::string>& list) {
+    j.raw("[");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) j.raw(", ");
+        j.string(list[i]);
+    }
+    j.raw("]");
+}
+
+// A list of objects, one a line, `indent` deep; `write` writes object i.
+template <typename Write>
+void object_list(json_text& j, std::size_t count, std::string_view indent, Write write) {
+    if (count == 0) {
+        j.raw("[]");
+        return;
+    }
+    j.raw("[\n");
+    for (std::size_t i = 0; i < count; ++i) {
+        j.raw(indent);
+        j.raw("  {");
+        write(i);
+        j.raw(i + 1 < count ? "},\n" : "}\n");
+    }
+    j.raw(indent);
+    j.raw("]");
+}
+
+void program_value(json_text& j, const application_map& map, std::size_t p) {
     const mapped_program& program = map.programs[p];
-    json calls = json::array();
-    for (std::size_t c = 0; c < program.facts.calls.size(); ++c) {
-        const call_fact& call = program.facts.calls[c];
-        calls.push_back({{"name", call.name},
-                         {"line", call.line},
-                         {"kind", kind_word(call.kind)},
-                         {"with", call.with},
-                         {"in", block_json(program, call.block)},
-                         {"resolved", target_json(map, map.targets[p][c])}});
-    }
-    json files = json::array();
-    for (const file_fact& file : program.facts.files) {
-        files.push_back({{"name", file.name},
-                         {"kind", kind_word(file.kind)},
-                         {"command", file.command},
-                         {"line", file.line},
-                         {"in", block_json(program, file.block)}});
-    }
-    json dynamic = json::array();
-    for (const dynamic_fact& target : program.facts.dynamic) {
-        dynamic.push_back({{"command", target.command},
-                           {"text", target.text},
-                           {"line", target.line},
-                           {"in", block_json(program, target.block)}});
-    }
-    return {{"file", program.file},
-            {"source", program.source},
-            {"status", status_word(program.status)},
-            {"message", program.message},
-            {"procedures", program.facts.procedures},
-            {"calls", std::move(calls)},
-            {"files", std::move(files)},
-            {"dynamic", std::move(dynamic)},
-            {"arrays", program.facts.arrays}};
+    const program_facts& facts = program.facts;
+    j.raw("{\n      ");
+    j.key("file");
+    j.string(program.file);
+    j.raw(",\n      ");
+    j.key("source");
+    j.string(program.source);
+    j.raw(",\n      ");
+    j.key("status");
+    j.string(status_word(program.status));
+    j.raw(",\n      ");
+    j.key("message");
+    j.string(program.message);
+    j.raw(",\n      ");
+    j.key("procedures");
+    string_list(j, facts.procedures);
+    j.raw(",\n      ");
+    j.key("calls");
+    object_list(j, facts.calls.size(), "      ", [&](std::size_t c) {
+        const call_fact& call = facts.calls[c];
+        j.key("name");
+        j.string(call.name);
+        j.raw(", ");
+        j.key("line");
+        j.number(call.line);
+        j.raw(", ");
+        j.key("kind");
+        j.string(kind_word(call.kind));
+        j.raw(", ");
+        j.key("with");
+        j.boolean(call.with);
+        j.raw(", ");
+        j.key("in");
+        block_value(j, program, call.block);
+        j.raw(", ");
+        j.key("resolved");
+        target_value(j, map, map.targets[p][c]);
+    });
+    j.raw(",\n      ");
+    j.key("files");
+    object_list(j, facts.files.size(), "      ", [&](std::size_t f) {
+        const file_fact& file = facts.files[f];
+        j.key("name");
+        j.string(file.name);
+        j.raw(", ");
+        j.key("kind");
+        j.string(kind_word(file.kind));
+        j.raw(", ");
+        j.key("command");
+        j.string(file.command);
+        j.raw(", ");
+        j.key("line");
+        j.number(file.line);
+        j.raw(", ");
+        j.key("in");
+        block_value(j, program, file.block);
+    });
+    j.raw(",\n      ");
+    j.key("dynamic");
+    object_list(j, facts.dynamic.size(), "      ", [&](std::size_t d) {
+        const dynamic_fact& target = facts.dynamic[d];
+        j.key("command");
+        j.string(target.command);
+        j.raw(", ");
+        j.key("text");
+        j.string(target.text);
+        j.raw(", ");
+        j.key("line");
+        j.number(target.line);
+        j.raw(", ");
+        j.key("in");
+        block_value(j, program, target.block);
+    });
+    j.raw(",\n      ");
+    j.key("arrays");
+    string_list(j, facts.arrays);
+    j.raw("\n    }");
 }
 
 }  // namespace
 
 std::string map_json(const application_map& map) {
-    json programs = json::array();
-    for (std::size_t p = 0; p < map.programs.size(); ++p) programs.push_back(program_json(map, p));
-    json entries = json::array();
-    for (const std::size_t p : map.entry_points) entries.push_back(map.programs[p].file);
-    json missing = json::array();
-    for (const missing_program& program : map.missing) {
-        json from = json::array();
-        for (const call_site& site : program.called_from) {
-            from.push_back({{"file", map.programs[site.program].file},
-                            {"line", map.programs[site.program].facts.calls[site.call].line}});
+    json_text j;
+    j.raw("{\n  ");
+    j.key("format");
+    j.string("keldrave-map");
+    j.raw(",\n  ");
+    j.key("version");
+    j.number(1);
+    j.raw(",\n  ");
+    j.key("programs");
+    if (map.programs.empty()) {
+        j.raw("[]");
+    } else {
+        j.raw("[\n");
+        for (std::size_t p = 0; p < map.programs.size(); ++p) {
+            j.raw("    ");
+            program_value(j, map, p);
+            j.raw(p + 1 < map.programs.size() ? ",\n" : "\n");
         }
-        missing.push_back({{"name", program.name}, {"called_from", std::move(from)}});
+        j.raw("  ]");
     }
-    json never = json::array();
-    for (const program_block& block : map.never_called) {
-        never.push_back({{"file", map.programs[block.program].file},
-                         {"procedure", block_json(map.programs[block.program], block.block)}});
+    j.raw(",\n  ");
+    j.key("entry_points");
+    j.raw("[");
+    for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
+        j.raw(i > 0 ? ",\n    " : "\n    ");
+        j.string(map.programs[map.entry_points[i]].file);
     }
-    json used = json::array();
-    for (const file_use& file : map.files_used) {
-        json by = json::array();
-        for (const std::size_t p : file.used_by) by.push_back(map.programs[p].file);
-        used.push_back({{"name", file.name}, {"kind", kind_word(file.kind)}, {"used_by", std::move(by)}});
-    }
-    const json document = {{"format", "keldrave-map"},
-                           {"version", 1},
-                           {"programs", std::move(programs)},
-                           {"entry_points", std::move(entries)},
-                           {"missing", std::move(missing)},
-                           {"never_called", std::move(never)},
-                           {"files_used", std::move(used)}};
-    // Names and paths may hold any byte: what is no UTF-8 becomes U+FFFD.
-    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    j.raw(map.entry_points.empty() ? "]" : "\n  ]");
+    j.raw(",\n  ");
+    j.key("missing");
+    object_list(j, map.missing.size(), "  ", [&](std::size_t m) {
+        const missing_program& missing = map.missing[m];
+        j.key("name");
+        j.string(missing.name);
+        j.raw(", ");
+        j.key("called_from");
+        j.raw("[");
+        for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
+            const call_site& site = missing.called_from[i];
+            j.raw(i > 0 ? ", {" : "{");
+            j.key("file");
+            j.string(map.programs[site.program].file);
+            j.raw(", ");
+            j.key("line");
+            j.number(map.programs[site.program].facts.calls[site.call].line);
+            j.raw("}");
+        }
+        j.raw("]");
+    });
+    j.raw(",\n  ");
+    j.key("never_called");
+    object_list(j, map.never_called.size(), "  ", [&](std::size_t n) {
+        const program_block& block = map.never_called[n];
+        j.key("file");
+        j.string(map.programs[block.program].file);
+        j.raw(", ");
+        j.key("procedure");
+        block_value(j, map.programs[block.program], block.block);
+    });
+    j.raw(",\n  ");
+    j.key("files_used");
+    object_list(j, map.files_used.size(), "  ", [&](std::size_t f) {
+        const file_use& file = map.files_used[f];
+        j.key("name");
+        j.string(file.name);
+        j.raw(", ");
+        j.key("kind");
+        j.string(kind_word(file.kind));
+        j.raw(", ");
+        j.key("used_by");
+        j.raw("[");
+        for (std::size_t i = 0; i < file.used_by.size(); ++i) {
+            if (i > 0) j.raw(", ");
+            j.string(map.programs[file.used_by[i]].file);
+        }
+        j.raw("]");
+    });
+    j.raw("\n}\n");
+    return std::move(j.text());
 }
 
 }  // namespace keldrave

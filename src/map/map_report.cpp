@@ -118,15 +118,14 @@ std::string map_report(const application_map& map) {
     for (const missing_program& missing : map.missing) {
         text += "  ";
         text += shown_path(missing.name);
-        text += " called from ";
-        for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
-            const call_site& site = missing.called_from[i];
-            if (i > 0) text += ", ";
+        text += ", called from\n";
+        for (const call_site& site : missing.called_from) {
+            text += "    ";
             text += shown_path(map.programs[site.program].file);
             text += ' ';
             add_line_number(text, map.programs[site.program].facts.calls[site.call].line);
+            text += '\n';
         }
-        text += '\n';
     }
     add_none(text, map.missing.empty());
 

@@ -14,32 +14,21 @@ namespace keldrave {
 
 namespace {
 
-// A record reduced to what names a file: its clause keywords, the commas of
-// clause lists and the operands between them, in stored order.
-enum class piece_type : std::uint8_t { clause, comma, operand };
-
-struct piece {
-    piece_type type = piece_type::operand;
-    std::uint8_t clause = NO_CLAUSE;
-    std::string text;    // an operand's text
-    bool plain = false;  // an operand that is one plain name
-};
-
 struct record_pieces {
+    record_pieces(std::uint8_t code, std::vector<piece>& list) : opcode(code), pieces(list) { pieces.clear(); }
+
     std::uint8_t opcode = 0;
     bool known = false;  // the command is known (a macro line's first word may be none)
     bool macro = false;
-    std::vector<piece> pieces;
+    std::vector<piece>& pieces;
 };
 
-// A name as every mode writes it.
-std::string shown_name(std::span<const name> names, const std::uint8_t* item) {
-    std::string text(name_at(names, read_u16(item + 1)));
-    for (char& c : text) c = shown_name_byte(static_cast<unsigned char>(c));
-    return text;
+// A name as every mode writes it: the reader keeps names as they are shown.
+std::string_view shown_name(std::span<const name> names, const std::uint8_t* item) {
+    return name_at(names, read_u16(item + 1));
 }
 
-void add_operand(std::vector<piece>& pieces, std::string text, bool plain) {
+void add_operand(std::vector<piece>& pieces, std::string_view text, bool plain) {
     if (!pieces.empty() && pieces.back().type == piece_type::operand) {
         // Operand items side by side form one operand, which is then no
         // plain name.
@@ -51,28 +40,31 @@ void add_operand(std::vector<piece>& pieces, std::string text, bool plain) {
         last.plain = false;
         return;
     }
-    pieces.push_back({piece_type::operand, NO_CLAUSE, std::move(text), plain});
+    pieces.push_back({piece_type::operand, NO_CLAUSE, std::string(text), plain});
 }
 
-void add_name_call(program_facts& facts, std::uint8_t opcode, std::string text, const record_place& place) {
+void add_name_call(program_facts& facts, std::uint8_t opcode, std::string_view text, const record_place& place) {
     if (opcode == OPCODE_DIMENSION) {
         if (std::find(facts.arrays.begin(), facts.arrays.end(), text) == facts.arrays.end()) {
-            facts.arrays.push_back(std::move(text));
+            facts.arrays.emplace_back(text);
         }
         return;
     }
-    facts.calls.push_back({std::move(text), call_kind::name_call, false, place.line, place.block});
+    facts.calls.push_back({std::string(text), call_kind::name_call, false, place.line, place.block});
 }
 
 // The items of a compiled record, as the decoder walks them: an item may
 // run past the record's end (it is read whole and ends the record) but not
 // past the block's; an expression is written only when its end code is met,
 // and a second begin code starts it afresh. The name calls of the written
-// expressions and of the items outside them go straight into `facts`.
-void read_items(record_pieces& r, const std::uint8_t* bytes, std::size_t length, std::size_t available,
-                std::span<const name> names, const record_place& place, program_facts& facts) {
+// expressions and of the items outside them go straight into `facts`. The
+// pieces are made only when `with_pieces`: a line that names no file needs
+// none.
+void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, std::size_t length,
+                std::size_t available, std::span<const name> names, const record_place& place, program_facts& facts,
+                std::vector<std::string>& expression_calls) {
     const std::size_t end = std::min(length, available);
-    std::vector<std::string> expression_calls;
+    expression_calls.clear();
     bool in_expression = false;
     std::size_t position = 1;
     while (position < end) {
@@ -85,27 +77,30 @@ void read_items(record_pieces& r, const std::uint8_t* bytes, std::size_t length,
             expression_calls.clear();
         } else if (b == CODE_EXPR_END) {
             if (in_expression) {
-                for (std::string& call : expression_calls) add_name_call(facts, r.opcode, std::move(call), place);
-                add_operand(r.pieces, std::string(), false);
+                for (const std::string& call : expression_calls) add_name_call(facts, r.opcode, call, place);
+                expression_calls.clear();
+                if (with_pieces) add_operand(r.pieces, {}, false);
             }
             in_expression = false;
         } else if (in_expression) {
-            if (b == CODE_CALL_NAME) expression_calls.push_back(shown_name(names, item));
+            if (b == CODE_CALL_NAME) expression_calls.emplace_back(shown_name(names, item));
+        } else if (b == CODE_CALL_NAME) {
+            add_name_call(facts, r.opcode, shown_name(names, item), place);
+            if (with_pieces) add_operand(r.pieces, {}, false);
+        } else if (!with_pieces) {
+            // Only name calls matter on this line.
         } else if (b == CODE_NAME) {
             const std::uint16_t index = read_u16(item + 1);
             add_operand(r.pieces, shown_name(names, item), index < names.size());
         } else if (b == CODE_STRING) {
-            add_operand(r.pieces, std::string(reinterpret_cast<const char*>(item + 2), item[1]), true);
-        } else if (b == CODE_CALL_NAME) {
-            add_name_call(facts, r.opcode, shown_name(names, item), place);
-            add_operand(r.pieces, std::string(), false);
+            add_operand(r.pieces, std::string_view(reinterpret_cast<const char*>(item + 2), item[1]), true);
         } else if (b == CLAUSE_LIST_COMMA) {
             r.pieces.push_back({piece_type::comma, NO_CLAUSE, {}, false});
         } else if (modifier_index[b] >= 0) {
             r.pieces.push_back({piece_type::clause, b, {}, false});
         } else if (b == CODE_BYTE || b == CODE_WORD || b == CODE_DOUBLE || operator_index[b] >= 0 ||
                    function_index[b] >= 0) {
-            add_operand(r.pieces, std::string(), false);
+            add_operand(r.pieces, {}, false);
         }
         position += item_bytes;
     }
@@ -213,8 +208,8 @@ std::uint8_t macro_clause(std::string_view word) {
 // The stored text of a macro line, as the decoder reads it: positions 1 to
 // L - 2 within the block, the CODE_WORD groups left out, up to the first
 // zero byte.
-std::string macro_text(const std::uint8_t* bytes, std::size_t length, std::size_t available) {
-    std::string text;
+void macro_text(const std::uint8_t* bytes, std::size_t length, std::size_t available, std::string& text) {
+    text.clear();
     int skip_count = 0;
     for (std::size_t p = 1; p + 1 < length && p < available; ++p) {
         const std::uint8_t c = bytes[p];
@@ -226,7 +221,6 @@ std::string macro_text(const std::uint8_t* bytes, std::size_t length, std::size_
         if (c == 0) break;
         text += static_cast<char>(c);
     }
-    return text;
 }
 
 void read_macro(record_pieces& r, std::string_view text) {
@@ -246,7 +240,7 @@ void read_macro(record_pieces& r, std::string_view text) {
         if (clause != NO_CLAUSE && (!do_target || clause == CLAUSE_WHILE || clause == CLAUSE_CASE)) {
             r.pieces.push_back({piece_type::clause, clause, {}, false});
         } else {
-            add_operand(r.pieces, std::string(word), is_plain_name(word));
+            add_operand(r.pieces, word, is_plain_name(word));
         }
     }
 }
@@ -326,20 +320,20 @@ void apply_row(const file_command& row, const record_pieces& r, const record_pla
 }  // namespace
 
 void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std::span<const name> names,
-                         const record_place& place, program_facts& facts) {
+                         const record_place& place, program_facts& facts, record_scratch& scratch) {
     if (at + 1 >= code.size()) return;
     const std::size_t length = code[at];
     const std::uint8_t* bytes = code.data() + at + 1;
     const std::size_t available = code.size() - (at + 1);
-    record_pieces r;
-    r.opcode = bytes[0];
+    record_pieces r(bytes[0], scratch.pieces);
     if (r.opcode == OPCODE_LITERAL) return;
     if (r.opcode == OPCODE_MACRO) {
         r.macro = true;
-        read_macro(r, macro_text(bytes, length, available));
+        macro_text(bytes, length, available, scratch.macro);
+        read_macro(r, scratch.macro);
         if (!r.known) return;
     } else {
-        read_items(r, bytes, length, available, names, place, facts);
+        read_items(r, NAMES_A_FILE[r.opcode], bytes, length, available, names, place, facts, scratch.expression_calls);
     }
     if (!NAMES_A_FILE[r.opcode]) return;
     // DO WHILE and DO CASE open structures; they call nothing.

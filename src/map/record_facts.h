@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "keldrave/keldrave.h"
 #include "reader/name.h"
@@ -22,9 +24,28 @@ struct record_place {
     std::string_view text;
 };
 
+// A record reduced to what names a file: its clause keywords, the commas of
+// clause lists and the operands between them, in stored order.
+enum class piece_type : std::uint8_t { clause, comma, operand };
+
+struct piece {
+    piece_type type = piece_type::operand;
+    std::uint8_t clause = 0;
+    std::string text;    // an operand's text
+    bool plain = false;  // an operand that is one plain name
+};
+
+// What the reading of one record works in, kept from record to record so
+// that a record takes no allocation of its own.
+struct record_scratch {
+    std::vector<piece> pieces;
+    std::vector<std::string> expression_calls;
+    std::string macro;
+};
+
 // Adds the facts of the record that starts at `at` in `code`. Reads nothing
 // outside `code`.
 void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std::span<const name> names,
-                         const record_place& place, program_facts& facts);
+                         const record_place& place, program_facts& facts, record_scratch& scratch);
 
 }  // namespace keldrave
