@@ -38,32 +38,36 @@ void fact_gatherer::set_procedures(std::span<const name> procedure_names) {
 
 void fact_gatherer::decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
                                  std::uint32_t block) {
-    const output_buffer& buffer = d.out.buffer;
-    count_buffer(buffer);  // the block's framing: its lines come before the first record's
-    begin_block(d);
-    std::size_t at = 0;
-    bool first_line = true;
-    while (at < code.size()) {
-        const std::uint64_t breaks_before = breaks_;
-        record_start_ = buffer.fill;
-        handed_on_.clear();
-        in_record_ = true;
-        const std::size_t next = decode_record(d, code, at, first_line, names);
-        in_record_ = false;
-        const std::string_view in_buffer(buffer.text.get() + record_start_, buffer.fill - record_start_);
-        count_buffer(buffer);
-        std::string_view text = in_buffer;
-        if (!handed_on_.empty()) text = handed_on_.append(in_buffer);
-        // A line opens with a line break behind the block's first line, and
-        // even there when its opcode has no command row; the break belongs
-        // to the line before.
-        const bool opens_with_break = !text.empty() && text.front() == '\n' && at + 1 < code.size() &&
-                                      (!first_line || command_index[code[at + 1]] < 0);
-        const record_place place{breaks_before + 1 + (opens_with_break ? 1 : 0), block, text};
-        gather_record_facts(code, at, names, place, facts_, scratch_);
-        at = next;
-        first_line = false;
-    }
+    buffer_ = &d.out.buffer;
+    code_ = code;
+    names_ = names;
+    block_ = block;
+    count_buffer(*buffer_);  // the block's framing: its lines come before the first record's
+    keldrave::decode_block(d, code, names, *this);
+}
+
+void fact_gatherer::before_record(std::size_t) {
+    count_buffer(*buffer_);
+    breaks_before_ = breaks_;
+    record_start_ = buffer_->fill;
+    handed_on_.clear();
+    in_record_ = true;
+}
+
+void fact_gatherer::after_record(std::size_t at, bool first_line) {
+    in_record_ = false;
+    // Most records name no file and call nothing: their text is not looked at.
+    if (!may_hold_facts(code_, at)) return;
+    const std::string_view in_buffer(buffer_->text.get() + record_start_, buffer_->fill - record_start_);
+    std::string_view text = in_buffer;
+    if (!handed_on_.empty()) text = handed_on_.append(in_buffer);
+    // A line opens with a line break behind the block's first line, and even
+    // there when its opcode has no command row; the break belongs to the
+    // line before.
+    const bool opens_with_break = !text.empty() && text.front() == '\n' && at + 1 < code_.size() &&
+                                  (!first_line || command_index[code_[at + 1]] < 0);
+    const record_place place{breaks_before_ + 1 + (opens_with_break ? 1 : 0), block_, text};
+    gather_record_facts(code_, at, names_, place, facts_, scratch_);
 }
 
 }  // namespace keldrave

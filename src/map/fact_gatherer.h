@@ -18,7 +18,7 @@
 
 namespace keldrave {
 
-class fact_gatherer final : public output {
+class fact_gatherer final : public output, private record_observer {
 public:
     // Starts `facts` afresh.
     fact_gatherer(output& source, program_facts& facts) : source_(source), facts_(facts) { facts_ = {}; }
@@ -37,6 +37,8 @@ public:
                       std::uint32_t block);
 
 private:
+    void before_record(std::size_t at) override;
+    void after_record(std::size_t at, bool first_line) override;
     // Counts the line breaks in the buffer up to its fill.
     void count_buffer(const output_buffer& b);
 
@@ -48,6 +50,12 @@ private:
     std::size_t record_start_ = 0;  // where the current record's text begins in the buffer
     bool in_record_ = false;
     std::string handed_on_;      // the current record's text that a write handed on
+    std::uint64_t breaks_before_ = 0;  // line breaks before the current record
+    // The block being decoded.
+    const output_buffer* buffer_ = nullptr;
+    std::span<const std::uint8_t> code_;
+    std::span<const name> names_;
+    std::uint32_t block_ = 0;
 };
 
 }  // namespace keldrave

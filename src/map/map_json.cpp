@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 
 #include "keldrave/keldrave.h"
@@ -38,12 +40,13 @@ public:
         // What is no UTF-8 becomes U+FFFD: names and paths may hold any byte.
         out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    void key(std::string_view name) {
-        string(name);
-        out_ += ": ";
-    }
+    // Punctuation and keys, which need no escape.
     void raw(std::string_view text) { out_ += text; }
-    void number(std::uint64_t value) { out_ += std::to_string(value); }
+    void number(std::uint64_t value) {
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    }
     void boolean(bool value) { out_ += value ? "true" : "false"; }
     void null() { out_ += "null"; }
     std::string& text() { return out_; }
@@ -63,16 +66,13 @@ void block_value(json_text& j, const mapped_program& program, std::uint32_t bloc
 }
 
 void target_value(json_text& j, const application_map& map, const call_target& target) {
-    j.raw("{");
-    j.key("kind");
+    j.raw("{\"kind\": ");
     j.string(kind_word(target.kind));
     if (target.kind == target_kind::program || target.kind == target_kind::procedure) {
         const mapped_program& program = map.programs[target.program];
-        j.raw(", ");
-        j.key("file");
+        j.raw(", \"file\": ");
         j.string(program.file);
-        j.raw(", ");
-        j.key("procedure");
+        j.raw(", \"procedure\": ");
         if (target.kind == target_kind::procedure) {
             block_value(j, program, target.block);
         } else {
@@ -91,7 +91,8 @@ void string_list(json_text& j, const std::vector<std::string>& list) {
     j.raw("]");
 }
 
-// A list of objects, one a line, `indent` deep; `write` writes object i.
+// A list of objects, one a line, `indent` deep; `write` writes the members
+// of object i.
 template <typename Write>
 void object_list(json_text& j, std::size_t count, std::string_view indent, Write write) {
     if (count == 0) {
@@ -112,80 +113,59 @@ void object_list(json_text& j, std::size_t count, std::string_view indent, Write
 void program_value(json_text& j, const application_map& map, std::size_t p) {
     const mapped_program& program = map.programs[p];
     const program_facts& facts = program.facts;
-    j.raw("{\n      ");
-    j.key("file");
+    j.raw("{\n      \"file\": ");
     j.string(program.file);
-    j.raw(",\n      ");
-    j.key("source");
+    j.raw(",\n      \"source\": ");
     j.string(program.source);
-    j.raw(",\n      ");
-    j.key("status");
+    j.raw(",\n      \"status\": ");
     j.string(status_word(program.status));
-    j.raw(",\n      ");
-    j.key("message");
+    j.raw(",\n      \"message\": ");
     j.string(program.message);
-    j.raw(",\n      ");
-    j.key("procedures");
+    j.raw(",\n      \"procedures\": ");
     string_list(j, facts.procedures);
-    j.raw(",\n      ");
-    j.key("calls");
+    j.raw(",\n      \"calls\": ");
     object_list(j, facts.calls.size(), "      ", [&](std::size_t c) {
         const call_fact& call = facts.calls[c];
-        j.key("name");
+        j.raw("\"name\": ");
         j.string(call.name);
-        j.raw(", ");
-        j.key("line");
+        j.raw(", \"line\": ");
         j.number(call.line);
-        j.raw(", ");
-        j.key("kind");
+        j.raw(", \"kind\": ");
         j.string(kind_word(call.kind));
-        j.raw(", ");
-        j.key("with");
+        j.raw(", \"with\": ");
         j.boolean(call.with);
-        j.raw(", ");
-        j.key("in");
+        j.raw(", \"in\": ");
         block_value(j, program, call.block);
-        j.raw(", ");
-        j.key("resolved");
+        j.raw(", \"resolved\": ");
         target_value(j, map, map.targets[p][c]);
     });
-    j.raw(",\n      ");
-    j.key("files");
+    j.raw(",\n      \"files\": ");
     object_list(j, facts.files.size(), "      ", [&](std::size_t f) {
         const file_fact& file = facts.files[f];
-        j.key("name");
+        j.raw("\"name\": ");
         j.string(file.name);
-        j.raw(", ");
-        j.key("kind");
+        j.raw(", \"kind\": ");
         j.string(kind_word(file.kind));
-        j.raw(", ");
-        j.key("command");
+        j.raw(", \"command\": ");
         j.string(file.command);
-        j.raw(", ");
-        j.key("line");
+        j.raw(", \"line\": ");
         j.number(file.line);
-        j.raw(", ");
-        j.key("in");
+        j.raw(", \"in\": ");
         block_value(j, program, file.block);
     });
-    j.raw(",\n      ");
-    j.key("dynamic");
+    j.raw(",\n      \"dynamic\": ");
     object_list(j, facts.dynamic.size(), "      ", [&](std::size_t d) {
         const dynamic_fact& target = facts.dynamic[d];
-        j.key("command");
+        j.raw("\"command\": ");
         j.string(target.command);
-        j.raw(", ");
-        j.key("text");
+        j.raw(", \"text\": ");
         j.string(target.text);
-        j.raw(", ");
-        j.key("line");
+        j.raw(", \"line\": ");
         j.number(target.line);
-        j.raw(", ");
-        j.key("in");
+        j.raw(", \"in\": ");
         block_value(j, program, target.block);
     });
-    j.raw(",\n      ");
-    j.key("arrays");
+    j.raw(",\n      \"arrays\": ");
     string_list(j, facts.arrays);
     j.raw("\n    }");
 }
@@ -195,13 +175,13 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
 std::string map_json(const application_map& map) {
     json_text j;
     j.raw("{\n  ");
-    j.key("format");
+    j.raw("\"format\": ");
     j.string("keldrave-map");
     j.raw(",\n  ");
-    j.key("version");
+    j.raw("\"version\": ");
     j.number(1);
     j.raw(",\n  ");
-    j.key("programs");
+    j.raw("\"programs\": ");
     if (map.programs.empty()) {
         j.raw("[]");
     } else {
@@ -214,7 +194,7 @@ std::string map_json(const application_map& map) {
         j.raw("  ]");
     }
     j.raw(",\n  ");
-    j.key("entry_points");
+    j.raw("\"entry_points\": ");
     j.raw("[");
     for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
         j.raw(i > 0 ? ",\n    " : "\n    ");
@@ -222,47 +202,47 @@ std::string map_json(const application_map& map) {
     }
     j.raw(map.entry_points.empty() ? "]" : "\n  ]");
     j.raw(",\n  ");
-    j.key("missing");
+    j.raw("\"missing\": ");
     object_list(j, map.missing.size(), "  ", [&](std::size_t m) {
         const missing_program& missing = map.missing[m];
-        j.key("name");
+        j.raw("\"name\": ");
         j.string(missing.name);
         j.raw(", ");
-        j.key("called_from");
+        j.raw("\"called_from\": ");
         j.raw("[");
         for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
             const call_site& site = missing.called_from[i];
             j.raw(i > 0 ? ", {" : "{");
-            j.key("file");
+            j.raw("\"file\": ");
             j.string(map.programs[site.program].file);
             j.raw(", ");
-            j.key("line");
+            j.raw("\"line\": ");
             j.number(map.programs[site.program].facts.calls[site.call].line);
             j.raw("}");
         }
         j.raw("]");
     });
     j.raw(",\n  ");
-    j.key("never_called");
+    j.raw("\"never_called\": ");
     object_list(j, map.never_called.size(), "  ", [&](std::size_t n) {
         const program_block& block = map.never_called[n];
-        j.key("file");
+        j.raw("\"file\": ");
         j.string(map.programs[block.program].file);
         j.raw(", ");
-        j.key("procedure");
+        j.raw("\"procedure\": ");
         block_value(j, map.programs[block.program], block.block);
     });
     j.raw(",\n  ");
-    j.key("files_used");
+    j.raw("\"files_used\": ");
     object_list(j, map.files_used.size(), "  ", [&](std::size_t f) {
         const file_use& file = map.files_used[f];
-        j.key("name");
+        j.raw("\"name\": ");
         j.string(file.name);
         j.raw(", ");
-        j.key("kind");
+        j.raw("\"kind\": ");
         j.string(kind_word(file.kind));
         j.raw(", ");
-        j.key("used_by");
+        j.raw("\"used_by\": ");
         j.raw("[");
         for (std::size_t i = 0; i < file.used_by.size(); ++i) {
             if (i > 0) j.raw(", ");

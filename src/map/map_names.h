@@ -2,12 +2,27 @@
 // them, a program's name as a call finds it, and the words for the kinds.
 #pragma once
 
+#include <array>
+#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "keldrave/keldrave.h"
+#include "reader/name.h"
 
 namespace keldrave {
+
+// Appends a name or a path as the console shows it: each control
+// character as '?'.
+inline void append_shown(std::string& text, std::string_view name) {
+    for (const char c : name) text += is_control_byte(static_cast<unsigned char>(c)) ? '?' : c;
+}
+
+inline void append_number(std::string& text, std::uint64_t value) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
 
 // A to Z lower-cased; every other byte kept.
 inline std::string folded(std::string_view text) {

@@ -2,91 +2,110 @@
 // then the entry points and the call tree from each, the targets named by
 // a macro, what is never called, the files used and how each program's run
 // ended.
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "keldrave/keldrave.h"
 #include "map/map_names.h"
-#include "run/shown_path.h"
 
 namespace keldrave {
 
 namespace {
 
 void add_count(std::string& text, std::size_t count, std::string_view one, std::string_view many) {
-    text += std::to_string(count);
+    append_number(text, count);
     text += ' ';
     text += count == 1 ? one : many;
 }
 
-std::string call_text(const call_fact& call) {
-    const std::string name = shown_path(call.name);
+void add_call(std::string& text, const call_fact& call) {
     switch (call.kind) {
-        case call_kind::do_command: return "DO " + name + (call.with ? " WITH ..." : "");
-        case call_kind::name_call: return name + "()";
-        case call_kind::set_procedure: return "SET PROCEDURE TO " + name;
+        case call_kind::do_command:
+            text += "DO ";
+            append_shown(text, call.name);
+            if (call.with) text += " WITH ...";
+            return;
+        case call_kind::name_call:
+            append_shown(text, call.name);
+            text += "()";
+            return;
+        case call_kind::set_procedure:
+            text += "SET PROCEDURE TO ";
+            append_shown(text, call.name);
+            return;
     }
-    return name;
 }
 
-std::string block_text(const application_map& map, std::size_t program, std::uint32_t block) {
+void add_block(std::string& text, const application_map& map, std::size_t program, std::uint32_t block) {
     const mapped_program& p = map.programs[program];
-    if (block == 0) return shown_path(p.file);
-    return "PROCEDURE " + shown_path(block_name(p, block)) + " in " + shown_path(p.file);
+    if (block != 0) {
+        text += "PROCEDURE ";
+        append_shown(text, block_name(p, block));
+        text += " in ";
+    }
+    append_shown(text, p.file);
 }
 
-std::string target_text(const application_map& map, const call_target& target) {
+void add_target(std::string& text, const application_map& map, const call_target& target) {
     switch (target.kind) {
-        case target_kind::program: return shown_path(map.programs[target.program].file);
-        case target_kind::procedure: return block_text(map, target.program, target.block);
-        case target_kind::missing: return "MISSING";
-        case target_kind::array: return "an array element";
+        case target_kind::program: append_shown(text, map.programs[target.program].file); return;
+        case target_kind::procedure: add_block(text, map, target.program, target.block); return;
+        case target_kind::missing: text += "MISSING"; return;
+        case target_kind::array: text += "an array element"; return;
     }
-    return "MISSING";
 }
 
 void add_line_number(std::string& text, std::uint64_t line) {
     text += "line ";
-    text += std::to_string(line);
+    append_number(text, line);
 }
 
-using block_key = std::pair<std::size_t, std::uint32_t>;
-
-bool has_calls(const application_map& map, block_key block) {
-    for (const call_fact& call : map.programs[block.first].facts.calls) {
-        if (call.block == block.second) return true;
+// Whether each block of each program makes a call.
+std::vector<std::vector<bool>> blocks_with_calls(const application_map& map) {
+    std::vector<std::vector<bool>> calls(map.programs.size());
+    for (std::size_t p = 0; p < map.programs.size(); ++p) {
+        calls[p].assign(map.programs[p].facts.procedures.size() + 1, false);
+        for (const call_fact& call : map.programs[p].facts.calls) {
+            if (call.block < calls[p].size()) calls[p][call.block] = true;
+        }
     }
-    return false;
+    return calls;
 }
+
+struct tree_state {
+    const application_map& map;
+    std::vector<std::vector<bool>> has_calls;
+    std::vector<std::vector<bool>> shown;  // blocks whose calls are written already
+};
 
 // The calls of one block, each followed by the calls of the block it runs
 // the first time that block is met; a block met again is not repeated.
-void add_tree(std::string& text, const application_map& map, block_key from, std::size_t depth,
-              std::set<block_key>& shown) {
-    const std::vector<call_fact>& calls = map.programs[from.first].facts.calls;
+void add_tree(std::string& text, tree_state& t, std::size_t program, std::uint32_t block, std::size_t depth) {
+    const std::vector<call_fact>& calls = t.map.programs[program].facts.calls;
     for (std::size_t c = 0; c < calls.size(); ++c) {
         const call_fact& call = calls[c];
-        const call_target& target = map.targets[from.first][c];
-        if (call.block != from.second || target.kind == target_kind::array) continue;
+        const call_target& target = t.map.targets[program][c];
+        if (call.block != block || target.kind == target_kind::array) continue;
         text.append(2 * depth, ' ');
         add_line_number(text, call.line);
         text += ": ";
-        text += call_text(call);
+        add_call(text, call);
         text += " -> ";
-        text += target_text(map, target);
+        add_target(text, t.map, target);
         // A procedure file's procedures are run one by one; SET PROCEDURE
         // runs none of its lines.
         const bool runs = call.kind != call_kind::set_procedure &&
                           (target.kind == target_kind::program || target.kind == target_kind::procedure);
-        const block_key to{target.program, target.kind == target_kind::procedure ? target.block : 0};
-        if (!runs || !has_calls(map, to)) {
+        const std::uint32_t to = target.kind == target_kind::procedure ? target.block : 0;
+        if (!runs || to >= t.has_calls[target.program].size() || !t.has_calls[target.program][to]) {
             text += '\n';
-        } else if (!shown.insert(to).second) {
+        } else if (t.shown[target.program][to]) {
             text += " (see above)\n";
         } else {
             text += '\n';
-            add_tree(text, map, to, depth + 1, shown);
+            t.shown[target.program][to] = true;
+            add_tree(text, t, target.program, to, depth + 1);
         }
     }
 }
@@ -117,11 +136,11 @@ std::string map_report(const application_map& map) {
     add_heading(text, "Missing programs");
     for (const missing_program& missing : map.missing) {
         text += "  ";
-        text += shown_path(missing.name);
+        append_shown(text, missing.name);
         text += ", called from\n";
         for (const call_site& site : missing.called_from) {
             text += "    ";
-            text += shown_path(map.programs[site.program].file);
+            append_shown(text, map.programs[site.program].file);
             text += ' ';
             add_line_number(text, map.programs[site.program].facts.calls[site.call].line);
             text += '\n';
@@ -132,19 +151,21 @@ std::string map_report(const application_map& map) {
     add_heading(text, "Entry points");
     for (const std::size_t p : map.entry_points) {
         text += "  ";
-        text += shown_path(map.programs[p].file);
+        append_shown(text, map.programs[p].file);
         text += '\n';
     }
     add_none(text, map.entry_points.empty());
 
     add_heading(text, "Call tree");
-    std::set<block_key> shown;
+    tree_state tree{map, blocks_with_calls(map), {}};
+    tree.shown.resize(map.programs.size());
+    for (std::size_t p = 0; p < map.programs.size(); ++p) tree.shown[p].assign(tree.has_calls[p].size(), false);
     for (const std::size_t p : map.entry_points) {
         text += "  ";
-        text += shown_path(map.programs[p].file);
+        append_shown(text, map.programs[p].file);
         text += '\n';
-        shown.insert({p, 0});
-        add_tree(text, map, {p, 0}, 2, shown);
+        tree.shown[p][0] = true;
+        add_tree(text, tree, p, 0, 2);
     }
     add_none(text, map.entry_points.empty());
 
@@ -153,13 +174,13 @@ std::string map_report(const application_map& map) {
     for (const mapped_program& program : map.programs) {
         for (const dynamic_fact& target : program.facts.dynamic) {
             text += "  ";
-            text += shown_path(program.file);
+            append_shown(text, program.file);
             text += ' ';
             add_line_number(text, target.line);
             text += ": ";
             text += target.command;
             text += ' ';
-            text += shown_path(target.text);
+            append_shown(text, target.text);
             text += '\n';
             any_dynamic = true;
         }
@@ -169,7 +190,7 @@ std::string map_report(const application_map& map) {
     add_heading(text, "Never called");
     for (const program_block& block : map.never_called) {
         text += "  ";
-        text += block_text(map, block.program, block.block);
+        add_block(text, map, block.program, block.block);
         text += '\n';
     }
     add_none(text, map.never_called.empty());
@@ -177,13 +198,13 @@ std::string map_report(const application_map& map) {
     add_heading(text, "Files used");
     for (const file_use& file : map.files_used) {
         text += "  ";
-        text += shown_path(file.name);
+        append_shown(text, file.name);
         text += " (";
         text += kind_word(file.kind);
         text += "): ";
         for (std::size_t i = 0; i < file.used_by.size(); ++i) {
             if (i > 0) text += ", ";
-            text += shown_path(map.programs[file.used_by[i]].file);
+            append_shown(text, map.programs[file.used_by[i]].file);
         }
         text += '\n';
     }
@@ -192,7 +213,7 @@ std::string map_report(const application_map& map) {
     add_heading(text, "Programs");
     for (const mapped_program& program : map.programs) {
         text += "  ";
-        text += shown_path(program.file);
+        append_shown(text, program.file);
         text += "  ";
         text += status_word(program.status);
         if (!program.message.empty()) {

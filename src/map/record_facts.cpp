@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,16 @@ void apply_row(const file_command& row, const record_pieces& r, const record_pla
 }
 
 }  // namespace
+
+bool may_hold_facts(std::span<const std::uint8_t> code, std::size_t at) {
+    if (at + 1 >= code.size()) return false;
+    const std::uint8_t opcode = code[at + 1];
+    if (opcode == OPCODE_MACRO || NAMES_A_FILE[opcode]) return true;
+    if (opcode == OPCODE_LITERAL) return false;
+    // Every item begins before the record's end, an item that runs past it too.
+    const std::size_t end = std::min(code.size(), at + 1 + code[at]);
+    return end > at + 2 && std::memchr(code.data() + at + 2, CODE_CALL_NAME, end - (at + 2)) != nullptr;
+}
 
 void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std::span<const name> names,
                          const record_place& place, program_facts& facts, record_scratch& scratch) {

@@ -43,6 +43,11 @@ struct record_scratch {
     std::string macro;
 };
 
+// Whether the record that starts at `at` may hold a fact: a line of a
+// command that names a file, a macro line, or one that holds the code of a
+// name call. False for most lines, at the cost of a search of their bytes.
+bool may_hold_facts(std::span<const std::uint8_t> code, std::size_t at);
+
 // Adds the facts of the record that starts at `at` in `code`. Reads nothing
 // outside `code`.
 void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std::span<const name> names,
