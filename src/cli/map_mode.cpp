@@ -41,16 +41,15 @@ bool map_collector::finish(const command_line& line) {
     }
     std::error_code error;
     std::filesystem::create_directories(line.output_dir, error);
-    // The three texts are written side by side: the JSON takes longest.
-    std::string json;
-    std::thread json_writer([&] { json = map_json(map); });
-    const std::string report = map_report(map);
-    const std::string dot = map_dot(map);
-    json_writer.join();
-    bool written = write_map_file(line.output_dir, "keldrave-map.json", json);
-    written = write_map_file(line.output_dir, "keldrave-map.txt", report) && written;
-    written = write_map_file(line.output_dir, "keldrave-map.dot", dot) && written;
-    return written;
+    // The three files are made side by side: the JSON takes longest.
+    bool json_written = false;
+    bool dot_written = false;
+    std::thread json([&] { json_written = write_map_file(line.output_dir, "keldrave-map.json", map_json(map)); });
+    std::thread dot([&] { dot_written = write_map_file(line.output_dir, "keldrave-map.dot", map_dot(map)); });
+    const bool written = write_map_file(line.output_dir, "keldrave-map.txt", map_report(map));
+    json.join();
+    dot.join();
+    return written && json_written && dot_written;
 }
 
 }  // namespace keldrave

@@ -174,6 +174,12 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
 
 std::string map_json(const application_map& map) {
     json_text j;
+    // About what the document takes, so that it is not copied as it grows.
+    std::size_t facts = 0;
+    for (const mapped_program& program : map.programs) {
+        facts += program.facts.calls.size() + program.facts.files.size() + program.facts.dynamic.size();
+    }
+    j.text().reserve(512 * (map.programs.size() + map.missing.size()) + 192 * facts);
     j.raw("{\n  ");
     j.raw("\"format\": ");
     j.string("keldrave-map");

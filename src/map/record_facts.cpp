@@ -107,6 +107,39 @@ void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, s
     }
 }
 
+// The name calls of a line that names no file and declares no array, the
+// one kind of fact most lines hold: the walk of read_items without the
+// pieces. The calls of an expression are added as they come and taken
+// back when the expression is never written.
+void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available,
+                     std::span<const name> names, const record_place& place, program_facts& facts) {
+    const std::size_t end = std::min(length, available);
+    std::size_t expression_start = 0;  // the first call of the open expression
+    bool in_expression = false;
+    std::size_t position = 1;
+    while (position < end) {
+        const std::uint8_t b = bytes[position];
+        std::size_t item_bytes = ITEM_BYTES[b];
+        if (b == CODE_STRING) {
+            if (position + 1 >= available) break;
+            item_bytes += bytes[position + 1];
+        }
+        if (item_bytes > available - position) break;
+        if (b == CODE_CALL_NAME) {
+            facts.calls.push_back(
+                {std::string(shown_name(names, bytes + position)), call_kind::name_call, false, place.line, place.block});
+        } else if (b == CODE_EXPR_BEGIN) {
+            if (in_expression) facts.calls.resize(expression_start);
+            in_expression = true;
+            expression_start = facts.calls.size();
+        } else if (b == CODE_EXPR_END) {
+            in_expression = false;
+        }
+        position += item_bytes;
+    }
+    if (in_expression) facts.calls.resize(expression_start);
+}
+
 // ---- Macro lines ----
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
@@ -343,6 +376,9 @@ void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std
         macro_text(bytes, length, available, scratch.macro);
         read_macro(r, scratch.macro);
         if (!r.known) return;
+    } else if (!NAMES_A_FILE[r.opcode] && r.opcode != OPCODE_DIMENSION) {
+        read_name_calls(bytes, length, available, names, place, facts);
+        return;
     } else {
         read_items(r, NAMES_A_FILE[r.opcode], bytes, length, available, names, place, facts, scratch.expression_calls);
     }
