@@ -68,6 +68,7 @@ std::string map_dot(const application_map& map) {
     std::string text =
         "digraph keldrave_map {\n"
         "  rankdir=LR;\n"
+        "  graph [fontname=\"Helvetica\", fontsize=12];\n"
         "  node [fontname=\"Helvetica\", fontsize=11];\n"
         "  edge [fontname=\"Helvetica\", fontsize=9];\n";
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
