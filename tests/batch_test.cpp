@@ -454,7 +454,7 @@ TEST_F(BatchRun, OptionsShapeTheRun) {
          {"-o", "out", "app/MAIN.FOX", "nothing"},
          "ok       app/MAIN.FOX  2 blocks, 8 bytes, 1 name\n"
          "1 file: 1 complete, 0 with warnings, 0 failed",
-         "keldrave: nothing: no compiled program found under it\n",
+         "keldrave: no compiled program found under nothing\n",
          status_failed,
          {},
          {"MAIN.PRG"}},

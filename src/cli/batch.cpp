@@ -124,7 +124,8 @@ std::vector<batch_file> find_files(const command_line& line, bool& empty_folder)
             const std::size_t before = files.size();
             walk_folder(operand, line.output_dir, files);
             if (files.size() == before) {
-                report_file_error(operand, "no compiled program found under it");
+                const std::string text = "keldrave: no compiled program found under " + shown_path(operand) + "\n";
+                std::fwrite(text.data(), 1, text.size(), stderr);
                 empty_folder = true;
             }
             continue;
