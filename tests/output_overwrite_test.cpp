@@ -162,11 +162,20 @@ TEST_F(OutputRules, AnExistingOutputKeepsItsModeAndItsLinks) {
 
     write_file("kept.prg", "old\n");
     chmod("kept.prg", 0640);
+    // Root may give the new file the old one's owner and group, as it does.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown("kept.prg", 65534, 65534), 0);
+    }
     EXPECT_EQ(run_process({keldrave_binary(), "in.fox", "kept.prg"}).status, 0);
     EXPECT_EQ(read_file("kept.prg"), named("kept.prg"));
     struct stat st {};
     ASSERT_EQ(stat("kept.prg", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
 
     fs::create_directory("real");
     write_file("real/target.prg", "old\n");

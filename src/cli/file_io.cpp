@@ -152,6 +152,7 @@ open_refusal file_output::open() {
         file_ = os::file_handle::standard_output();
         return open_refusal::none;
     }
+    if (path_.empty()) return refuse("No such file or directory");
     resolved where = follow_links(path_);
     if (!where.reason.empty()) return refuse(std::move(where.reason));
     target_ = std::move(where.path);
@@ -219,9 +220,10 @@ open_refusal file_output::open_new_file() {
         temporary_.clear();
         if (!created.name_taken) return refuse(std::move(created.reason));
     }
-    // The new file keeps the old one's permissions; a new output gets what
-    // the file-creation mask gives.
-    if (replaced_) (void)file_.set_permissions(replaced_->permissions);
+    // The new file keeps the old one's permissions (and its owner and group
+    // where the process may give them); a new output gets what the
+    // file-creation mask gives.
+    if (replaced_) (void)file_.take_mode_of(*replaced_);
     return open_refusal::none;
 }
 

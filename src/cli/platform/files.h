@@ -29,6 +29,8 @@ struct file_facts {
     file_identity identity;
     std::uint32_t permissions = 0;  // the permission bits of the file's mode
     std::uint64_t size = 0;
+    std::uint32_t owner = 0;        // the owning user and group, where the system has them
+    std::uint32_t group = 0;
 };
 
 // What a read got: its bytes, and the reason when it stopped on an error
@@ -59,8 +61,9 @@ public:
     bool can_seek();
     std::optional<std::uint64_t> size();
     std::optional<file_facts> facts() const;
-    // Gives the file these permission bits; the reason when it could not.
-    std::string set_permissions(std::uint32_t permissions);
+    // Gives the file the permission bits, and where the process may, the
+    // owner and group of `like`; the reason when the bits could not be set.
+    std::string take_mode_of(const file_facts& like);
     // Closes an owned file; the reason when closing found an error.
     std::string close();
 

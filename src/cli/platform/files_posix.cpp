@@ -33,6 +33,8 @@ file_facts facts_of(const struct stat& st) {
     f.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     f.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
     f.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    f.owner = static_cast<std::uint32_t>(st.st_uid);
+    f.group = static_cast<std::uint32_t>(st.st_gid);
     return f;
 }
 
@@ -118,8 +120,13 @@ std::optional<file_facts> file_handle::facts() const {
     return facts_of(st);
 }
 
-std::string file_handle::set_permissions(std::uint32_t permissions) {
-    if (::fchmod(fd_of(native_), static_cast<mode_t>(permissions)) != 0) return last_reason();
+std::string file_handle::take_mode_of(const file_facts& like) {
+    const int fd = fd_of(native_);
+    // Owner and group first, as changing them may clear set-id bits that the
+    // mode then puts back. Only root may give a file away, and a user may
+    // give it only a group of their own; otherwise it stays as created.
+    (void)::fchown(fd, static_cast<uid_t>(like.owner), static_cast<gid_t>(like.group));
+    if (::fchmod(fd, static_cast<mode_t>(like.permissions)) != 0) return last_reason();
     return {};
 }
 
