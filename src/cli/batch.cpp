@@ -52,7 +52,7 @@ struct file_report {
 
 std::string join(std::string_view folder, std::string_view name) {
     std::string path(folder);
-    if (!path.empty() && path.back() != '/') path += '/';
+    if (!path.empty() && os::path_separators().find(path.back()) == std::string_view::npos) path += '/';
     path += name;
     return path;
 }
@@ -131,8 +131,11 @@ std::vector<batch_file> find_files(const command_line& line, bool& empty_folder)
             continue;
         }
         std::string_view name = operand;
-        while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
-        if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+        const std::string_view separators = os::path_separators();
+        while (name.size() > 1 && separators.find(name.back()) != std::string_view::npos) name.remove_suffix(1);
+        if (const std::size_t slash = name.find_last_of(separators); slash != std::string_view::npos) {
+            name.remove_prefix(slash + 1);
+        }
         files.push_back(make_file(operand, line.output_dir, name));
     }
     return files;
@@ -203,7 +206,7 @@ void give_distinct_names(std::vector<batch_file>& files) {
 // parent, which every worker writing into the same folder would then wait for.
 std::string make_folders(const std::string& folder) {
     if (folder.empty() || os::look_through(folder).facts.kind == os::file_kind::directory) return {};
-    if (const std::size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0) {
+    if (const std::size_t slash = folder.find_last_of(os::path_separators()); slash != std::string::npos && slash > 0) {
         if (std::string why = make_folders(folder.substr(0, slash)); !why.empty()) return why;
     }
     return os::make_folder(folder);
@@ -217,7 +220,8 @@ public:
         : path_(path), file_(path, in, rules) {}
 
     open_refusal open() override {
-        if (const std::size_t slash = path_.rfind('/'); slash != std::string::npos && slash > 0) {
+        if (const std::size_t slash = path_.find_last_of(os::path_separators());
+            slash != std::string::npos && slash > 0) {
             if (std::string why = make_folders(path_.substr(0, slash)); !why.empty()) {
                 reason_ = std::move(why);
                 return open_refusal::cannot_open;

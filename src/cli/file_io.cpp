@@ -18,15 +18,15 @@ namespace os = platform;
 constexpr int MOST_LINKS = 40;
 
 std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(os::path_separators());
     if (slash == std::string::npos) return {};
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
 std::string in_folder(const std::string& folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
     std::string path = folder;
-    if (path.back() != '/') path += '/';
+    if (os::path_separators().find(path.back()) == std::string_view::npos) path += '/';
     path += name;
     return path;
 }
@@ -45,8 +45,7 @@ resolved follow_links(std::string path) {
         if (here.facts.kind != os::file_kind::link) return {std::move(path), {}};
         os::link_text link = os::read_link(path);
         if (!link.reason.empty()) return {std::move(path), link.reason};
-        path = !link.target.empty() && link.target.front() == '/' ? std::move(link.target)
-                                                                   : in_folder(folder_of(path), link.target);
+        path = os::is_absolute(link.target) ? std::move(link.target) : in_folder(folder_of(path), link.target);
     }
     return {std::move(path), "Too many levels of symbolic links"};
 }

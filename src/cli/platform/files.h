@@ -15,6 +15,13 @@
 
 namespace keldrave::platform {
 
+// The characters that end a folder's name in a path. '/' always works
+// when a path is put together.
+std::string_view path_separators();
+// Whether a path starts at a root rather than in the current folder (or, for
+// a link's target, in the link's own folder).
+bool is_absolute(std::string_view path);
+
 enum class file_kind : std::uint8_t { missing, regular, directory, fifo, link, other };
 
 // Two names lead to one file exactly when their identities are equal.

@@ -57,6 +57,10 @@ looked_up look(const std::string& path, bool follow) {
 
 }  // namespace
 
+std::string_view path_separators() { return "/"; }
+
+bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
 file_handle::~file_handle() {
     if (owned_ && native_ >= 0) ::close(fd_of(native_));
 }
