@@ -375,6 +375,8 @@ TEST_F(OutputRules, TheFilesAreTheSameWhateverTheConsoleAndTheThreads) {
     closed.closed_output = true;
     process_options no_threads;
     no_threads.no_threads = true;
+    // The leak checker needs a thread of its own at the end of a run.
+    no_threads.set_env = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
     const std::vector<console_case> cases{
         {"a closed standard output", closed, false},
         {"no thread can be started, at the default", no_threads, true},
