@@ -381,7 +381,11 @@ TEST_F(OutputRules, TheFilesAreTheSameWhateverTheConsoleAndTheThreads) {
         {"a closed standard output", closed, false},
         {"no thread can be started, at the default", no_threads, true},
     };
-    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);  // a run without threads may run as another user
+    // A run without threads may run as another user, who may reach neither
+    // the build's folder nor this one: it gets a copy of the command here.
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    const std::string copy = (dir_ / "keldrave").string();
+    fs::copy_file(keldrave_binary(), copy);
     for (const console_case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove("big.prg");
@@ -391,6 +395,8 @@ TEST_F(OutputRules, TheFilesAreTheSameWhateverTheConsoleAndTheThreads) {
         if (c.default_jobs) {
             one.erase(one.begin() + 1, one.begin() + 3);
             many.erase(many.begin() + 1, many.begin() + 3);
+            one[0] = copy;
+            many[0] = copy;
         }
         EXPECT_EQ(run_process(one, c.how).status, 0);
         EXPECT_EQ(read_file("big.prg"), source);
