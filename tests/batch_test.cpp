@@ -228,16 +228,20 @@ TEST_F(BatchRun, OutputsThatMustNotBeWrittenAreLeftAlone) {
     write_bytes("app/MENU.FOX", with_procedure());
     write_bytes("app/PIPE.FOX", with_procedure());
     write_bytes("app/main.fox", main_only());
+    write_bytes("app/CUT.FOX", cut_short());
     write_bytes("out/MENU.PRG", main_only());
     ASSERT_EQ(mkfifo("out/PIPE.PRG", 0666), 0);
+    fs::create_directories("out/CUT.log");
 
     const process_result r = run_tool({"--transcript", "-o", "out", "app"});
 
+    // The source's own failure comes before its transcript's.
     EXPECT_EQ(without_time(r.out),
+              "failed   app/CUT.FOX  Unexpected end of file; Can not write transcript file: Is a directory\n"
               "failed   app/MENU.FOX  Output file is a compiled program\n"
               "failed   app/PIPE.FOX  Can not open output file: Not a regular file\n"
               "ok       app/main.fox  1 block, 2 bytes, 0 names\n"
-              "3 files: 1 complete, 0 with warnings, 2 failed");
+              "4 files: 1 complete, 0 with warnings, 3 failed");
     EXPECT_TRUE(fs::is_fifo("out/PIPE.PRG"));
     EXPECT_EQ(r.status, status_failed);
     const bytes kept = main_only();
