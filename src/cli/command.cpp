@@ -44,7 +44,7 @@ constexpr std::string_view HELP =
     "  --transcript     with -o: write each file's transcript beside it as NAME.log\n"
     "  -q, --quiet      with -o: show only failures, warnings and the summary\n"
     "  -n, --no-clobber\n"
-    "                   with -o: leave an existing output alone (reported as skipped)\n"
+    "                   with -o: leave an existing output alone, reported as skipped\n"
     "  --list           write a listing of FILE on standard output\n"
     "  --salvage        recover into OUTPUT what is left of a damaged INPUT;\n"
     "                   with -o, salvage every file\n"
