@@ -51,10 +51,12 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         }
         if (how.no_threads) {
             // The limit counts the processes of the user, and binds any user
-            // but root: a child of root's runs as nobody.
+            // but root: a child of root's runs as nobody. It is set after the
+            // change of user, which would otherwise mark the child as over
+            // the limit when nobody runs other processes, and fail its exec.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
             const rlimit one{1, 1};
             if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(126);
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
         }
         for (const std::string& name : how.unset_env) ::unsetenv(name.c_str());
         for (const std::string& pair : how.set_env) ::putenv(const_cast<char*>(pair.c_str()));
