@@ -92,14 +92,17 @@ TEST_F(map_mode, maps_the_application) {
     EXPECT_EQ(print["status"], "failed");
     EXPECT_EQ(print["message"], "Malformed code block length");
     EXPECT_EQ(print["procedures"], json::array({"cabec"}));
-    EXPECT_EQ(print["files"], json::parse(R"([{"name": "cheques", "kind": "format", "command": "SET FORMAT TO",
-                                                "line": 5, "in": null}])"));
+    EXPECT_EQ(print["files"],
+              json::parse(R"([{"name": "cheques", "kind": "format", "command": "SET FORMAT TO", "line": 5}])"));
+    // A fact of a procedure names it; one of the main program does not.
+    EXPECT_EQ(find_program(map, "app/FUNCOES.FOX")->at("files")[2],
+              json::parse(R"({"name": "temp", "kind": "other", "command": "ERASE", "line": 15, "in": "velho"})"));
     EXPECT_EQ(find_program(map, "app/MENU.FOX")->at("source"), "out/MENU.PRG");
     EXPECT_EQ(find_program(map, "app/Listar.Fox")->at("source"), "out/Listar.prg");
     EXPECT_EQ(find_program(map, "app/MENU.FOX")->at("dynamic"),
-              json::parse(R"([{"command": "DO", "text": "&prog", "line": 18, "in": null}])"));
+              json::parse(R"([{"command": "DO", "text": "&prog", "line": 18}])"));
     EXPECT_EQ(find_program(map, "app/Listar.Fox")->at("dynamic"),
-              json::parse(R"([{"command": "USE", "text": "&dbf", "line": 6, "in": null}])"));
+              json::parse(R"([{"command": "USE", "text": "&dbf", "line": 6}])"));
 
     EXPECT_EQ(map["entry_points"], json::parse(R"(["app/MENU.FOX", "app/OLD.FOX"])"));
     EXPECT_EQ(map["missing"], json::parse(R"([{"name": "ghost", "called_from": [{"file": "app/MENU.FOX", "line": 20}]}])"));

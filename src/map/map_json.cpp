@@ -65,14 +65,23 @@ void block_value(json_text& j, const mapped_program& program, std::uint32_t bloc
     }
 }
 
+// The procedure a fact stands in, as its member "in"; none for the main
+// program.
+void in_member(json_text& j, const mapped_program& program, std::uint32_t block) {
+    const std::string_view procedure = block_name(program, block);
+    if (procedure.empty()) return;
+    j.raw(",\"in\":");
+    j.string(procedure);
+}
+
 void target_value(json_text& j, const application_map& map, const call_target& target) {
-    j.raw("{\"kind\": ");
+    j.raw("{\"kind\":");
     j.string(kind_word(target.kind));
     if (target.kind == target_kind::program || target.kind == target_kind::procedure) {
         const mapped_program& program = map.programs[target.program];
-        j.raw(", \"file\": ");
+        j.raw(",\"file\":");
         j.string(program.file);
-        j.raw(", \"procedure\": ");
+        j.raw(",\"procedure\":");
         if (target.kind == target_kind::procedure) {
             block_value(j, program, target.block);
         } else {
@@ -126,44 +135,41 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
     j.raw(",\n      \"calls\": ");
     object_list(j, facts.calls.size(), "      ", [&](std::size_t c) {
         const call_fact& call = facts.calls[c];
-        j.raw("\"name\": ");
+        j.raw("\"name\":");
         j.string(call.name);
-        j.raw(", \"line\": ");
+        j.raw(",\"line\":");
         j.number(call.line);
-        j.raw(", \"kind\": ");
+        j.raw(",\"kind\":");
         j.string(kind_word(call.kind));
-        j.raw(", \"with\": ");
+        j.raw(",\"with\":");
         j.boolean(call.with);
-        j.raw(", \"in\": ");
-        block_value(j, program, call.block);
-        j.raw(", \"resolved\": ");
+        in_member(j, program, call.block);
+        j.raw(",\"resolved\":");
         target_value(j, map, map.targets[p][c]);
     });
     j.raw(",\n      \"files\": ");
     object_list(j, facts.files.size(), "      ", [&](std::size_t f) {
         const file_fact& file = facts.files[f];
-        j.raw("\"name\": ");
+        j.raw("\"name\":");
         j.string(file.name);
-        j.raw(", \"kind\": ");
+        j.raw(",\"kind\":");
         j.string(kind_word(file.kind));
-        j.raw(", \"command\": ");
+        j.raw(",\"command\":");
         j.string(file.command);
-        j.raw(", \"line\": ");
+        j.raw(",\"line\":");
         j.number(file.line);
-        j.raw(", \"in\": ");
-        block_value(j, program, file.block);
+        in_member(j, program, file.block);
     });
     j.raw(",\n      \"dynamic\": ");
     object_list(j, facts.dynamic.size(), "      ", [&](std::size_t d) {
         const dynamic_fact& target = facts.dynamic[d];
-        j.raw("\"command\": ");
+        j.raw("\"command\":");
         j.string(target.command);
-        j.raw(", \"text\": ");
+        j.raw(",\"text\":");
         j.string(target.text);
-        j.raw(", \"line\": ");
+        j.raw(",\"line\":");
         j.number(target.line);
-        j.raw(", \"in\": ");
-        block_value(j, program, target.block);
+        in_member(j, program, target.block);
     });
     j.raw(",\n      \"arrays\": ");
     string_list(j, facts.arrays);
@@ -211,18 +217,18 @@ std::string map_json(const application_map& map) {
     j.raw("\"missing\": ");
     object_list(j, map.missing.size(), "  ", [&](std::size_t m) {
         const missing_program& missing = map.missing[m];
-        j.raw("\"name\": ");
+        j.raw("\"name\":");
         j.string(missing.name);
-        j.raw(", ");
-        j.raw("\"called_from\": ");
+        j.raw(",");
+        j.raw("\"called_from\":");
         j.raw("[");
         for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
             const call_site& site = missing.called_from[i];
-            j.raw(i > 0 ? ", {" : "{");
-            j.raw("\"file\": ");
+            j.raw(i > 0 ? ",{" : "{");
+            j.raw("\"file\":");
             j.string(map.programs[site.program].file);
-            j.raw(", ");
-            j.raw("\"line\": ");
+            j.raw(",");
+            j.raw("\"line\":");
             j.number(map.programs[site.program].facts.calls[site.call].line);
             j.raw("}");
         }
@@ -232,26 +238,26 @@ std::string map_json(const application_map& map) {
     j.raw("\"never_called\": ");
     object_list(j, map.never_called.size(), "  ", [&](std::size_t n) {
         const program_block& block = map.never_called[n];
-        j.raw("\"file\": ");
+        j.raw("\"file\":");
         j.string(map.programs[block.program].file);
-        j.raw(", ");
-        j.raw("\"procedure\": ");
+        j.raw(",");
+        j.raw("\"procedure\":");
         block_value(j, map.programs[block.program], block.block);
     });
     j.raw(",\n  ");
     j.raw("\"files_used\": ");
     object_list(j, map.files_used.size(), "  ", [&](std::size_t f) {
         const file_use& file = map.files_used[f];
-        j.raw("\"name\": ");
+        j.raw("\"name\":");
         j.string(file.name);
-        j.raw(", ");
-        j.raw("\"kind\": ");
+        j.raw(",");
+        j.raw("\"kind\":");
         j.string(kind_word(file.kind));
-        j.raw(", ");
-        j.raw("\"used_by\": ");
+        j.raw(",");
+        j.raw("\"used_by\":");
         j.raw("[");
         for (std::size_t i = 0; i < file.used_by.size(); ++i) {
-            if (i > 0) j.raw(", ");
+            if (i > 0) j.raw(",");
             j.string(map.programs[file.used_by[i]].file);
         }
         j.raw("]");

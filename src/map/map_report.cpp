@@ -138,12 +138,21 @@ std::string map_report(const application_map& map) {
         text += "  ";
         append_shown(text, missing.name);
         text += ", called from\n";
-        for (const call_site& site : missing.called_from) {
+        // The places are in program order: one line for each program.
+        const std::vector<call_site>& sites = missing.called_from;
+        for (std::size_t i = 0; i < sites.size();) {
+            const std::size_t program = sites[i].program;
+            std::size_t end = i;
+            while (end < sites.size() && sites[end].program == program) ++end;
             text += "    ";
-            append_shown(text, map.programs[site.program].file);
-            text += ' ';
-            add_line_number(text, map.programs[site.program].facts.calls[site.call].line);
+            append_shown(text, map.programs[program].file);
+            text += end - i == 1 ? " line " : " lines ";
+            for (std::size_t k = i; k < end; ++k) {
+                if (k > i) text += ", ";
+                append_number(text, map.programs[program].facts.calls[sites[k].call].line);
+            }
             text += '\n';
+            i = end;
         }
     }
     add_none(text, map.missing.empty());
