@@ -297,6 +297,11 @@ application_map map_application(std::vector<mapped_program> programs);
 // keldrave-map.txt (the readable report) and keldrave-map.dot (the call
 // graph for Graphviz).
 std::string map_json(const application_map& map);
+// The same bytes written to an output as they are made, in pieces, so
+// that a large map is never held whole; false when a write failed.
+bool write_map_json(const application_map& map, output& to);
+bool write_map_report(const application_map& map, output& to);
+bool write_map_dot(const application_map& map, output& to);
 std::string map_report(const application_map& map);
 std::string map_dot(const application_map& map);
 

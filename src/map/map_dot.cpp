@@ -64,8 +64,10 @@ struct edge_hash {
 
 }  // namespace
 
-std::string map_dot(const application_map& map) {
-    std::string text =
+bool write_map_dot(const application_map& map, output& to) {
+    text_pieces out(to);
+    std::string& text = out.text;
+    text +=
         "digraph keldrave_map {\n"
         "  rankdir=LR;\n"
         "  graph [fontname=\"Helvetica\", fontsize=12];\n"
@@ -92,6 +94,7 @@ std::string map_dot(const application_map& map) {
             text += ", shape=ellipse];\n";
         }
         text += "  }\n";
+        out.pass_on();
     }
     if (!map.missing.empty()) {
         text += "  subgraph cluster_missing {\n    label=\"missing\";\n    color=red;\n    style=dashed;\n";
@@ -135,9 +138,17 @@ std::string map_dot(const application_map& map) {
             if (e.procedure_file) text += " [style=dotted, label=\"SET PROCEDURE\"]";
             if (missing) text += " [color=red]";
             text += ";\n";
+            out.pass_on();
         }
     }
     text += "}\n";
+    return out.finish();
+}
+
+std::string map_dot(const application_map& map) {
+    std::string text;
+    string_output to(text);
+    write_map_dot(map, to);
     return text;
 }
 

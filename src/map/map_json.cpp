@@ -28,8 +28,16 @@ bool needs_no_escape(std::string_view text) {
     });
 }
 
+// The document on its way to an output in pieces: a map of tens of
+// thousands of facts is never held whole.
 class json_text {
 public:
+    explicit json_text(output& to) : pieces_(to) {}
+
+    // Called between the objects of a list.
+    void pass_on_piece() { pieces_.pass_on(); }
+    bool finish() { return pieces_.finish(); }
+
     void string(std::string_view text) {
         if (needs_no_escape(text)) {
             out_ += '"';
@@ -49,10 +57,10 @@ public:
     }
     void boolean(bool value) { out_ += value ? "true" : "false"; }
     void null() { out_ += "null"; }
-    std::string& text() { return out_; }
 
 private:
-    std::string out_;
+    text_pieces pieces_;
+    std::string& out_ = pieces_.text;
 };
 
 // The procedure a fact stands in: null for the main program.
@@ -114,6 +122,7 @@ void object_list(json_text& j, std::size_t count, std::string_view indent, Write
         j.raw("  {");
         write(i);
         j.raw(i + 1 < count ? "},\n" : "}\n");
+        j.pass_on_piece();
     }
     j.raw(indent);
     j.raw("]");
@@ -178,14 +187,8 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
 
 }  // namespace
 
-std::string map_json(const application_map& map) {
-    json_text j;
-    // About what the document takes, so that it is not copied as it grows.
-    std::size_t facts = 0;
-    for (const mapped_program& program : map.programs) {
-        facts += program.facts.calls.size() + program.facts.files.size() + program.facts.dynamic.size();
-    }
-    j.text().reserve(512 * (map.programs.size() + map.missing.size()) + 192 * facts);
+bool write_map_json(const application_map& map, output& to) {
+    json_text j(to);
     j.raw("{\n  ");
     j.raw("\"format\": ");
     j.string("keldrave-map");
@@ -263,7 +266,14 @@ std::string map_json(const application_map& map) {
         j.raw("]");
     });
     j.raw("\n}\n");
-    return std::move(j.text());
+    return j.finish();
+}
+
+std::string map_json(const application_map& map) {
+    std::string text;
+    string_output to(text);
+    write_map_json(map, to);
+    return text;
 }
 
 }  // namespace keldrave

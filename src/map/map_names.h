@@ -24,6 +24,32 @@ inline void append_number(std::string& text, std::uint64_t value) {
     text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
+// A text on its way to an output in pieces: once it holds a quarter MiB it
+// is handed on and started afresh, so that a large map is never held
+// whole. Callers append to `text` and call pass_on between lines.
+class text_pieces {
+public:
+    explicit text_pieces(output& to) : to_(to) { text.reserve(PIECE_BYTES + PIECE_BYTES / 4); }
+
+    void pass_on() {
+        if (text.size() >= PIECE_BYTES) finish();
+    }
+    // Hands the rest on; false when any write failed.
+    bool finish() {
+        if (!text.empty() && !to_.write(text)) failed_ = true;
+        text.clear();
+        return !failed_;
+    }
+
+    std::string text;
+
+private:
+    static constexpr std::size_t PIECE_BYTES = std::size_t{1} << 18;
+
+    output& to_;
+    bool failed_ = false;
+};
+
 // A to Z lower-cased; every other byte kept.
 inline std::string folded(std::string_view text) {
     std::string lower(text);

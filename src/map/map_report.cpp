@@ -74,6 +74,7 @@ std::vector<std::vector<bool>> blocks_with_calls(const application_map& map) {
 }
 
 struct tree_state {
+    text_pieces& out;
     const application_map& map;
     std::vector<std::vector<bool>> has_calls;
     std::vector<std::vector<bool>> shown;  // blocks whose calls are written already
@@ -100,10 +101,13 @@ void add_tree(std::string& text, tree_state& t, std::size_t program, std::uint32
         const std::uint32_t to = target.kind == target_kind::procedure ? target.block : 0;
         if (!runs || to >= t.has_calls[target.program].size() || !t.has_calls[target.program][to]) {
             text += '\n';
+            t.out.pass_on();
         } else if (t.shown[target.program][to]) {
             text += " (see above)\n";
+            t.out.pass_on();
         } else {
             text += '\n';
+            t.out.pass_on();
             t.shown[target.program][to] = true;
             add_tree(text, t, target.program, to, depth + 1);
         }
@@ -122,8 +126,10 @@ void add_none(std::string& text, bool empty) {
 
 }  // namespace
 
-std::string map_report(const application_map& map) {
-    std::string text = "Application map: ";
+bool write_map_report(const application_map& map, output& to) {
+    text_pieces out(to);
+    std::string& text = out.text;
+    text += "Application map: ";
     add_count(text, map.programs.size(), "program", "programs");
     text += ", ";
     add_count(text, map.entry_points.size(), "entry point", "entry points");
@@ -152,6 +158,7 @@ std::string map_report(const application_map& map) {
                 append_number(text, map.programs[program].facts.calls[sites[k].call].line);
             }
             text += '\n';
+            out.pass_on();
             i = end;
         }
     }
@@ -166,7 +173,7 @@ std::string map_report(const application_map& map) {
     add_none(text, map.entry_points.empty());
 
     add_heading(text, "Call tree");
-    tree_state tree{map, blocks_with_calls(map), {}};
+    tree_state tree{out, map, blocks_with_calls(map), {}};
     tree.shown.resize(map.programs.size());
     for (std::size_t p = 0; p < map.programs.size(); ++p) tree.shown[p].assign(tree.has_calls[p].size(), false);
     for (const std::size_t p : map.entry_points) {
@@ -175,6 +182,7 @@ std::string map_report(const application_map& map) {
         text += '\n';
         tree.shown[p][0] = true;
         add_tree(text, tree, p, 0, 2);
+        out.pass_on();
     }
     add_none(text, map.entry_points.empty());
 
@@ -191,6 +199,7 @@ std::string map_report(const application_map& map) {
             text += ' ';
             append_shown(text, target.text);
             text += '\n';
+            out.pass_on();
             any_dynamic = true;
         }
     }
@@ -232,6 +241,13 @@ std::string map_report(const application_map& map) {
         text += '\n';
     }
     add_none(text, map.programs.empty());
+    return out.finish();
+}
+
+std::string map_report(const application_map& map) {
+    std::string text;
+    string_output to(text);
+    write_map_report(map, to);
     return text;
 }
 
