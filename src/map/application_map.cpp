@@ -71,7 +71,25 @@ name_tables make_tables(const std::vector<mapped_program>& programs) {
     return t;
 }
 
-call_target resolve(const name_tables& t, std::size_t program, const call_fact& call) {
+// Where a name goes by the rules that do not depend on the calling
+// program: a procedure file's procedure, else a program, else nowhere.
+call_target resolve_in_application(const name_tables& t, const std::string& name) {
+    call_target target;
+    for (const std::size_t file : t.procedure_files) {
+        if (find_procedure(t, file, name, target.block)) {
+            target.kind = target_kind::procedure;
+            target.program = file;
+            return target;
+        }
+    }
+    if (find_program(t, name, target.program)) target.kind = target_kind::program;
+    return target;
+}
+
+// A call's target, from its program's procedures and, for the rest, from
+// `known`: the targets of the names resolved so far in the application.
+call_target resolve(const name_tables& t, std::size_t program, const call_fact& call,
+                    std::unordered_map<std::string, call_target>& known) {
     const std::string name = folded(call.name);
     call_target target;
     if (call.kind == call_kind::set_procedure) {
@@ -83,18 +101,12 @@ call_target resolve(const name_tables& t, std::size_t program, const call_fact& 
         target.program = program;
         return target;
     }
-    for (const std::size_t file : t.procedure_files) {
-        if (find_procedure(t, file, name, target.block)) {
-            target.kind = target_kind::procedure;
-            target.program = file;
-            return target;
-        }
+    auto found = known.find(name);
+    if (found == known.end()) found = known.emplace(name, resolve_in_application(t, name)).first;
+    target = found->second;
+    if (target.kind == target_kind::missing && call.kind == call_kind::name_call && t.arrays.contains(name)) {
+        target.kind = target_kind::array;
     }
-    if (find_program(t, name, target.program)) {
-        target.kind = target_kind::program;
-        return target;
-    }
-    if (call.kind == call_kind::name_call && t.arrays.contains(name)) target.kind = target_kind::array;
     return target;
 }
 
@@ -194,8 +206,12 @@ application_map map_application(std::vector<mapped_program> programs) {
     map.programs = std::move(programs);
     const name_tables tables = make_tables(map.programs);
     map.targets.resize(map.programs.size());
+    std::unordered_map<std::string, call_target> known;
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
-        for (const call_fact& call : map.programs[p].facts.calls) map.targets[p].push_back(resolve(tables, p, call));
+        map.targets[p].reserve(map.programs[p].facts.calls.size());
+        for (const call_fact& call : map.programs[p].facts.calls) {
+            map.targets[p].push_back(resolve(tables, p, call, known));
+        }
     }
     map.entry_points = entry_points(map);
     map.missing = missing_programs(map);
