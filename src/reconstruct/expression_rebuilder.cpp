@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "output/line_writer.h"
+#include "output/line_sink.h"
 #include "reconstruct/text_chain.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/codes.h"
@@ -37,7 +37,7 @@ enum class element_class : std::uint8_t {
     counted_call, // a name call or variable-argument built-in: its arguments are counted
 };
 
-// Every text of an expression is kept where its first PADDED_BYTES bytes
+// Every text of an expression is kept where its first SLACK_BYTES bytes
 // may be read, whatever its length, so that the writer copies short texts
 // in one move: the words and symbols in padded slots, the names and
 // formatted values in value_texts.
@@ -57,8 +57,8 @@ constexpr std::array<operator_texts, op_data.size()> OPERATOR_TEXTS = [] {
     return texts;
 }();
 
-constexpr padded_text COMMA = pad(comma_seperator[0].keyword);
-constexpr padded_text LEFT_PARENTHESIS = pad(left_parenthesis[0].keyword);
+constexpr padded_text COMMA = pad(ARGUMENT_COMMA);
+constexpr padded_text OPENING_PARENTHESIS = pad(LEFT_PARENTHESIS);
 
 // The text that opens a built-in call with arguments, by code byte.
 constexpr std::array<padded_text, 256> CALL_OPENINGS = [] {
@@ -171,57 +171,63 @@ void match_udfs(expression_builder& e, token_element& call) {
 }
 
 // Places a text in front of the value that an operand begins with.
-void push_before(expression_builder& e, std::int16_t value, std::string_view text) {
-    if (value != NO_VALUE && !text.empty()) place_before(e.chain, static_cast<std::size_t>(value), text, LINE_LIMIT);
+void push_before(expression_builder& e, std::int16_t value, padded_view text) {
+    if (value != NO_VALUE && text.size() != 0) place_before(e.chain, static_cast<std::size_t>(value), text, LINE_LIMIT);
 }
 
 // The ")" that ends a call's argument list, outside the column count.
 constexpr padded_text CALL_CLOSE = pad(")");
 
-void add_suffix(expression_builder& e, std::string_view text) { append_text(e.chain, text, LINE_LIMIT); }
-void add_call_close(expression_builder& e) { append_text(e.chain, view(CALL_CLOSE), NO_LIMIT); }
+void add_suffix(expression_builder& e, padded_view text) { append_text(e.chain, text, LINE_LIMIT); }
+void add_call_close(expression_builder& e) { append_text(e.chain, CALL_CLOSE, NO_LIMIT); }
+
+// Whether value_texts has room for `size` more characters and the slack
+// behind them; nothing is kept once it is full.
+bool has_value_room(const expression_builder& e, std::size_t size) {
+    return e.value_texts.size() - SLACK_BYTES - e.value_text_fill >= size;
+}
+
+// The `length` characters kept last in value_texts: the slack behind
+// them is free, so they may be read past their end.
+padded_view kept_text(expression_builder& e, std::size_t length) {
+    const std::size_t at = e.value_text_fill;
+    e.value_text_fill += length;
+    return padded_view::in(e.value_texts, at, length);
+}
 
 // Keeps a text in value_texts.
-std::string_view keep_text(expression_builder& e, std::string_view text) {
-    char* kept = e.value_texts.data() + e.value_text_fill;
-    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < text.size()) return {kept, 0};
-    std::memcpy(kept, text.data(), text.size());
-    e.value_text_fill += text.size();
-    return {kept, text.size()};
+padded_view keep_text(expression_builder& e, std::string_view text) {
+    if (!has_value_room(e, text.size())) return kept_text(e, 0);
+    std::memcpy(e.value_texts.data() + e.value_text_fill, text.data(), text.size());
+    return kept_text(e, text.size());
 }
 
 // Formats a constant's text straight into value_texts with `format`, one
 // of the formatters of a known kind of constant.
 template <typename formatter>
-std::string_view keep_constant(expression_builder& e, const std::uint8_t* position, formatter format) {
+padded_view keep_constant(expression_builder& e, const std::uint8_t* position, formatter format) {
+    if (!has_value_room(e, OPERAND_TEXT_ROOM)) return kept_text(e, 0);
     char* kept = e.value_texts.data() + e.value_text_fill;
-    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < OPERAND_TEXT_ROOM) return {kept, 0};
-    const std::size_t length = format(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position);
-    e.value_text_fill += length;
-    return {kept, length};
+    return kept_text(e, format(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position));
 }
 
 // Formats a constant's text straight into value_texts.
-std::string_view keep_formatted(expression_builder& e, const std::uint8_t* position, std::span<const name> names) {
+padded_view keep_formatted(expression_builder& e, const std::uint8_t* position, std::span<const name> names) {
+    if (!has_value_room(e, OPERAND_TEXT_ROOM)) return kept_text(e, 0);
     char* kept = e.value_texts.data() + e.value_text_fill;
-    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < OPERAND_TEXT_ROOM) return {kept, 0};
-    const std::size_t length = format_operand(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position, names);
-    e.value_text_fill += length;
-    return {kept, length};
+    return kept_text(e, format_operand(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position, names));
 }
 
 // Keeps the text of name `name_sub`: its record is moved as two words.
-std::string_view keep_name(expression_builder& e, std::span<const name> names, std::uint16_t name_sub) {
+padded_view keep_name(expression_builder& e, std::span<const name> names, std::uint16_t name_sub) {
     if (name_sub >= names.size()) return keep_text(e, MISSING_NAME);
+    if (!has_value_room(e, sizeof(name))) return kept_text(e, 0);
     char* kept = e.value_texts.data() + e.value_text_fill;
-    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < sizeof(name)) return {kept, 0};
-    const char* record = names[name_sub].name.data();
-    static_assert(sizeof(names[0].name) == 11);
+    const char* record = names[name_sub].chars.data();
+    static_assert(sizeof(names[0].chars) == 11);
     std::memcpy(kept, record, 8);
     std::memcpy(kept + 3, record + 3, 8);
-    const std::size_t length = name_text(names[name_sub]).size();
-    e.value_text_fill += length;
-    return {kept, length};
+    return kept_text(e, name_text(names[name_sub]).size());
 }
 
 // The texts of each construct are placed as a postfix evaluator would take
@@ -230,7 +236,7 @@ std::string_view keep_name(expression_builder& e, std::span<const name> names, s
 // first. An operator or call whose operands are missing pushes nothing for
 // them.
 
-void place_value(expression_builder& e, std::size_t c, std::string_view text) {
+void place_value(expression_builder& e, std::size_t c, padded_view text) {
     push_operand(e, static_cast<std::int16_t>(c));
     append_value(e.chain, c, text, LINE_LIMIT);
 }
@@ -238,27 +244,27 @@ void place_value(expression_builder& e, std::size_t c, std::string_view text) {
 void place_binary(expression_builder& e, const operator_texts& op) {
     const std::int16_t second = pop_operand(e);
     const std::int16_t first = pop_operand(e);
-    push_before(e, first, view(op.prefix_1));
-    push_before(e, second, view(op.prefix_2));
+    push_before(e, first, op.prefix_1);
+    push_before(e, second, op.prefix_2);
     push_operand(e, first);
-    if (op.suffix.size != 0) add_suffix(e, view(op.suffix));
+    if (op.suffix.size != 0) add_suffix(e, op.suffix);
 }
 
 void place_unary(expression_builder& e, const operator_texts& op) {
-    push_before(e, top_operand(e), view(op.prefix_1));
-    if (op.suffix.size != 0) add_suffix(e, view(op.suffix));
+    push_before(e, top_operand(e), op.prefix_1);
+    if (op.suffix.size != 0) add_suffix(e, op.suffix);
 }
 
 // Arguments past the first get a comma, the first the call's opening; the
 // call's value begins where its first argument does.
 void place_call(expression_builder& e, const token_element& call, std::span<const name> names) {
-    for (int k = call.data; k > 1; --k) push_before(e, pop_operand(e), view(COMMA));
+    for (int k = call.data; k > 1; --k) push_before(e, pop_operand(e), COMMA);
     const std::int16_t first = top_operand(e);
     if (code_of(call) == CODE_CALL_NAME) {
-        push_before(e, first, view(LEFT_PARENTHESIS));
+        push_before(e, first, OPENING_PARENTHESIS);
         if (first != NO_VALUE) push_before(e, first, keep_name(e, names, read_u16(call.position + 1)));
     } else {
-        push_before(e, first, view(CALL_OPENINGS[code_of(call)]));
+        push_before(e, first, CALL_OPENINGS[code_of(call)]);
     }
     add_call_close(e);
 }
@@ -333,48 +339,6 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
     }
 }
 
-// The output line while an expression's texts are written: the buffer's
-// fill and the line's length are kept here, and stored back into the line
-// output around anything that may flush the buffer or continue the line.
-struct expression_cursor {
-    char* text;  // the buffer's characters, which stay where they are
-    std::size_t fill;
-    std::int16_t line_length;
-};
-
-expression_cursor open_cursor(const line_output& o) { return {o.buffer.text.get(), o.buffer.fill, o.line_length}; }
-
-void close_cursor(line_output& o, const expression_cursor& k) {
-    o.buffer.fill = k.fill;
-    o.line_length = k.line_length;
-}
-
-// Writes one text through the cursor: a text that fits before its column
-// limit and in the buffer is moved here, any other one by the line writer.
-void put_piece(line_output& o, expression_cursor& k, const text_piece& piece) {
-    const std::size_t size = piece.size;
-    if (k.line_length + static_cast<int>(size) > piece.limit || OUTPUT_BYTES - k.fill < size) [[unlikely]] {
-        close_cursor(o, k);
-        if (piece.limit == NO_LIMIT) {
-            // A ")" that finds the buffer full.
-            flush_output(o.buffer);
-            o.buffer.text[o.buffer.fill++] = ')';
-            o.line_length = add16(o.line_length, 1);
-        } else {
-            writef_padded(o, std::string_view(piece.text, size));
-        }
-        k = open_cursor(o);
-        return;
-    }
-    if (size <= PADDED_BYTES) {
-        std::memcpy(k.text + k.fill, piece.text, PADDED_BYTES);
-    } else {
-        std::memcpy(k.text + k.fill, piece.text, size);
-    }
-    k.fill += size;
-    k.line_length = add16(k.line_length, static_cast<int>(size));
-}
-
 }  // namespace
 
 void begin_expression(expression_builder& e) {
@@ -420,7 +384,7 @@ namespace {
     return gather_items(e, bytes, position, end, available, names, items_within(end, available));
 }
 
-void write_expression(expression_builder& e, line_output& o) {
+void write_expression(expression_builder& e, line_writer& o) {
     const text_chain& chain = e.chain;
     std::int16_t piece = first_piece(chain);
     if (piece == CHAIN_END) return;
@@ -432,13 +396,13 @@ void write_expression(expression_builder& e, line_output& o) {
     }
     o.last_write = write_class::operand;
     o.last_exp = o.current_exp;
-    expression_cursor k = open_cursor(o);
+    sink_cursor k = open_cursor(o.sink);
     while (piece != CHAIN_END) {
         const text_piece& p = chain.pieces[static_cast<std::size_t>(piece)];
-        put_piece(o, k, p);
+        put_continued(o.sink, k, p.text, p.limit);
         piece = p.next;
     }
-    close_cursor(o, k);
+    close_cursor(o.sink, k);
 }
 
 }  // namespace keldrave

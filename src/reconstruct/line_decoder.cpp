@@ -6,9 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "output/line_writer.h"
+#include "output/line_sink.h"
 #include "reconstruct/code_stream.h"
 #include "reconstruct/expression_rebuilder.h"
+#include "reconstruct/line_writer.h"
 #include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/clauses.h"
@@ -103,43 +104,43 @@ static_assert(OPCODE_ROWS[OPCODE_LITERAL].opening == line_opening::literal &&
 
 // Sets the per-line flags and the indentation of the coming line, and the
 // change that its record makes to the level.
-void set_line(line_state& s, line_output& o, std::uint8_t opcode, const opcode_row& row) {
+void set_line(line_state& s, line_writer& o, std::uint8_t opcode, const opcode_row& row) {
     o.command_opcode = opcode;
     o.blanks_between_operands = row.blanks;
     o.token_flag = false;
     s.do_flag = row.do_line;
     s.skip_label_flag = row.label;
     s.indent_change = row.change;
-    o.indent_write_level = add16(s.indent_level, row.write_offset);
+    o.sink.indent_write_level = add16(s.indent_level, row.write_offset);
 }
 
 // open_line for a block's first line and for the lines without a command
 // word.
-void open_other_line(line_output& o, const opcode_row& row, bool first_line) {
+void open_other_line(line_writer& o, const opcode_row& row, bool first_line) {
     switch (row.opening) {
         case line_opening::command:
-            write_indent(o);
-            writef_padded(o, view(row.word));
+            indent(o.sink);
+            put_continued(o.sink, padded_view(row.word));
             o.last_write = write_class::command_word;
             return;
         case line_opening::unidentified:
-            write_line_break(o);
-            writef_text(o, "UNIDENTIFIED");
+            break_line(o.sink);
+            put_continued(o.sink, std::string_view("UNIDENTIFIED"));
             o.last_write = write_class::command_word;
             return;
         case line_opening::bare:
-            if (!first_line) write_line_break(o);
+            if (!first_line) break_line(o.sink);
             o.last_write = write_class::bare;
             return;
         case line_opening::literal:
             // A literal line is a line of a TEXT block, printed as it stands:
             // no word, no indentation at any level, never continued.
-            if (!first_line) write_raw(o.buffer, "\n");
-            o.line_length = 0;
+            if (!first_line) write_raw(o.sink.buffer, "\n");
+            o.sink.line_length = 0;
             o.last_write = write_class::command_word;
             return;
         case line_opening::macro:
-            if (!first_line) write_raw(o.buffer, "\n");
+            if (!first_line) write_raw(o.sink.buffer, "\n");
             o.last_write = write_class::command_word;
             return;
     }
@@ -147,9 +148,9 @@ void open_other_line(line_output& o, const opcode_row& row, bool first_line) {
 
 // Writes the line break (but before a block's first line), the indentation
 // and the command word. Most lines are command lines behind the first.
-void open_line(line_output& o, const opcode_row& row, bool first_line) {
+void open_line(line_writer& o, const opcode_row& row, bool first_line) {
     if (row.opening == line_opening::command && !first_line) [[likely]] {
-        write_line_and_word(o, row.word);
+        break_line_and_put(o.sink, row.word);
         o.last_write = write_class::command_word;
         return;
     }
@@ -157,7 +158,7 @@ void open_line(line_output& o, const opcode_row& row, bool first_line) {
 }
 
 // The characters of a literal line, unchanged and never continued.
-void write_literal(line_output& o, const record_view& r) {
+void write_literal(line_writer& o, const record_view& r) {
     // Positions 2 to L-2, those within the block; zero bytes are left out.
     const std::size_t end = std::min(r.length > 0 ? r.length - 1 : 0, r.available);
     const auto* text = reinterpret_cast<const char*>(r.bytes);
@@ -165,7 +166,7 @@ void write_literal(line_output& o, const record_view& r) {
     while (p < end) {
         const void* zero = std::memchr(text + p, 0, end - p);
         const std::size_t run_end = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : end;
-        write_raw(o.buffer, std::string_view(text + p, run_end - p));
+        write_raw(o.sink.buffer, std::string_view(text + p, run_end - p));
         p = run_end + 1;
     }
 }
@@ -183,7 +184,7 @@ constexpr bool starts_with_upper(std::string_view text, std::string_view word) {
 
 // A macro line: its stored text, without the CODE_WORD groups embedded in
 // it, written word by word with single blanks between the words.
-void write_macro(line_state& s, line_output& o, const record_view& r) {
+void write_macro(line_state& s, line_writer& o, const record_view& r) {
     std::array<char, MACRO_SIZE> macro;  // only its first `length` characters are read
     std::size_t length = 0;
     int skip_count = 0;
@@ -202,19 +203,19 @@ void write_macro(line_state& s, line_output& o, const record_view& r) {
     if (starts_with_upper(text, "IF ")) {
         s.indent_change = 1;
     } else if (starts_with_upper(text, "CASE")) {
-        o.indent_write_level = add16(o.indent_write_level, -1);
+        o.sink.indent_write_level = add16(o.sink.indent_write_level, -1);
         s.indent_change = 0;
     }
-    write_indent(o);
+    indent(o.sink);
 
     std::size_t start = text.find_first_not_of(' ');
     bool first_word = true;
     while (start != std::string_view::npos) {
         const std::size_t end = macro_piece_end(text, start);  // blanks in a quoted string stay
         if (!first_word) {
-            writef_text(o, " ");
+            put_continued(o.sink, std::string_view(" "));
         }
-        writef_text(o, text.substr(start, end - start));
+        put_continued(o.sink, text.substr(start, end - start));
         first_word = false;
         start = text.find_first_not_of(' ', end);
     }
@@ -269,9 +270,9 @@ static_assert(!HAS_TWIN[CLAUSE_CASE] && !HAS_TWIN[CLAUSE_WHILE]);
 
 // A clause keyword outside an expression: the clause-list comma is written
 // without a blank in front.
-void write_clause(line_output& o, std::int16_t row, std::uint8_t clause) {
+void write_clause(line_writer& o, std::int16_t row, std::uint8_t clause) {
     const write_class what = clause == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
-    write_spaced_padded(o, what, CLAUSE_WORDS[static_cast<std::size_t>(row)]);
+    write_spaced(o, what, CLAUSE_WORDS[static_cast<std::size_t>(row)]);
 }
 
 // The items of an expression from its begin code on: they are gathered up
@@ -280,7 +281,7 @@ void write_clause(line_output& o, std::int16_t row, std::uint8_t clause) {
 // or past `end` when the record ends first or an item would run past the
 // block, with the expression left unwritten.
 std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t position, std::size_t end) {
-    line_output& o = d.out;
+    line_writer& o = d.out;
     for (;;) {
         o.token_flag = true;
         begin_expression(d.expression);
@@ -299,7 +300,7 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
 // block's: such an item is not written. `within` is items_within for the
 // record: its items are then measured without a bound check.
 [[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
-    line_output& o = d.out;
+    line_writer& o = d.out;
     line_state& s = d.line;
     const std::uint8_t* item = r.bytes + 1;
     const std::uint8_t* const stop = r.bytes + end;
@@ -351,7 +352,7 @@ void decode_items(block_decoder& d, const record_view& r) {
 // byte with no opcode behind it within the block writes nothing.
 inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> code, std::size_t code_sub,
                               bool first_line, std::span<const name> names) {
-    line_output& o = d.out;
+    line_writer& o = d.out;
     line_state& s = d.line;
     const std::size_t command_length = code[code_sub];
     if (code_sub + 1 >= code.size()) return code.size();  // the opcode would lie past the block
@@ -375,7 +376,7 @@ inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> co
 }  // namespace
 
 void begin_block(block_decoder& d) {
-    reset_line_output(d.out);
+    reset_line_writer(d.out);
     reset_line_state(d.line);
 }
 

@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
-#include "output/line_output.h"
 #include "output/output_buffer.h"
 #include "reader/name.h"
+#include "reconstruct/line_writer.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
@@ -39,9 +39,8 @@ inline constexpr std::array<padded_text, 256> CODE_TEXTS = [] {
     return texts;
 }();
 
-// The fixed text of `code`, empty for a code without one. Its slot may be
-// read whole, past the text's end.
-inline std::string_view fixed_text(std::uint8_t code) { return view(CODE_TEXTS[code]); }
+// The fixed text of `code`, empty for a code without one.
+inline padded_view fixed_text(std::uint8_t code) { return CODE_TEXTS[code]; }
 
 // Written in place of a name whose index lies past the block's names.
 inline constexpr std::string_view MISSING_NAME = "?NAME?";
@@ -52,12 +51,6 @@ std::string_view name_at(std::span<const name> names, std::uint16_t name_sub);
 // Whether the item that begins with `code` has a text: an operand, an
 // operator or a built-in function.
 bool has_token_text(std::uint8_t code);
-
-// The text of the item whose code byte is at token_ptr, as write_token
-// writes it. A formatted text lives in `o`'s write_string or number_text
-// until the next item is formatted there. The caller guarantees that the
-// whole item lies within the loaded block.
-std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names);
 
 // Room for the longest text that format_operand writes: a number.
 inline constexpr std::size_t OPERAND_TEXT_ROOM = NUMBER_TEXT_SIZE;
@@ -79,6 +72,6 @@ std::size_t format_string(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint
 // Writes the item whose code byte is at token_ptr, as an operand; a code
 // without a text writes nothing. The caller guarantees that the whole item
 // lies within the loaded block.
-void write_token(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names);
+void write_token(line_writer& o, const std::uint8_t* token_ptr, std::span<const name> names);
 
 }  // namespace keldrave

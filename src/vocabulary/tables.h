@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "vocabulary/keyword.h"
 
@@ -366,9 +367,10 @@ inline constexpr std::array<opdata, 18> op_data{{
     {" .OR. "  , operand_count::two, ""        , " .OR. "  , ""  },  // 17 0x0B
 }};
 
-// The two single texts the expression rebuilder inserts.
-inline constexpr std::array<keyword, 1> comma_seperator{{{0x00, ","}}};
-inline constexpr std::array<keyword, 1> left_parenthesis{{{0x00, "("}}};
+// The two texts the expression rebuilder puts between a call's arguments
+// and behind a called name.
+inline constexpr std::string_view ARGUMENT_COMMA = ",";
+inline constexpr std::string_view LEFT_PARENTHESIS = "(";
 
 // For every code byte, the row that code_search finds for it over a whole
 // table, or -1: one load instead of a scan for every code decoded. Built
