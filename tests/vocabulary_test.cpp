@@ -32,7 +32,7 @@ TEST(CodeSearch, RepeatedClauseCodesFindTheirFirstRow) {
         const std::int16_t k = code_search(c.code, modifier, MODIFIER_ENTRIES);
         EXPECT_EQ(k, c.index) << std::hex << int{c.code};
         if (k >= 0) {
-            EXPECT_EQ(modifier[static_cast<std::size_t>(k)].keyword, c.keyword);
+            EXPECT_EQ(modifier[static_cast<std::size_t>(k)].word, c.keyword);
         }
     }
 }
@@ -42,8 +42,8 @@ TEST(CodeSearch, EachClausePairHasItsLongerWordDirectlyBehindIt) {
                                  {CLAUSE_FORM, 0, "FORMAT"}, {CLAUSE_MEMORY, 0, "MEMOWIDTH"}};
     for (const lookup_case& p : pairs) {
         const auto k = static_cast<std::size_t>(code_search(p.code, modifier, MODIFIER_ENTRIES));
-        EXPECT_EQ(modifier[k + 1].opcode, p.code);
-        EXPECT_EQ(modifier[k + 1].keyword, p.keyword);
+        EXPECT_EQ(modifier[k + 1].code, p.code);
+        EXPECT_EQ(modifier[k + 1].word, p.keyword);
     }
 }
 
@@ -63,7 +63,7 @@ TEST(CodeSearch, AbsentCodesAndEmptyRangesGiveMinusOne) {
 TEST(CodeSearch, TablesAreSearchedApartSoSharedCodesKeepTheirMeanings) {
     // The word of the row that the search finds in `table`.
     const auto found = [](const auto& table, std::uint8_t code, std::int16_t entries) {
-        return table[static_cast<std::size_t>(code_search(code, table, entries))].keyword;
+        return table[static_cast<std::size_t>(code_search(code, table, entries))].word;
     };
     static_assert(OPCODE_MACRO == OPERATOR_CONTAINS && CLAUSE_ALIAS == FUNCTION_ALIAS);
     EXPECT_EQ(found(command, OPCODE_MACRO, COMMAND_ENTRIES), "");
@@ -74,12 +74,12 @@ TEST(CodeSearch, TablesAreSearchedApartSoSharedCodesKeepTheirMeanings) {
 
 TEST(OperatorTable, RenderingRowsFollowTheOperatorRows) {
     for (std::size_t i = 0; i < operator_table.size(); ++i) {
-        EXPECT_EQ(op_data[i].symbol, operator_table[i].keyword) << i;
+        EXPECT_EQ(op_data[i].symbol, operator_table[i].word) << i;
         const bool two_operands = op_data[i].lex_type == operand_count::two;
         EXPECT_EQ(op_data[i].prefix_2.empty(), !two_operands) << i;
     }
     // No code is both an operator and a function: the token writer relies on it.
-    for (const keyword& op : operator_table) EXPECT_EQ(code_search(op.opcode, function, FUNCTION_ENTRIES), -1);
+    for (const keyword& op : operator_table) EXPECT_EQ(code_search(op.code, function, FUNCTION_ENTRIES), -1);
 }
 
 
@@ -103,7 +103,7 @@ TEST(VariableArgumentFunctions, AreBuiltInsThatTakeArguments) {
         EXPECT_GE(function[static_cast<std::size_t>(function_index[code])].data, 1) << std::hex << code;
     }
     // An operator never is one, nor a built-in of a fixed count or none.
-    for (const keyword& op : operator_table) EXPECT_FALSE(is_variable_argument_function(op.opcode));
+    for (const keyword& op : operator_table) EXPECT_FALSE(is_variable_argument_function(op.code));
     for (const std::uint8_t code : {FUNCTION_IIF, FUNCTION_LEFT, FUNCTION_DATE, CONSTANT_TRUE}) {
         EXPECT_FALSE(is_variable_argument_function(code)) << std::hex << int{code};
     }
@@ -111,7 +111,7 @@ TEST(VariableArgumentFunctions, AreBuiltInsThatTakeArguments) {
 
 std::string_view clause_word(std::uint8_t clause, std::uint8_t opcode) {
     const std::int16_t k = clause_row(clause, opcode);
-    return k < 0 ? std::string_view("(none)") : modifier[static_cast<std::size_t>(k)].keyword;
+    return k < 0 ? std::string_view("(none)") : modifier[static_cast<std::size_t>(k)].word;
 }
 
 TEST(ClauseRow, TwinsAreWrittenOnlyUnderTheirCommands) {

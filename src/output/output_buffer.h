@@ -1,19 +1,16 @@
-// The buffer in front of an output, and the texts that may be copied into
-// it in one fixed-size move. Every character of the source passes through
-// the buffer, which goes to its output in large writes; a call per item
+// The buffer in front of an output. Every character of the source passes
+// through it, and it goes to its output in large writes; a call per item
 // would cost more than the decoding itself.
 #pragma once
 
-#include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <string_view>
 
 #include "keldrave/keldrave.h"
+#include "output/padded_text.h"
 
 namespace keldrave {
 
@@ -21,63 +18,9 @@ namespace keldrave {
 // the memory budget for one buffer per worker.
 inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 19;
 
-// The slack of a padded copy: a text of at most this many characters is
-// moved as one piece of exactly this many. Every padded text may be read
-// this far from its start, and the buffer has this many bytes behind
-// OUTPUT_BYTES for the rest of such a move.
-inline constexpr std::size_t SLACK_BYTES = 16;
-
-// Bytes of one output buffer's storage.
+// Bytes of one output buffer's storage: the slack of a padded copy lies
+// behind OUTPUT_BYTES.
 inline constexpr std::size_t OUTPUT_STORAGE_BYTES = OUTPUT_BYTES + SLACK_BYTES;
-
-// A short fixed text in a slot that may be read whole.
-struct padded_text {
-    std::array<char, SLACK_BYTES> text{};
-    std::uint8_t size = 0;
-};
-
-constexpr padded_text pad(std::string_view word) {
-    padded_text t;
-    for (const char c : word) t.text[t.size++] = c;
-    return t;
-}
-
-inline constexpr padded_text NO_TEXT{};
-
-// A text that may be read SLACK_BYTES from its start whatever its size: a
-// padded slot, or a text in a store that keeps that much behind each of
-// its texts. Only such a text is copied in one fixed-size move.
-class padded_view {
-public:
-    constexpr padded_view() : padded_view(NO_TEXT) {}
-    constexpr padded_view(const padded_text& slot) : data_(slot.text.data()), size_(slot.size) {}
-
-    // The first `size` characters at `offset` of `store`, which holds
-    // SLACK_BYTES from `offset` on whatever `size` is.
-    static constexpr padded_view in(std::span<const char> store, std::size_t offset, std::size_t size) {
-        assert(offset + (size > SLACK_BYTES ? size : SLACK_BYTES) <= store.size());
-        return padded_view(store.data() + offset, size);
-    }
-
-    constexpr const char* data() const { return data_; }
-    constexpr std::size_t size() const { return size_; }
-    constexpr std::string_view text() const { return {data_, size_}; }
-
-private:
-    constexpr padded_view(const char* data, std::size_t size) : data_(data), size_(size) {}
-    const char* data_;
-    std::size_t size_;
-};
-
-// Copies a padded text to `to`, which has room for it and SLACK_BYTES
-// from its start: a short one in one move of SLACK_BYTES.
-inline void copy_padded(char* to, padded_view text) {
-    if (text.size() <= SLACK_BYTES) {
-        std::memcpy(to, text.data(), SLACK_BYTES);
-    } else {
-        std::memcpy(to, text.data(), text.size());
-    }
-}
 
 // Characters on their way to one output. The buffer itself is not zeroed:
 // only what was written is read.

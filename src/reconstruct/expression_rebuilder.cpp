@@ -7,35 +7,13 @@
 #include "output/line_sink.h"
 #include "reconstruct/text_chain.h"
 #include "reconstruct/token_writer.h"
+#include "vocabulary/code_classes.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
 
 namespace {
-
-constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
-
-// How each code byte is settled as it arrives in an expression. The class
-// is fixed by the code alone, so that one dispatch per element does all of
-// the work: its element type, its pairing and its text.
-enum class element_class : std::uint8_t {
-    none,         // adds no element
-    other,        // an element that neither takes nor leaves a value
-    mark,         // the start of an argument list
-    name,         // a name: a value written as it is stored
-    // The constants, each a value with a formatted text: a class for each
-    // kind, so that the one dispatch also says how to format it.
-    byte_number,
-    word_number,
-    double_number,
-    characters,
-    binary,       // an operator between two operands
-    unary,        // an operator around one operand
-    niladic,      // a built-in without arguments: a value
-    fixed_call,   // a built-in with a fixed argument count
-    counted_call, // a name call or variable-argument built-in: its arguments are counted
-};
 
 // Every text of an expression is kept where its first SLACK_BYTES bytes
 // may be read, whatever its length, so that the writer copies short texts
@@ -59,62 +37,6 @@ constexpr std::array<operator_texts, op_data.size()> OPERATOR_TEXTS = [] {
 
 constexpr padded_text COMMA = pad(ARGUMENT_COMMA);
 constexpr padded_text OPENING_PARENTHESIS = pad(LEFT_PARENTHESIS);
-
-// The text that opens a built-in call with arguments, by code byte.
-constexpr std::array<padded_text, 256> CALL_OPENINGS = [] {
-    std::array<padded_text, 256> openings{};
-    for (std::size_t code = 0; code < openings.size(); ++code) {
-        if (code == FUNCTION_RECCOUNT) {
-            openings[code] = pad(RECCOUNT_OPENING);
-        } else if (const auto k = function_index[code]; k >= 0) {
-            openings[code] = pad(function[static_cast<std::size_t>(k)].keyword);
-        }
-    }
-    return openings;
-}();
-
-// What each code byte adds to an expression being gathered: its element
-// type, data and class. A named code byte wins over an operator with the
-// same code, and an operator over a built-in function, as outside an
-// expression.
-struct element_kind {
-    token_type type = token_type::end;
-    std::int16_t data = 0;
-    element_class how = element_class::none;
-    std::uint8_t bytes = 1;  // ITEM_BYTES of the code
-    const operator_texts* op = nullptr;
-};
-
-constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
-    std::array<element_kind, 256> kinds{};
-    for (std::size_t code = 0; code < kinds.size(); ++code) {
-        if (const auto k = function_index[code]; k >= 0) {
-            const std::int16_t data = function[static_cast<std::size_t>(k)].data;
-            const bool counted = is_variable_argument_function(static_cast<std::uint8_t>(code));
-            kinds[code] = data == 0 ? element_kind{token_type::niladic, 0, element_class::niladic}
-                                    : element_kind{token_type::function_call, data,
-                                                   counted ? element_class::counted_call : element_class::fixed_call};
-        }
-        if (const auto k = operator_index[code]; k >= 0) {
-            const auto type = static_cast<token_type>(op_data[static_cast<std::size_t>(k)].lex_type);
-            const element_class how = type == token_type::binary  ? element_class::binary
-                                      : type == token_type::unary ? element_class::unary
-                                                                  : element_class::other;
-            kinds[code] = element_kind{type, 0, how, 1, &OPERATOR_TEXTS[static_cast<std::size_t>(k)]};
-        }
-    }
-    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) kinds[code] = element_kind{};
-    kinds[CODE_MARK] = element_kind{token_type::mark, 0, element_class::mark};
-    kinds[CODE_CALL_NAME] = element_kind{token_type::function_call, 0, element_class::counted_call};
-    kinds[CODE_NAME] = element_kind{token_type::operand, 0, element_class::name};
-    kinds[CODE_BYTE] = element_kind{token_type::operand, 0, element_class::byte_number};
-    kinds[CODE_WORD] = element_kind{token_type::operand, 0, element_class::word_number};
-    kinds[CODE_DOUBLE] = element_kind{token_type::operand, 0, element_class::double_number};
-    kinds[CODE_STRING] = element_kind{token_type::operand, 0, element_class::characters};
-    for (const std::uint8_t code : {CODE_EXPR_BEGIN, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code] = element_kind{};
-    for (std::size_t code = 0; code < kinds.size(); ++code) kinds[code].bytes = ITEM_BYTES[code];
-    return kinds;
-}();
 
 std::uint8_t code_of(const token_element& e) { return *e.position; }
 
@@ -264,7 +186,7 @@ void place_call(expression_builder& e, const token_element& call, std::span<cons
         push_before(e, first, OPENING_PARENTHESIS);
         if (first != NO_VALUE) push_before(e, first, keep_name(e, names, read_u16(call.position + 1)));
     } else {
-        push_before(e, first, CALL_OPENINGS[code_of(call)]);
+        push_before(e, first, CODE_CLASSES[code_of(call)].opening);
     }
     add_call_close(e);
 }
@@ -288,13 +210,13 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
 
 // Adds an element to the expression being gathered (one past the 299th is
 // dropped) and settles it.
-[[gnu::always_inline]] inline void add_element(expression_builder& e, const element_kind& kind,
+[[gnu::always_inline]] inline void add_element(expression_builder& e, const code_row& kind,
                                                const std::uint8_t* position, std::span<const name> names) {
     const std::size_t c = e.tokens;
     if (c + 1 >= TOKEN_ELEMENTS) return;
     e.tokens = c + 1;
     int& values = e.values;
-    switch (kind.how) {
+    switch (kind.inside) {
         case element_class::mark: e.free_marks[e.free_count++] = {c, values}; break;
         case element_class::name:
             place_value(e, c, keep_name(e, names, read_u16(position + 1)));
@@ -317,19 +239,20 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
             ++values;
             break;
         case element_class::binary:
-            place_binary(e, *kind.op);
+            place_binary(e, OPERATOR_TEXTS[static_cast<std::size_t>(kind.table_row)]);
             --values;
             break;
-        case element_class::unary: place_unary(e, *kind.op); break;
+        case element_class::unary: place_unary(e, OPERATOR_TEXTS[static_cast<std::size_t>(kind.table_row)]); break;
         case element_class::niladic:
         case element_class::fixed_call: {
-            const token_element call{kind.type, kind.data, position};
+            const token_type type = kind.inside == element_class::niladic ? token_type::niladic : token_type::function_call;
+            const token_element call{type, kind.arguments, position};
             match_functions(e, call, c);
             values += place_function(e, call, c, names);
             break;
         }
         case element_class::counted_call: {
-            token_element call{kind.type, kind.data, position};
+            token_element call{token_type::function_call, kind.arguments, position};
             match_udfs(e, call);
             values += place_function(e, call, c, names);
             break;
@@ -360,7 +283,7 @@ namespace {
     while (position < end) {
         const std::uint8_t b = bytes[position];
         if (b == CODE_EXPR_BEGIN || b == CODE_EXPR_END) return position;
-        const element_kind& kind = ELEMENT_KINDS[b];
+        const code_row& kind = CODE_CLASSES[b];
         // The item's bytes, as item_length_within measures them.
         std::size_t length = kind.bytes;
         if (b == CODE_STRING) {
@@ -369,7 +292,7 @@ namespace {
         }
         if (!within && position + length > available) return ITEM_PAST_BLOCK;
         // Every other item is an element or nothing.
-        if (kind.how != element_class::none) add_element(e, kind, bytes + position, names);
+        if (kind.inside != element_class::none) add_element(e, kind, bytes + position, names);
         position += length;
     }
     return position;

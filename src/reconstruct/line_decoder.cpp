@@ -13,6 +13,7 @@
 #include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/clauses.h"
+#include "vocabulary/code_classes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
@@ -26,7 +27,7 @@ constexpr std::size_t MACRO_SIZE = 257;
 template <std::size_t N>
 constexpr std::array<padded_text, N> padded_words(const std::array<keyword, N>& table) {
     std::array<padded_text, N> words{};
-    for (std::size_t k = 0; k < N; ++k) words[k] = pad(table[k].keyword);
+    for (std::size_t k = 0; k < N; ++k) words[k] = pad(table[k].word);
     return words;
 }
 
@@ -81,7 +82,7 @@ constexpr std::array<opcode_row, 256> OPCODE_ROWS = [] {
             row.opening = line_opening::literal;
         } else {
             row.opening = line_opening::command;
-            row.word = pad(command[static_cast<std::size_t>(k)].keyword);
+            row.word = pad(command[static_cast<std::size_t>(k)].word);
         }
         row.do_line = opcode == OPCODE_DO;
         row.blanks = blanks_between_operands(opcode);
@@ -221,53 +222,6 @@ void write_macro(line_state& s, line_writer& o, const record_view& r) {
     }
 }
 
-// What an item outside an expression does, by its code byte.
-enum class item_action : std::uint8_t {
-    none,         // writes nothing: a mark, a skipped code, an expression's end or a code without a text
-    token,        // an operand, an operator or a built-in: write_token
-    word,         // a CODE_WORD: a token but on a label line
-    clause,       // a clause keyword of one row
-    clause_twin,  // a clause keyword with a twin row under some commands
-    clause_do,    // CASE or WHILE, which on a DO line open a structure
-    begin,        // an expression's begin: the items up to its end are gathered
-};
-
-struct item_kind {
-    item_action action = item_action::none;
-    std::uint8_t bytes = 1;  // ITEM_BYTES of the code
-};
-
-// A named code byte does what its name says; any other code is a clause
-// keyword, else an operator or a built-in function, else nothing.
-constexpr std::array<item_kind, 256> ITEM_KINDS = [] {
-    std::array<item_kind, 256> kinds{};
-    for (std::size_t code = 0; code < kinds.size(); ++code) {
-        const auto b = static_cast<std::uint8_t>(code);
-        item_action& action = kinds[code].action;
-        if (modifier_index[b] >= 0) {
-            action = HAS_TWIN[b] ? item_action::clause_twin
-                     : b == CLAUSE_CASE || b == CLAUSE_WHILE ? item_action::clause_do
-                                                             : item_action::clause;
-        } else if (operator_index[b] >= 0 || function_index[b] >= 0) {  // has_token_text
-            action = item_action::token;
-        }
-        kinds[code].bytes = ITEM_BYTES[code];
-    }
-    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) {
-        kinds[code].action = item_action::none;
-    }
-    for (const std::uint8_t code : {CODE_MARK, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code].action = item_action::none;
-    for (const std::uint8_t code : {CODE_CALL_NAME, CODE_NAME, CODE_BYTE, CODE_DOUBLE, CODE_STRING}) {
-        kinds[code].action = item_action::token;
-    }
-    kinds[CODE_WORD].action = item_action::word;
-    kinds[CODE_EXPR_BEGIN].action = item_action::begin;
-    return kinds;
-}();
-
-// CASE and WHILE are written from their one row whatever the command.
-static_assert(!HAS_TWIN[CLAUSE_CASE] && !HAS_TWIN[CLAUSE_WHILE]);
-
 // A clause keyword outside an expression: the clause-list comma is written
 // without a blank in front.
 void write_clause(line_writer& o, std::int16_t row, std::uint8_t clause) {
@@ -307,8 +261,8 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
     const std::uint8_t* const limit = r.bytes + r.available;
     while (item < stop) {
         const std::uint8_t b = *item;
-        const item_kind kind = ITEM_KINDS[b];
-        if (kind.action == item_action::begin) {
+        const code_row& kind = CODE_CLASSES[b];
+        if (kind.outside == item_action::begin) {
             // Its one byte lies before the record's end.
             const std::size_t next = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
             if (next >= end) return;
@@ -322,18 +276,18 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
             length += item[1];
         }
         if (!within && length > static_cast<std::size_t>(limit - item)) return;
-        switch (kind.action) {
+        switch (kind.outside) {
             case item_action::none: break;
             case item_action::token: write_token(o, item, r.names); break;
             case item_action::word:
                 // A CODE_WORD on a label line is no source text.
                 if (!s.skip_label_flag) write_token(o, item, r.names);
                 break;
-            case item_action::clause: write_clause(o, modifier_index[b], b); break;
+            case item_action::clause: write_clause(o, kind.clause, b); break;
             case item_action::clause_twin: write_clause(o, clause_row(b, o.command_opcode), b); break;
             case item_action::clause_do:
                 if (s.do_flag) s.indent_change = b == CLAUSE_CASE ? 2 : 1;
-                write_clause(o, modifier_index[b], b);
+                write_clause(o, kind.clause, b);
                 if (s.do_flag) s.skip_label_flag = true;
                 break;
             case item_action::begin: break;  // walked above

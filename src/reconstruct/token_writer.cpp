@@ -273,10 +273,6 @@ std::string_view name_at(std::span<const name> names, std::uint16_t name_sub) {
     return name_text(names[name_sub]);
 }
 
-bool has_token_text(std::uint8_t code) {
-    return (code >= CODE_CALL_NAME && code <= CODE_STRING) || operator_index[code] >= 0 || function_index[code] >= 0;
-}
-
 std::size_t format_byte(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr) {
     return unsigned_digits(to.data(), token_ptr[2], token_ptr[1]);
 }

@@ -10,37 +10,14 @@
 #include "output/output_buffer.h"
 #include "reader/name.h"
 #include "reconstruct/line_writer.h"
+#include "vocabulary/code_classes.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
 
-// The text of every code byte whose text does not depend on the item's
-// bytes: an operator's word, else a built-in's, a variable-argument
-// built-in's with its ")". Codes without either have an empty text.
-inline constexpr std::array<padded_text, 256> CODE_TEXTS = [] {
-    std::array<padded_text, 256> texts{};
-    for (std::size_t code = 0; code < texts.size(); ++code) {
-        std::string_view word;
-        bool closed = false;
-        if (const auto op = operator_index[code]; op >= 0) {
-            word = operator_table[static_cast<std::size_t>(op)].keyword;
-        } else if (const auto fn = function_index[code]; fn >= 0) {
-            word = function[static_cast<std::size_t>(fn)].keyword;
-            const auto byte = static_cast<std::uint8_t>(code);
-            closed = byte != FUNCTION_RECCOUNT && is_variable_argument_function(byte);
-        } else {
-            continue;
-        }
-        padded_text& t = texts[code];
-        t = pad(word);
-        if (closed) t.text[t.size++] = ')';
-    }
-    return texts;
-}();
-
 // The fixed text of `code`, empty for a code without one.
-inline padded_view fixed_text(std::uint8_t code) { return CODE_TEXTS[code]; }
+inline padded_view fixed_text(std::uint8_t code) { return CODE_CLASSES[code].text; }
 
 // Written in place of a name whose index lies past the block's names.
 inline constexpr std::string_view MISSING_NAME = "?NAME?";
@@ -50,7 +27,7 @@ std::string_view name_at(std::span<const name> names, std::uint16_t name_sub);
 
 // Whether the item that begins with `code` has a text: an operand, an
 // operator or a built-in function.
-bool has_token_text(std::uint8_t code);
+inline bool has_token_text(std::uint8_t code) { return has_text(CODE_CLASSES[code].what); }
 
 // Room for the longest text that format_operand writes: a number.
 inline constexpr std::size_t OPERAND_TEXT_ROOM = NUMBER_TEXT_SIZE;

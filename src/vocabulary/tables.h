@@ -382,7 +382,7 @@ template <std::size_t N>
 constexpr code_index index_codes(const std::array<keyword, N>& table) {
     code_index index{};
     index.fill(-1);
-    for (std::size_t i = N; i-- > 0;) index[table[i].opcode] = static_cast<std::int16_t>(i);
+    for (std::size_t i = N; i-- > 0;) index[table[i].code] = static_cast<std::int16_t>(i);
     return index;
 }
 
@@ -426,7 +426,7 @@ template <std::size_t N>
 constexpr bool forms_fit(const std::array<keyword, N>& table, const code_index& index, word_form allowed) {
     for (std::size_t i = 0; i < N; ++i) {
         if (table[i].form == word_form::plain) continue;
-        if (table[i].form != allowed || index[table[i].opcode] != static_cast<std::int16_t>(i)) return false;
+        if (table[i].form != allowed || index[table[i].code] != static_cast<std::int16_t>(i)) return false;
     }
     return true;
 }
