@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "vocabulary/clauses.h"
+#include "vocabulary/code_classes.h"
 #include "vocabulary/code_search.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
@@ -151,6 +152,50 @@ TEST(ClauseRow, ACodeThatIsNoClauseHasNoRow) {
         EXPECT_LT(modifier_index[code], 0);
         EXPECT_EQ(clause_row(code, OPCODE_SET), -1) << std::hex << int{code};
         EXPECT_EQ(clause_row(code, OPCODE_USE), -1) << std::hex << int{code};
+    }
+}
+
+// What a code byte is outside and inside an expression, where it stands in
+// more than one table or in none: a clause outside an expression comes
+// before a built-in or an operator of the same code, which holds inside one.
+struct class_case {
+    std::uint8_t code;
+    item_action outside;
+    element_class inside;
+    std::uint8_t bytes;
+    std::string_view text;
+    std::string_view opening;
+};
+
+TEST(CodeClasses, EachCodeIsWhatItsRowSays) {
+    const class_case cases[] = {
+        {FUNCTION_ALIAS, item_action::clause, element_class::counted_call, 1, "ALIAS()", "ALIAS("},  // CLAUSE_ALIAS
+        {CLAUSE_TYPE, item_action::clause_twin, element_class::fixed_call, 1, "TYPE(", "TYPE("},
+        {CLAUSE_CASE, item_action::clause_do, element_class::none, 1, "", ""},
+        {CLAUSE_TO, item_action::clause, element_class::none, 1, "", ""},
+        {OPERATOR_CONTAINS, item_action::token, element_class::binary, 1, "$", ""},  // OPCODE_MACRO
+        {OPERATOR_NOT, item_action::token, element_class::unary, 1, " .NOT. ", ""},
+        {FUNCTION_RECCOUNT, item_action::token, element_class::counted_call, 1, "RECCOUNT()", "RECCOUNT("},
+        {FUNCTION_DATE, item_action::clause, element_class::niladic, 1, "DATE()", "DATE()"},  // SET DATE
+        {CONSTANT_TRUE, item_action::token, element_class::niladic, 1, ".T.", ".T."},
+        {CODE_MARK, item_action::none, element_class::mark, 1, "", ""},
+        {CODE_SKIP_PAIR_FIRST + 2, item_action::none, element_class::none, 2, "", ""},
+        {CODE_CALL_NAME, item_action::token, element_class::counted_call, 3, "", ""},
+        {CODE_WORD, item_action::word, element_class::word_number, 4, "", ""},
+        {CODE_DOUBLE, item_action::token, element_class::double_number, 11, "", ""},
+        {CODE_STRING, item_action::token, element_class::characters, 2, "", ""},
+        {CODE_EXPR_BEGIN, item_action::begin, element_class::none, 1, "", ""},
+        {CODE_SKIP_ONE, item_action::none, element_class::none, 1, "", ""},
+        {0x00, item_action::none, element_class::none, 1, "", ""},
+    };
+    for (const class_case& c : cases) {
+        const code_row& row = CODE_CLASSES[c.code];
+        SCOPED_TRACE(testing::Message() << std::hex << int{c.code});
+        EXPECT_EQ(row.outside, c.outside);
+        EXPECT_EQ(row.inside, c.inside);
+        EXPECT_EQ(row.bytes, c.bytes);
+        EXPECT_EQ(padded_view(CODE_WORDS[row.words].text).text(), c.text);
+        EXPECT_EQ(padded_view(CODE_WORDS[row.words].opening).text(), c.opening);
     }
 }
 

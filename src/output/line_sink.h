@@ -38,9 +38,9 @@ struct line_sink {
 // ---- Does it fit ----
 
 // Whether `width` more characters on a line of `line_length` end at or
-// before column `limit`.
+// before column `limit`. A text is at most a few hundred characters.
 constexpr bool fits(std::int16_t line_length, std::size_t width, std::int32_t limit = LINE_LIMIT) {
-    return line_length + static_cast<std::int64_t>(width) <= limit;
+    return line_length + static_cast<int>(width) <= limit;
 }
 inline bool fits(const line_sink& s, std::size_t width, std::int32_t limit = LINE_LIMIT) {
     return fits(s.line_length, width, limit);
@@ -126,8 +126,23 @@ inline void put_continued(line_sink& s, text_type text, std::int32_t limit = LIN
 
 // ---- Writes composed of the primitives ----
 
-// Ends the line and writes the next one's indentation and a padded word.
+// Ends the line and writes the next one's indentation and a padded word,
+// as break_line and put_continued do one after the other. Where the word
+// fits behind the indentation and both fit in the buffer they are moved
+// with one check of the room.
 inline void break_line_and_put(line_sink& s, padded_view word) {
+    const std::int16_t level = s.indent_write_level;
+    const std::size_t blanks = blanks_of(level);
+    const std::size_t width = 1 + blanks + word.size();
+    output_buffer& b = s.buffer;
+    if (within_run(level) && fits(static_cast<std::int16_t>(blanks), word.size()) && has_room(b, width)) [[likely]] {
+        char* to = b.text.get() + b.fill;
+        copy_padded(to, run_of(0, 1 + blanks));
+        copy_padded(to + 1 + blanks, word);
+        b.fill += width;
+        s.line_length = static_cast<std::int16_t>(blanks + word.size());
+        return;
+    }
     break_line(s);
     put_continued(s, word);
 }

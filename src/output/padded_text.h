@@ -48,6 +48,11 @@ public:
         return padded_view(store.data() + offset, size);
     }
 
+    // A padded view rebuilt from the characters and the size of one that a
+    // compact record kept apart; nothing else may be passed.
+    struct kept_apart {};
+    constexpr padded_view(kept_apart, const char* data, std::size_t size) : data_(data), size_(size) {}
+
     constexpr const char* data() const { return data_; }
     constexpr std::size_t size() const { return size_; }
     constexpr std::string_view text() const { return {data_, size_}; }

@@ -20,21 +20,6 @@ namespace {
 // in one move: the words and symbols in padded slots, the names and
 // formatted values in value_texts.
 
-// The texts an operator places around its operands, row for row with op_data.
-struct operator_texts {
-    padded_text prefix_1;
-    padded_text prefix_2;
-    padded_text suffix;
-};
-
-constexpr std::array<operator_texts, op_data.size()> OPERATOR_TEXTS = [] {
-    std::array<operator_texts, op_data.size()> texts{};
-    for (std::size_t k = 0; k < op_data.size(); ++k) {
-        texts[k] = operator_texts{pad(op_data[k].prefix_1), pad(op_data[k].prefix_2), pad(op_data[k].suffix)};
-    }
-    return texts;
-}();
-
 constexpr padded_text COMMA = pad(ARGUMENT_COMMA);
 constexpr padded_text OPENING_PARENTHESIS = pad(LEFT_PARENTHESIS);
 
@@ -163,7 +148,7 @@ void place_value(expression_builder& e, std::size_t c, padded_view text) {
     append_value(e.chain, c, text, LINE_LIMIT);
 }
 
-void place_binary(expression_builder& e, const operator_texts& op) {
+void place_binary(expression_builder& e, const code_words& op) {
     const std::int16_t second = pop_operand(e);
     const std::int16_t first = pop_operand(e);
     push_before(e, first, op.prefix_1);
@@ -172,30 +157,32 @@ void place_binary(expression_builder& e, const operator_texts& op) {
     if (op.suffix.size != 0) add_suffix(e, op.suffix);
 }
 
-void place_unary(expression_builder& e, const operator_texts& op) {
+void place_unary(expression_builder& e, const code_words& op) {
     push_before(e, top_operand(e), op.prefix_1);
     if (op.suffix.size != 0) add_suffix(e, op.suffix);
 }
 
 // Arguments past the first get a comma, the first the call's opening; the
 // call's value begins where its first argument does.
-void place_call(expression_builder& e, const token_element& call, std::span<const name> names) {
+void place_call(expression_builder& e, const token_element& call, const code_words& words,
+                std::span<const name> names) {
     for (int k = call.data; k > 1; --k) push_before(e, pop_operand(e), COMMA);
     const std::int16_t first = top_operand(e);
     if (code_of(call) == CODE_CALL_NAME) {
         push_before(e, first, OPENING_PARENTHESIS);
         if (first != NO_VALUE) push_before(e, first, keep_name(e, names, read_u16(call.position + 1)));
     } else {
-        push_before(e, first, CODE_CLASSES[code_of(call)].opening);
+        push_before(e, first, words.opening);
     }
     add_call_close(e);
 }
 
 // A call settled with its pairing: a value when it has no arguments, a
 // call around the values in front of it otherwise.
-int place_function(expression_builder& e, const token_element& call, std::size_t c, std::span<const name> names) {
+int place_function(expression_builder& e, const token_element& call, const code_words& words, std::size_t c,
+                   std::span<const name> names) {
     if (call.type == token_type::niladic) {
-        place_value(e, c, fixed_text(code_of(call)));
+        place_value(e, c, words.text);
         return 1;
     }
     if (call.data == 0) {
@@ -204,7 +191,7 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
         add_call_close(e);
         return 1;
     }
-    place_call(e, call, names);
+    place_call(e, call, words, names);
     return call.data > 1 ? 1 - call.data : 0;
 }
 
@@ -239,22 +226,26 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
             ++values;
             break;
         case element_class::binary:
-            place_binary(e, OPERATOR_TEXTS[static_cast<std::size_t>(kind.table_row)]);
+            place_binary(e, CODE_WORDS[kind.words]);
             --values;
             break;
-        case element_class::unary: place_unary(e, OPERATOR_TEXTS[static_cast<std::size_t>(kind.table_row)]); break;
-        case element_class::niladic:
-        case element_class::fixed_call: {
-            const token_type type = kind.inside == element_class::niladic ? token_type::niladic : token_type::function_call;
-            const token_element call{type, kind.arguments, position};
+        case element_class::unary: place_unary(e, CODE_WORDS[kind.words]); break;
+        case element_class::niladic: {
+            const token_element call{token_type::niladic, kind.arguments, position};
             match_functions(e, call, c);
-            values += place_function(e, call, c, names);
+            values += place_function(e, call, CODE_WORDS[kind.words], c, names);
+            break;
+        }
+        case element_class::fixed_call: {
+            const token_element call{token_type::function_call, kind.arguments, position};
+            match_functions(e, call, c);
+            values += place_function(e, call, CODE_WORDS[kind.words], c, names);
             break;
         }
         case element_class::counted_call: {
             token_element call{token_type::function_call, kind.arguments, position};
             match_udfs(e, call);
-            values += place_function(e, call, c, names);
+            values += place_function(e, call, CODE_WORDS[kind.words], c, names);
             break;
         }
         case element_class::other:
@@ -322,7 +313,7 @@ void write_expression(expression_builder& e, line_writer& o) {
     sink_cursor k = open_cursor(o.sink);
     while (piece != CHAIN_END) {
         const text_piece& p = chain.pieces[static_cast<std::size_t>(piece)];
-        put_continued(o.sink, k, p.text, p.limit);
+        put_continued(o.sink, k, p.text(), p.limit);
         piece = p.next;
     }
     close_cursor(o.sink, k);

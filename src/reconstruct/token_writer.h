@@ -17,7 +17,7 @@
 namespace keldrave {
 
 // The fixed text of `code`, empty for a code without one.
-inline padded_view fixed_text(std::uint8_t code) { return CODE_CLASSES[code].text; }
+inline padded_view fixed_text(std::uint8_t code) { return words_of(code).text; }
 
 // Written in place of a name whose index lies past the block's names.
 inline constexpr std::string_view MISSING_NAME = "?NAME?";

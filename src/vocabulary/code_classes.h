@@ -1,8 +1,8 @@
 // What each code byte of the code stream is: one row per byte, from which
 // every walker of the stream reads its own field (the item's length, what
-// it does outside an expression, how it is settled inside one, its fixed
-// text). A byte may stand in several tables; which of them it means is
-// settled once, in classify().
+// it does outside an expression, how it is settled inside one, the entry
+// of its texts). A byte may stand in several tables; which of them it
+// means is settled once, in classify().
 #pragma once
 
 #include <array>
@@ -64,49 +64,75 @@ enum class element_class : std::uint8_t {
     counted_call,  // a name call or variable-argument built-in: its arguments are counted
 };
 
-// One code byte. A row takes a cache line, so that it is found with a
-// shift and each walker's fields are read in one load.
-struct alignas(64) code_row {
-    code_class what = code_class::none;
-    std::uint8_t bytes = 1;                         // the item's bytes, a CODE_STRING's characters left out
-    item_action outside = item_action::none;        // outside an expression
-    element_class inside = element_class::none;     // inside an expression
-    std::int16_t clause = -1;                       // the first modifier row of a clause code, or -1
-    std::int16_t table_row = -1;                    // its row of operator_table or function, or -1
-    std::int16_t arguments = 0;                     // the argument count of a built-in's row
-    padded_text text;     // the fixed text: an operator's word, a built-in's (with ")" where its arguments may be left out)
-    padded_text opening;  // the text that opens a built-in's call with arguments
+// The texts of the words that codes stand for: entry 0 has none, then
+// come the operators row for row with operator_table, then the built-ins
+// row for row with function.
+struct code_words {
+    padded_text text;      // the fixed text: an operator's word, a built-in's (with ")" where its arguments may be left out)
+    padded_text opening;   // the text that opens a built-in's call with arguments
+    padded_text prefix_1;  // an operator's texts before its first operand,
+    padded_text prefix_2;  // before its second
+    padded_text suffix;    // and behind its last
 };
-static_assert(sizeof(code_row) == 64);
+
+inline constexpr std::size_t OPERATOR_WORDS = 1;
+inline constexpr std::size_t FUNCTION_WORDS = OPERATOR_WORDS + operator_table.size();
 
 // The "RECCOUNT()" row's word is written whole, and its call with an
 // argument opens with this.
 inline constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
 
-// The class of a code byte: a named code of the stream does what its name
-// says; any other code is an operator where operator_table has it, else a
-// built-in function where function has it, else nothing. A clause keyword
-// comes before an operator and a built-in outside an expression, never
-// before a named code.
-constexpr code_class class_of(std::uint8_t code) {
-    if (code >= CODE_SKIP_PAIR_FIRST && code <= CODE_SKIP_PAIR_LAST) return code_class::skipped;
-    switch (code) {
-        case CODE_MARK: return code_class::mark;
-        case CODE_CALL_NAME: return code_class::call_name;
-        case CODE_NAME: return code_class::name;
-        case CODE_BYTE: return code_class::byte_number;
-        case CODE_WORD: return code_class::word_number;
-        case CODE_DOUBLE: return code_class::double_number;
-        case CODE_STRING: return code_class::characters;
-        case CODE_EXPR_BEGIN: return code_class::expression_begin;
-        case CODE_EXPR_END: return code_class::expression_end;
-        case CODE_SKIP_ONE: return code_class::skipped;
-        default: break;
+inline constexpr std::array<code_words, FUNCTION_WORDS + function.size()> CODE_WORDS = [] {
+    std::array<code_words, FUNCTION_WORDS + function.size()> words{};
+    for (std::size_t k = 0; k < operator_table.size(); ++k) {
+        words[OPERATOR_WORDS + k] = code_words{pad(operator_table[k].word), {}, pad(op_data[k].prefix_1),
+                                               pad(op_data[k].prefix_2), pad(op_data[k].suffix)};
     }
-    if (operator_index[code] >= 0) return code_class::operator_code;
-    if (function_index[code] >= 0) return code_class::function_code;
-    return code_class::none;
-}
+    for (std::size_t k = 0; k < function.size(); ++k) {
+        const keyword& fn = function[k];
+        code_words& w = words[FUNCTION_WORDS + k];
+        w.text = pad(fn.word);
+        if (is_variable_argument_function(fn.code) && fn.code != FUNCTION_RECCOUNT) w.text.text[w.text.size++] = ')';
+        w.opening = pad(fn.code == FUNCTION_RECCOUNT ? RECCOUNT_OPENING : fn.word);
+    }
+    return words;
+}();
+
+// One code byte, in a few bytes: the walkers find it with a shift, and the
+// whole table stays in the nearest cache beside the output it writes.
+struct code_row {
+    code_class what = code_class::none;
+    std::uint8_t bytes = 1;                      // the item's bytes, a CODE_STRING's characters left out
+    item_action outside = item_action::none;     // outside an expression
+    element_class inside = element_class::none;  // inside an expression
+    std::int16_t clause = -1;                    // the first modifier row of a clause code, or -1
+    std::uint8_t arguments = 0;                  // the argument count of a built-in's row
+    std::uint8_t words = 0;                      // its entry of CODE_WORDS
+};
+static_assert(sizeof(code_row) == 8 && CODE_WORDS.size() <= 256);
+
+// The codes of the stream that no table holds, each with its item's bytes
+// and what it does outside and inside an expression.
+struct named_code {
+    std::uint8_t code;
+    code_class what;
+    std::uint8_t bytes;
+    item_action outside;
+    element_class inside;
+};
+
+inline constexpr std::array<named_code, 10> NAMED_CODES{{
+    {CODE_MARK, code_class::mark, 1, item_action::none, element_class::mark},
+    {CODE_CALL_NAME, code_class::call_name, 3, item_action::token, element_class::counted_call},
+    {CODE_NAME, code_class::name, 3, item_action::token, element_class::name},
+    {CODE_BYTE, code_class::byte_number, 3, item_action::token, element_class::byte_number},
+    {CODE_WORD, code_class::word_number, 4, item_action::word, element_class::word_number},
+    {CODE_DOUBLE, code_class::double_number, 11, item_action::token, element_class::double_number},
+    {CODE_STRING, code_class::characters, 2, item_action::token, element_class::characters},
+    {CODE_EXPR_BEGIN, code_class::expression_begin, 1, item_action::begin, element_class::none},
+    {CODE_EXPR_END, code_class::expression_end, 1, item_action::none, element_class::none},
+    {CODE_SKIP_ONE, code_class::skipped, 1, item_action::none, element_class::none},
+}};
 
 // Whether the item of a code of this class has a text of its own.
 constexpr bool has_text(code_class what) {
@@ -114,84 +140,47 @@ constexpr bool has_text(code_class what) {
            what == code_class::function_code;
 }
 
-// Bytes of the item of each named code of the stream.
-constexpr std::uint8_t bytes_of(code_class what) {
-    switch (what) {
-        case code_class::skipped: return 1;  // CODE_SKIP_ONE; the pairs are set apart
-        case code_class::call_name:
-        case code_class::name:
-        case code_class::byte_number: return 3;
-        case code_class::word_number: return 4;
-        case code_class::double_number: return 11;
-        case code_class::characters: return 2;
-        default: return 1;
-    }
-}
-
+// The row of a code byte. A named code of the stream does what its name
+// says; any other code is an operator where operator_table has it, else a
+// built-in function where function has it, else nothing. Outside an
+// expression a clause keyword comes before an operator and a built-in, but
+// never before a named code.
 constexpr code_row classify(std::uint8_t code) {
     code_row row;
-    row.what = class_of(code);
-    row.bytes = code >= CODE_SKIP_PAIR_FIRST && code <= CODE_SKIP_PAIR_LAST ? 2 : bytes_of(row.what);
-    const bool named = row.what != code_class::operator_code && row.what != code_class::function_code &&
-                       row.what != code_class::none;
-    if (!named) row.clause = modifier_index[code];
-
-    switch (row.what) {
-        case code_class::none: break;
-        case code_class::skipped:
-        case code_class::expression_end: break;
-        case code_class::mark: row.inside = element_class::mark; break;
-        case code_class::call_name:
-            row.outside = item_action::token;
-            row.inside = element_class::counted_call;
-            break;
-        case code_class::name:
-            row.outside = item_action::token;
-            row.inside = element_class::name;
-            break;
-        case code_class::byte_number:
-            row.outside = item_action::token;
-            row.inside = element_class::byte_number;
-            break;
-        case code_class::word_number:
-            row.outside = item_action::word;
-            row.inside = element_class::word_number;
-            break;
-        case code_class::double_number:
-            row.outside = item_action::token;
-            row.inside = element_class::double_number;
-            break;
-        case code_class::characters:
-            row.outside = item_action::token;
-            row.inside = element_class::characters;
-            break;
-        case code_class::expression_begin: row.outside = item_action::begin; break;
-        case code_class::operator_code: {
-            row.table_row = operator_index[code];
-            const auto k = static_cast<std::size_t>(row.table_row);
-            row.outside = item_action::token;
-            row.inside = op_data[k].lex_type == operand_count::two ? element_class::binary
-                         : op_data[k].lex_type == operand_count::one ? element_class::unary
-                                                                    : element_class::other;
-            row.text = pad(operator_table[k].word);
-            break;
-        }
-        case code_class::function_code: {
-            row.table_row = function_index[code];
-            const keyword& fn = function[static_cast<std::size_t>(row.table_row)];
-            const bool counted = is_variable_argument_function(code);
-            row.outside = item_action::token;
-            row.arguments = fn.data;
-            row.inside = fn.data == 0 ? element_class::niladic
-                         : counted    ? element_class::counted_call
-                                      : element_class::fixed_call;
-            row.text = pad(fn.word);
-            if (counted && code != FUNCTION_RECCOUNT) row.text.text[row.text.size++] = ')';
-            row.opening = pad(code == FUNCTION_RECCOUNT ? RECCOUNT_OPENING : fn.word);
-            break;
-        }
+    if (code >= CODE_SKIP_PAIR_FIRST && code <= CODE_SKIP_PAIR_LAST) {
+        row.what = code_class::skipped;
+        row.bytes = 2;
+        return row;
     }
-    if (row.clause >= 0) {
+    for (const named_code& n : NAMED_CODES) {
+        if (n.code != code) continue;
+        row.what = n.what;
+        row.bytes = n.bytes;
+        row.outside = n.outside;
+        row.inside = n.inside;
+        return row;
+    }
+    if (const auto k = operator_index[code]; k >= 0) {
+        const auto operands = op_data[static_cast<std::size_t>(k)].lex_type;
+        row.what = code_class::operator_code;
+        row.words = static_cast<std::uint8_t>(OPERATOR_WORDS + static_cast<std::size_t>(k));
+        row.outside = item_action::token;
+        row.inside = operands == operand_count::two ? element_class::binary
+                     : operands == operand_count::one ? element_class::unary
+                                                      : element_class::other;
+    } else if (const auto f = function_index[code]; f >= 0) {
+        const keyword& fn = function[static_cast<std::size_t>(f)];
+        const bool counted = is_variable_argument_function(code);
+        row.what = code_class::function_code;
+        row.words = static_cast<std::uint8_t>(FUNCTION_WORDS + static_cast<std::size_t>(f));
+        row.arguments = static_cast<std::uint8_t>(fn.data);
+        row.outside = item_action::token;
+        row.inside = fn.data == 0 ? element_class::niladic
+                     : counted    ? element_class::counted_call
+                                  : element_class::fixed_call;
+    }
+    if (const auto k = modifier_index[code]; k >= 0) {
+        row.clause = k;
         row.outside = HAS_TWIN[code]                                 ? item_action::clause_twin
                       : code == CLAUSE_CASE || code == CLAUSE_WHILE ? item_action::clause_do
                                                                     : item_action::clause;
@@ -207,4 +196,11 @@ inline constexpr std::array<code_row, 256> CODE_CLASSES = [] {
 
 // CASE and WHILE are written from their one row whatever the command.
 static_assert(!HAS_TWIN[CLAUSE_CASE] && !HAS_TWIN[CLAUSE_WHILE]);
+}  // namespace keldrave
+
+namespace keldrave {
+
+// The texts of the word that `code` stands for; none for a code without one.
+constexpr const code_words& words_of(std::uint8_t code) { return CODE_WORDS[CODE_CLASSES[code].words]; }
+
 }  // namespace keldrave
