@@ -273,13 +273,10 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
 }  // namespace
 
 salvage_result salvage(input& compiled, const options& given, output& source, output& console) {
-    // The names go into the source and onto the console with their control
-    // characters as '?'.
-    const std::string input_name = shown_path(given.input_name);
-    const std::string output_name = shown_path(given.output_name);
-    options how = given;
-    how.input_name = input_name;
-    how.output_name = output_name;
+    // Control characters in the file names are shown as '?' wherever the
+    // names go.
+    const shown_options shown(given);
+    const options& how = shown.how();
     salvage_state run(how, source, console);
     display_title(console);
     display_names(console, how.input_name, how.output_name);

@@ -245,13 +245,10 @@ failure run_decompile(run_state& run, input& compiled) {
 }  // namespace
 
 result decompile(input& compiled, const options& given, output& source, output& console) {
-    // The names are shown with their control characters as '?' everywhere
-    // they go: the console, the header comment and the end comment.
-    const std::string input_name = shown_path(given.input_name);
-    const std::string output_name = shown_path(given.output_name);
-    options how = given;
-    how.input_name = input_name;
-    how.output_name = output_name;
+    // Control characters in the file names are shown as '?' wherever the
+    // names go.
+    const shown_options shown(given);
+    const options& how = shown.how();
     run_state run(compiled, how, source, console);
     display_title(console);
     display_names(console, how.input_name, how.output_name);

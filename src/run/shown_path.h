@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "keldrave/keldrave.h"
 #include "reader/name.h"
 
 namespace keldrave {
@@ -19,5 +20,26 @@ inline std::string shown_path(std::string_view path) {
     }
     return text;
 }
+
+// A run's options with both file names shown as shown_path gives them: the
+// names go onto the console and into the header and end comments. It owns
+// the texts that `how` points into, so it is neither copied nor moved.
+class shown_options {
+public:
+    explicit shown_options(const options& given)
+        : input_name_(shown_path(given.input_name)), output_name_(shown_path(given.output_name)), how_(given) {
+        how_.input_name = input_name_;
+        how_.output_name = output_name_;
+    }
+    shown_options(const shown_options&) = delete;
+    shown_options& operator=(const shown_options&) = delete;
+
+    const options& how() const { return how_; }
+
+private:
+    std::string input_name_;
+    std::string output_name_;
+    options how_;
+};
 
 }  // namespace keldrave
