@@ -1,4 +1,5 @@
-// The blank between items, the indentation, and the column-72 continuation.
+// The blank between items, the indentation, the column-72 continuation, and
+// each fused write of the line sink against the composed form it stands for.
 #include <gtest/gtest.h>
 
 #include <algorithm>

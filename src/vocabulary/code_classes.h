@@ -196,9 +196,6 @@ inline constexpr std::array<code_row, 256> CODE_CLASSES = [] {
 
 // CASE and WHILE are written from their one row whatever the command.
 static_assert(!HAS_TWIN[CLAUSE_CASE] && !HAS_TWIN[CLAUSE_WHILE]);
-}  // namespace keldrave
-
-namespace keldrave {
 
 // The texts of the word that `code` stands for; none for a code without one.
 constexpr const code_words& words_of(std::uint8_t code) { return CODE_WORDS[CODE_CLASSES[code].words]; }
