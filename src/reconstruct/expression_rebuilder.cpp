@@ -197,7 +197,7 @@ int place_function(expression_builder& e, const token_element& call, const code_
 
 // Adds an element to the expression being gathered (one past the 299th is
 // dropped) and settles it.
-[[gnu::always_inline]] inline void add_element(expression_builder& e, const code_row& kind,
+[[gnu::always_inline]] inline void add_element(expression_builder& e, const code_row kind,
                                                const std::uint8_t* position, std::span<const name> names) {
     const std::size_t c = e.tokens;
     if (c + 1 >= TOKEN_ELEMENTS) return;
@@ -274,7 +274,7 @@ namespace {
     while (position < end) {
         const std::uint8_t b = bytes[position];
         if (b == CODE_EXPR_BEGIN || b == CODE_EXPR_END) return position;
-        const code_row& kind = CODE_CLASSES[b];
+        const code_row kind = CODE_CLASSES[b];
         // The item's bytes, as item_length_within measures them.
         std::size_t length = kind.bytes;
         if (b == CODE_STRING) {

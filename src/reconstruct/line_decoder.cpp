@@ -261,7 +261,7 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
     const std::uint8_t* const limit = r.bytes + r.available;
     while (item < stop) {
         const std::uint8_t b = *item;
-        const code_row& kind = CODE_CLASSES[b];
+        const code_row kind = CODE_CLASSES[b];
         if (kind.outside == item_action::begin) {
             // Its one byte lies before the record's end.
             const std::size_t next = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
