@@ -17,12 +17,10 @@
 namespace keldrave::test {
 namespace {
 
-constexpr std::uint8_t CLAUSE_ADDITIVE = 0x14;
-constexpr std::uint8_t CLAUSE_BLANK = 0x1C;
-constexpr std::uint8_t CLAUSE_ON = 0x52;
-constexpr std::uint8_t CLAUSE_STRUCTURE = 0x68;
-static_assert(is_clause_word(CLAUSE_ADDITIVE, "ADDITIVE") && is_clause_word(CLAUSE_BLANK, "BLANK") &&
-              is_clause_word(CLAUSE_ON, "ON") && is_clause_word(CLAUSE_STRUCTURE, "STRUCTURE"));
+constexpr std::uint8_t CLAUSE_ADDITIVE = clause_code("ADDITIVE");
+constexpr std::uint8_t CLAUSE_BLANK = clause_code("BLANK");
+constexpr std::uint8_t CLAUSE_ON = clause_code("ON");
+constexpr std::uint8_t CLAUSE_STRUCTURE = clause_code("STRUCTURE");
 
 constexpr std::string_view KINDS[] = {"database", "index", "format", "report", "label", "memory", "other"};
 constexpr std::string_view CALLS[] = {"do", "function", "set_procedure"};

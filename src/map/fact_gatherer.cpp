@@ -38,7 +38,7 @@ void fact_gatherer::set_procedures(std::span<const name> procedure_names) {
 
 void fact_gatherer::decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
                                  std::uint32_t block) {
-    buffer_ = &d.out.buffer;
+    buffer_ = &d.out.sink.buffer;
     code_ = code;
     names_ = names;
     block_ = block;

@@ -119,11 +119,8 @@ void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t 
     std::size_t position = 1;
     while (position < end) {
         const std::uint8_t b = bytes[position];
-        std::size_t item_bytes = ITEM_BYTES[b];
-        if (b == CODE_STRING) {
-            if (position + 1 >= available) break;
-            item_bytes += bytes[position + 1];
-        }
+        if (b == CODE_STRING && position + 1 >= available) break;
+        const std::size_t item_bytes = item_length(b, b == CODE_STRING ? bytes[position + 1] : 0);
         if (item_bytes > available - position) break;
         if (b == CODE_CALL_NAME) {
             facts.calls.push_back(
@@ -207,8 +204,8 @@ bool macro_command(std::string_view word, std::uint8_t& opcode) {
         return true;
     }
     for (const keyword& row : command) {
-        if (means_keyword(word, row.keyword)) {
-            opcode = row.opcode;
+        if (means_keyword(word, row.word)) {
+            opcode = row.code;
             return true;
         }
     }
@@ -230,11 +227,11 @@ constexpr std::array<bool, 256> TELLING_CLAUSES = [] {
 // The clause code a word of a macro line stands for, or NO_CLAUSE.
 std::uint8_t macro_clause(std::string_view word) {
     for (const keyword& row : modifier) {
-        if (row.opcode == CLAUSE_LIST_COMMA || word.size() != row.keyword.size()) continue;
-        if (means_keyword(word, row.keyword)) return row.opcode;
+        if (row.code == CLAUSE_LIST_COMMA || word.size() != row.word.size()) continue;
+        if (means_keyword(word, row.word)) return row.code;
     }
     for (const keyword& row : modifier) {
-        if (TELLING_CLAUSES[row.opcode] && means_keyword(word, row.keyword)) return row.opcode;
+        if (TELLING_CLAUSES[row.code] && means_keyword(word, row.word)) return row.code;
     }
     return NO_CLAUSE;
 }

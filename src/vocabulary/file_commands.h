@@ -18,22 +18,15 @@ namespace keldrave {
 // behind the command word. No clause row has the code 0.
 inline constexpr std::uint8_t NO_CLAUSE = 0x00;
 
-// Clause codes that only this table refers to.
-inline constexpr std::uint8_t CLAUSE_ALTERNATE = 0x16;
-inline constexpr std::uint8_t CLAUSE_COMMAND = 0x26;
-inline constexpr std::uint8_t CLAUSE_FILE = 0x3C;
-inline constexpr std::uint8_t CLAUSE_FROM = 0x3F;
-inline constexpr std::uint8_t CLAUSE_LABEL = 0x81;
-inline constexpr std::uint8_t CLAUSE_PROCEDURE = 0x7E;
-inline constexpr std::uint8_t CLAUSE_VIEW = 0xBB;
+// Clause codes that only this table refers to, each defined by its word.
+inline constexpr std::uint8_t CLAUSE_ALTERNATE = clause_code("ALTERNATE");
+inline constexpr std::uint8_t CLAUSE_COMMAND = clause_code("COMMAND");
+inline constexpr std::uint8_t CLAUSE_FILE = clause_code("FILE");
+inline constexpr std::uint8_t CLAUSE_FROM = clause_code("FROM");
+inline constexpr std::uint8_t CLAUSE_LABEL = clause_code("LABEL");
+inline constexpr std::uint8_t CLAUSE_PROCEDURE = clause_code("PROCEDURE");
+inline constexpr std::uint8_t CLAUSE_VIEW = clause_code("VIEW");
 
-static_assert(is_clause_word(CLAUSE_ALTERNATE, "ALTERNATE"));
-static_assert(is_clause_word(CLAUSE_COMMAND, "COMMAND"));
-static_assert(is_clause_word(CLAUSE_FILE, "FILE"));
-static_assert(is_clause_word(CLAUSE_FROM, "FROM"));
-static_assert(is_clause_word(CLAUSE_LABEL, "LABEL"));
-static_assert(is_clause_word(CLAUSE_PROCEDURE, "PROCEDURE"));
-static_assert(is_clause_word(CLAUSE_VIEW, "VIEW"));
 static_assert(modifier_index[NO_CLAUSE] < 0);
 
 // What the name of a row is.
@@ -107,7 +100,7 @@ inline constexpr std::array<file_command, 40> FILE_COMMANDS{{
 static_assert([] {
     const auto sound = [](const file_command& row) {
         const auto k = command_index[row.command];
-        if (k < 0 || !row.text.starts_with(command[static_cast<std::size_t>(k)].keyword)) return false;
+        if (k < 0 || !row.text.starts_with(command[static_cast<std::size_t>(k)].word)) return false;
         for (const std::uint8_t clause : {row.needs, row.unless, row.lead}) {
             if (clause != NO_CLAUSE && modifier_index[clause] < 0) return false;
         }

@@ -11,9 +11,8 @@ namespace keldrave::test {
 
 namespace {
 
-constexpr std::uint8_t CLAUSE_ON = 0x52;
-constexpr std::uint8_t CLAUSE_BLANK = 0x1C;
-static_assert(is_clause_word(CLAUSE_ON, "ON") && is_clause_word(CLAUSE_BLANK, "BLANK"));
+constexpr std::uint8_t CLAUSE_ON = clause_code("ON");
+constexpr std::uint8_t CLAUSE_BLANK = clause_code("BLANK");
 
 bytes do_line(std::uint16_t program) { return record(OPCODE_DO, {name_item(program)}); }
 
