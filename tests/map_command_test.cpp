@@ -215,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"--map with --list is the usage", {"--map", "--list", "app/OLD.FOX"}, status_failed, {}, {}},
         command_case{"--transcript without -o is the usage", {"--transcript", "--map", "app"}, status_failed, {},
                      {"app/OLD.log"}},
+        command_case{"--map with --salvage is the usage", {"-o", "out", "--salvage", "--map", "app"}, status_failed, {},
+                     {"out"}},
         command_case{"a complete application ends with status 0",
                      {"-o", "out", "--map", "app/OLD.FOX", "app/ADD.FOX"}, status_complete,
                      {"out/OLD.PRG", "out/keldrave-map.json", "out/keldrave-map.txt", "out/keldrave-map.dot"}, {}},

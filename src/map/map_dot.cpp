@@ -146,10 +146,7 @@ bool write_map_dot(const application_map& map, output& to) {
 }
 
 std::string map_dot(const application_map& map) {
-    std::string text;
-    string_output to(text);
-    write_map_dot(map, to);
-    return text;
+    return written_text([&](output& to) { return write_map_dot(map, to); });
 }
 
 }  // namespace keldrave

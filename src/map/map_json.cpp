@@ -270,10 +270,7 @@ bool write_map_json(const application_map& map, output& to) {
 }
 
 std::string map_json(const application_map& map) {
-    std::string text;
-    string_output to(text);
-    write_map_json(map, to);
-    return text;
+    return written_text([&](output& to) { return write_map_json(map, to); });
 }
 
 }  // namespace keldrave

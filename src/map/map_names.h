@@ -50,6 +50,15 @@ private:
     bool failed_ = false;
 };
 
+// What `write` writes to an output, as one string.
+template <typename Write>
+std::string written_text(Write write) {
+    std::string text;
+    string_output to(text);
+    write(to);
+    return text;
+}
+
 // A to Z lower-cased; every other byte kept.
 inline std::string folded(std::string_view text) {
     std::string lower(text);

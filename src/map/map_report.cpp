@@ -245,10 +245,7 @@ bool write_map_report(const application_map& map, output& to) {
 }
 
 std::string map_report(const application_map& map) {
-    std::string text;
-    string_output to(text);
-    write_map_report(map, to);
-    return text;
+    return written_text([&](output& to) { return write_map_report(map, to); });
 }
 
 }  // namespace keldrave
