@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <algorithm>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "cli/file_io.h"
+#include "map/map_json_parts.h"
 
 namespace keldrave {
 
@@ -27,6 +30,45 @@ bool write_map_file(const std::string& folder, std::string_view name, Write writ
     return written;
 }
 
+// The most threads the JSON's lists are made on.
+constexpr std::size_t JSON_THREADS = 8;
+
+// keldrave-map.json as write_map_json writes it, its program objects and
+// missing programs (most of the document) made in ranges side by side and
+// written in order as each is done.
+bool write_json_side_by_side(const application_map& map, output& out) {
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, JSON_THREADS);
+    const std::vector<json_part> parts = map_json_parts(map, threads, threads);
+    struct part_text {
+        std::string text;
+        bool written = false;
+    };
+    std::vector<part_text> texts(parts.size());
+    const auto make = [&](std::size_t i) {
+        string_output to(texts[i].text);
+        texts[i].written = write_map_json_part(map, parts[i], to);
+    };
+    std::vector<std::thread> makers;
+    std::vector<std::size_t> made_by(parts.size(), parts.size());  // the maker of each part, if any
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool list = parts[i].kind == json_part_kind::programs || parts[i].kind == json_part_kind::missing;
+        if (!list) continue;
+        made_by[i] = makers.size();
+        makers.emplace_back(make, i);
+    }
+    bool written = true;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (made_by[i] < makers.size()) {
+            makers[made_by[i]].join();
+        } else {
+            make(i);
+        }
+        written = written && texts[i].written && (texts[i].text.empty() || out.write(texts[i].text));
+        std::string().swap(texts[i].text);  // what is written is not held
+    }
+    return written;
+}
 
 }  // namespace
 
@@ -48,7 +90,7 @@ bool map_collector::finish(const command_line& line) {
     bool dot_written = false;
     std::thread json([&] {
         json_written = write_map_file(line.output_dir, "keldrave-map.json",
-                                      [&](output& out) { return write_map_json(map, out); });
+                                      [&](output& out) { return write_json_side_by_side(map, out); });
     });
     std::thread dot([&] {
         dot_written = write_map_file(line.output_dir, "keldrave-map.dot",
