@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/file_io.h"
+#include "map/map_building.h"
 #include "map/map_json_parts.h"
 
 namespace keldrave {
@@ -30,15 +32,24 @@ bool write_map_file(const std::string& folder, std::string_view name, Write writ
     return written;
 }
 
-// The most threads the JSON's lists are made on.
-constexpr std::size_t JSON_THREADS = 8;
+// The most threads the map is built and its JSON's lists are made on.
+constexpr std::size_t MAP_THREADS = 8;
+
+std::size_t map_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAP_THREADS); }
+
+// Runs the tasks on threads of their own, the first on the calling thread.
+void run_on_threads(std::vector<std::function<void()>>& tasks) {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < tasks.size(); ++i) threads.emplace_back(tasks[i]);
+    if (!tasks.empty()) tasks[0]();
+    for (std::thread& thread : threads) thread.join();
+}
 
 // keldrave-map.json as write_map_json writes it, its program objects and
 // missing programs (most of the document) made in ranges side by side and
 // written in order as each is done.
 bool write_json_side_by_side(const application_map& map, output& out) {
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, JSON_THREADS);
+    const std::size_t threads = map_threads();
     const std::vector<json_part> parts = map_json_parts(map, threads, threads);
     struct part_text {
         std::string text;
@@ -74,10 +85,11 @@ bool write_json_side_by_side(const application_map& map, output& out) {
 
 bool map_collector::finish(const command_line& line) {
     std::vector<mapped_program> programs;
+    programs.reserve(programs_.size());
     for (mapped_program& program : programs_) {
         if (!program.file.empty()) programs.push_back(std::move(program));
     }
-    const application_map map = map_application(std::move(programs));
+    const application_map map = map_application(std::move(programs), side_by_side{map_threads(), run_on_threads});
     if (line.output_dir.empty()) {
         stream_output console(stdout);
         const bool written = write_map_report(map, console);
