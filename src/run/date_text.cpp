@@ -16,6 +16,18 @@ constexpr std::array<const char*, 7> WEEKDAYS{"Sun", "Mon", "Tue", "Wed", "Thu",
 constexpr std::array<const char*, 12> MONTHS{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// The broken-down time of `t`, in UTC or in local time, through the
+// thread-safe call each system has: POSIX fills a caller's struct with
+// gmtime_r/localtime_r, Windows' run-time library with gmtime_s/localtime_s
+// (arguments the other way round, an error number returned).
+bool broken_down_time(std::time_t t, bool utc, std::tm& into) {
+#ifdef _WIN32
+    return (utc ? gmtime_s(&into, &t) : localtime_s(&into, &t)) == 0;
+#else
+    return (utc ? gmtime_r(&t, &into) : localtime_r(&t, &into)) != nullptr;
+#endif
+}
+
 }  // namespace
 
 std::optional<std::time_t> source_date_epoch() {
@@ -30,15 +42,7 @@ std::optional<std::time_t> source_date_epoch() {
 
 std::string date_text(std::optional<std::time_t> fixed) {
     std::tm when{};
-    bool known = false;
-    if (fixed) {
-        const std::time_t t = *fixed;
-        known = gmtime_r(&t, &when) != nullptr;
-    } else {
-        const std::time_t t = std::time(nullptr);
-        known = localtime_r(&t, &when) != nullptr;
-    }
-    if (!known) when = std::tm{};
+    if (!broken_down_time(fixed ? *fixed : std::time(nullptr), fixed.has_value(), when)) when = std::tm{};
     const auto weekday = static_cast<std::size_t>(when.tm_wday >= 0 && when.tm_wday < 7 ? when.tm_wday : 0);
     const auto month = static_cast<std::size_t>(when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0);
     std::array<char, 64> text{};
