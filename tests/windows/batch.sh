@@ -2,7 +2,8 @@
 # Batch mode under Wine over the shared corpus gives the tree, transcripts
 # and console lines that the Linux build gives: the same sources, `.PRG`
 # for capital extensions, folders below the PATH, a folder with letters
-# beyond ASCII, the same failures.
+# beyond ASCII, the same failures. A console closed after the first line
+# changes nothing in the tree.
 # Run: batch.sh UNDER_WINE NATIVE_KELDRAVE CORPUS WORK
 set -eu
 under_wine=$1 native=$2 corpus=$3 work=$4
@@ -34,11 +35,13 @@ done
 # Each side runs in a folder of its own with the same names, since the
 # paths are part of what it writes.
 status_linux=0 status_windows=0
-mkdir linux windows
+mkdir linux windows closed
 cp -R app linux/app
+cp -R app closed/app
 mv app windows/app
 (cd linux && SOURCE_DATE_EPOCH=0 "$native" --transcript -o src app > ../linux.txt) || status_linux=$?
 (cd windows && SOURCE_DATE_EPOCH=0 "$under_wine" --transcript -o src app > ../windows.txt) || status_windows=$?
+(cd closed && SOURCE_DATE_EPOCH=0 "$under_wine" --transcript -o src app | head -1 > /dev/null)
 
 fail=0
 if [ "$status_linux" != "$status_windows" ]; then
@@ -55,6 +58,11 @@ fi
 if ! diff -r linux/src windows/src > tree.diff; then
   echo "the trees differ:"
   head -20 tree.diff
+  fail=1
+fi
+if ! diff -r linux/src closed/src > closed.diff; then
+  echo "with the console closed, the trees differ:"
+  head -20 closed.diff
   fail=1
 fi
 files=$(find windows/src -type f | wc -l)

@@ -14,7 +14,7 @@ mkdir -p "$work/classic"
 cd "$work"
 fail=0
 problem() {
-  echo "$*"
+  printf '%s\n' "$*"
   fail=1
 }
 

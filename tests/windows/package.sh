@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
 problem() {
-  echo "$*"
+  printf '%s\n' "$*"
   fail=1
 }
 
