@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "run/date_text.h"
+#include "run/shown_path.h"
 #include "cli/file_io.h"
 #include "run/work_pool.h"
 #include "keldrave/keldrave.h"
@@ -201,7 +202,7 @@ std::string_view silent_failure_text(failure why) {
 std::string report_line(keldrave::outcome how, std::string_view input_path, std::string_view detail) {
     constexpr std::string_view WORDS[] = {"ok       ", "warning  ", "failed   "};
     std::string line(WORDS[static_cast<std::size_t>(how)]);
-    line += input_path;
+    line += shown_path(input_path);  // a line break in a name would forge a line of the report
     line += "  ";
     line += detail;
     line += '\n';

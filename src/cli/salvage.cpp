@@ -12,6 +12,7 @@
 #include "run/date_text.h"
 #include "cli/file_io.h"
 #include "run/messages.h"
+#include "run/shown_path.h"
 #include "run/transcript.h"
 #include "output/output_buffer.h"
 #include "reader/container_walk.h"
@@ -271,7 +272,11 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
 
 }  // namespace
 
-salvage_result salvage(input& compiled, const options& how, output& source, output& console) {
+salvage_result salvage(input& compiled, const options& given, output& source, output& console) {
+    // Control characters in the file names are shown as '?' wherever the
+    // names go.
+    const shown_options shown(given);
+    const options& how = shown.how();
     salvage_state run(how, source, console);
     display_title(console);
     display_names(console, how.input_name, how.output_name);

@@ -21,9 +21,10 @@ struct cursor {
         const std::uint8_t low = byte();
         return static_cast<std::uint16_t>(low + 256 * byte());
     }
-    name take_name() {
+    // One name, each byte made by `byte_as`.
+    name take_name(char (*byte_as)(int)) {
         name record{};
-        for (std::size_t p = 0; p < NAME_BYTES; ++p) record.name[p] = lower_name_byte(byte());
+        for (std::size_t p = 0; p < NAME_BYTES; ++p) record.name[p] = byte_as(byte());
         record.name[NAME_BYTES] = '\0';
         return record;
     }
@@ -67,7 +68,7 @@ walked_block walk_block(cursor& c) {
     if (b.names_count >= NAMES_COUNT_LIMIT) return stop(block_damage::names_count_too_large);
     const std::uint64_t whole_names = std::min<std::uint64_t>(b.names_count, c.left() / NAME_BYTES);
     b.names.reserve(static_cast<std::size_t>(whole_names));
-    for (std::uint64_t i = 0; i < whole_names; ++i) b.names.push_back(c.take_name());
+    for (std::uint64_t i = 0; i < whole_names; ++i) b.names.push_back(c.take_name(shown_name_byte));
     if (whole_names < b.names_count) {
         c.at += c.left();
         return stop(block_damage::cut_in_names);
@@ -104,7 +105,7 @@ container_walk walk_container(std::span<const std::uint8_t> file) {
         cursor d{file, w.directory_offset};
         w.directory.reserve(w.procedure_count);
         for (std::size_t j = 0; j < w.procedure_count; ++j) {
-            w.directory.push_back(d.take_name());
+            w.directory.push_back(d.take_name(lower_name_byte));
             d.at += DIRECTORY_ENTRY_BYTES - NAME_BYTES;  // not interpreted
         }
     }
@@ -134,15 +135,13 @@ container_walk walk_container(std::span<const std::uint8_t> file) {
 
 std::string shown_name(const name& record) {
     std::string text(name_text(record));
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    }
+    for (char& c : text) c = shown_name_byte(static_cast<unsigned char>(c));
     return text;
 }
 
 bool has_control_bytes(const name& record) {
     const std::string_view text = name_text(record);
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return std::any_of(text.begin(), text.end(), [](char c) { return is_control_byte(static_cast<unsigned char>(c)); });
 }
 
 std::optional<std::vector<std::uint8_t>> read_whole(input& in) {

@@ -40,7 +40,7 @@ struct walked_block {
     std::uint8_t trailer_first = 0;
     std::uint8_t trailer_second = 0;
     std::uint16_t names_count = 0;       // as stored, when the count is present
-    std::vector<name> names;             // the complete names present, lower-cased
+    std::vector<name> names;             // the complete names present, as shown (see shown_name_byte)
     std::uint64_t end = 0;               // behind the last byte of the block that was read
     block_damage damage = block_damage::none;
 
@@ -83,11 +83,11 @@ container_walk walk_container(std::span<const std::uint8_t> file);
 std::optional<std::vector<std::uint8_t>> read_whole(input& in);
 
 // A name's text as it may be shown on a console or in a PROCEDURE line:
-// bytes below 0x20 become '?', so a damaged name cannot move the cursor,
+// control characters become '?', so a damaged name cannot move the cursor,
 // clear the screen or break a line.
 std::string shown_name(const name& record);
 
-// Whether a name's text holds a byte below 0x20.
+// Whether a name's text holds a control character.
 bool has_control_bytes(const name& record);
 
 }  // namespace keldrave

@@ -14,6 +14,7 @@
 #include "run/date_text.h"
 #include "run/loaded_block.h"
 #include "run/messages.h"
+#include "run/shown_path.h"
 #include "run/transcript.h"
 #include "keldrave/keldrave.h"
 #include "output/output_buffer.h"
@@ -243,7 +244,11 @@ failure run_decompile(run_state& run, input& compiled) {
 
 }  // namespace
 
-result decompile(input& compiled, const options& how, output& source, output& console) {
+result decompile(input& compiled, const options& given, output& source, output& console) {
+    // Control characters in the file names are shown as '?' wherever the
+    // names go.
+    const shown_options shown(given);
+    const options& how = shown.how();
     run_state run(compiled, how, source, console);
     display_title(console);
     display_names(console, how.input_name, how.output_name);
