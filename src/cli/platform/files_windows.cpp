@@ -19,6 +19,11 @@ using windows::utf8_text;
 // The most that one ReadFile or WriteFile call is given.
 constexpr DWORD CHUNK = 1u << 30;
 
+// How often, and how far apart, a rename that another process's open file
+// stands in the way of is tried: two seconds in all.
+constexpr int RENAME_ATTEMPTS = 40;
+constexpr DWORD RENAME_PAUSE_MS = 50;
+
 // Every other process may read, write, rename and remove a file this one
 // has open, as on POSIX systems.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -133,20 +138,20 @@ bool ends_in_separator(std::wstring_view path) {
 
 }  // namespace
 
-file_handle::~file_handle() {
-    if (owned_ && native_ >= 0) CloseHandle(handle_of(native_));
+// Windows takes '/' as well as its own backslash between a path's names.
+std::string_view path_separators() { return "/\\"; }
+
+// A path from a drive's top (C:\dir, C:/dir), a share's (\\server\share) or
+// the working drive's (\dir, /dir) is absolute; C:name lies in drive C's
+// working folder, and is not.
+bool is_absolute(std::string_view path) {
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (!path.empty() && separator(path.front())) return true;
+    return path.size() >= 3 && path[1] == ':' && separator(path[2]);
 }
 
-file_handle::file_handle(file_handle&& other) noexcept
-    : native_(std::exchange(other.native_, -1)), owned_(std::exchange(other.owned_, false)) {}
-
-file_handle& file_handle::operator=(file_handle&& other) noexcept {
-    if (this != &other) {
-        if (owned_ && native_ >= 0) CloseHandle(handle_of(native_));
-        native_ = std::exchange(other.native_, -1);
-        owned_ = std::exchange(other.owned_, false);
-    }
-    return *this;
+file_handle::~file_handle() {
+    if (owned_ && native_ >= 0) CloseHandle(handle_of(native_));
 }
 
 read_result file_handle::read(std::span<unsigned char> into) {
@@ -196,9 +201,10 @@ std::optional<std::uint64_t> file_handle::size() {
 
 std::optional<file_facts> file_handle::facts() const { return native_ < 0 ? std::nullopt : facts_of(handle_of(native_)); }
 
-// A Windows file has no permission bits: a new file takes the access rules
-// of its folder, and a read-only output is refused when it is checked.
-std::string file_handle::set_permissions(std::uint32_t) { return {}; }
+// A Windows file has no permission bits, owner or group of this kind: a new
+// file takes the access rules of its folder, and a read-only output is
+// refused when it is checked.
+std::string file_handle::take_mode_of(const file_facts&) { return {}; }
 
 std::string file_handle::close() {
     if (native_ < 0 || !owned_) return {};
@@ -287,9 +293,15 @@ std::string rename_replacing(const std::string& from, const std::string& to) {
     const std::wstring wide_from = system_path(from);
     const std::wstring wide_to = system_path(to);
     // One rename that replaces the old file: anyone who opens the name
-    // finds the old file or the new one whole, never neither.
-    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-    return last_reason();
+    // finds the old file or the new one whole, never neither. A virus
+    // scanner or an indexer that has just opened the new file holds it for
+    // a moment; the rename is tried again for a while before it fails.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION || attempt == RENAME_ATTEMPTS) return reason_of(error);
+        Sleep(RENAME_PAUSE_MS);
+    }
 }
 
 linked link_new_name(const std::string& from, const std::string& to) {
