@@ -385,6 +385,7 @@ std::string check_output_folder(const std::string& folder) {
     const std::string probe = join(folder, ".keldrave-" + std::to_string(os::process_number()) + "-check.tmp");
     if (!os::watch_temporary(probe.c_str())) return "Too many files open at once";
     os::opened_file created = os::create_new(probe);
+    os::end_creation();
     std::string why = created.name_taken ? std::string() : created.reason;
     if (created.reason.empty()) {
         created.file.close();
