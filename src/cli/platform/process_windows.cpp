@@ -51,6 +51,11 @@ unsigned available_processors() {
 
 std::uint64_t process_number() { return GetCurrentProcessId(); }
 
+// The console's stop events are handled on a thread of their own, never on
+// one that is creating a file: nothing to hold back.
+void hold_stops() {}
+void release_stops() {}
+
 void prepare_for_stops() { SetConsoleCtrlHandler(remove_and_stop, TRUE); }
 
 }  // namespace keldrave::platform
