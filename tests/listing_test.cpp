@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/listing.h"
+#include "keldrave/keldrave.h"
 #include "support/file_text.h"
 #include "support/fox_builder.h"
 
@@ -27,7 +27,7 @@ listed list_bytes(const bytes& file) {
     memory_input in(file);
     captured_output out;
     listed l;
-    l.status = list(in, out);
+    l.status = list(in, out).status;
     l.text = out.text();
     return l;
 }

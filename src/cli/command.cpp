@@ -12,8 +12,6 @@
 #include "run/date_text.h"
 #include "cli/file_io.h"
 #include "cli/interrupted_outputs.h"
-#include "cli/listing.h"
-#include "cli/salvage.h"
 #include "run/transcript.h"
 #include "keldrave/keldrave.h"
 
@@ -98,6 +96,30 @@ int classic(const command_line& line) {
     return r.status;
 }
 
+// `keldrave --list FILE`: the listing on standard output.
+int list_file(const command_line& line) {
+    file_input in(line.operands[0]);
+    stream_output out(stdout);
+    return list(in, out).status;
+}
+
+// `keldrave --salvage INPUT OUTPUT`, with the classic run's files.
+int salvage_file(const command_line& line) {
+    const std::string& input_name = line.operands[0];
+    const std::string& output_name = line.operands[1];
+    std::FILE* screen = output_name == "-" ? stderr : stdout;
+    stream_output console(screen);
+    file_input in(input_name);
+    file_output out(output_name, &in);
+    options how;
+    how.input_name = input_name;
+    how.output_name = output_name;
+    how.date = source_date_epoch();
+    const salvage_result r = salvage(in, how, out, console);
+    console.finish();
+    return r.status;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -116,8 +138,8 @@ int run(int argc, char** argv) {
             return console.finish() ? status_complete : status_failed;
         case mode::classic: return classic(line);
         case mode::batch: return run_batch(line);
-        case mode::list: return run_list(line);
-        case mode::salvage: return run_salvage(line);
+        case mode::list: return list_file(line);
+        case mode::salvage: return salvage_file(line);
         case mode::usage: break;
     }
     clear_screen(stdout);

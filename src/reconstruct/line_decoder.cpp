@@ -9,6 +9,7 @@
 #include "output/line_writer.h"
 #include "reconstruct/code_stream.h"
 #include "reconstruct/expression_rebuilder.h"
+#include "reconstruct/item_walk.h"
 #include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/clauses.h"
@@ -303,44 +304,33 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
 [[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
     line_output& o = d.out;
     line_state& s = d.line;
-    const std::uint8_t* item = r.bytes + 1;
     const std::uint8_t* const stop = r.bytes + end;
-    const std::uint8_t* const limit = r.bytes + r.available;
-    while (item < stop) {
-        const std::uint8_t b = *item;
-        const item_kind kind = ITEM_KINDS[b];
-        if (kind.action == item_action::begin) {
-            // Its one byte lies before the record's end.
-            const std::size_t next = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
-            if (next >= end) return;
-            item = r.bytes + next;
-            continue;
-        }
-        // The item's bytes, as item_length_within measures them.
-        std::size_t length = kind.bytes;
-        if (b == CODE_STRING) {
-            if (!within && item + 1 >= limit) return;
-            length += item[1];
-        }
-        if (!within && length > static_cast<std::size_t>(limit - item)) return;
-        switch (kind.action) {
-            case item_action::none: break;
-            case item_action::token: write_token(o, item, r.names); break;
-            case item_action::word:
-                // A CODE_WORD on a label line is no source text.
-                if (!s.skip_label_flag) write_token(o, item, r.names);
-                break;
-            case item_action::clause: write_clause(o, modifier_index[b], b); break;
-            case item_action::clause_twin: write_clause(o, clause_row(b, o.command_opcode), b); break;
-            case item_action::clause_do:
-                if (s.do_flag) s.indent_change = b == CLAUSE_CASE ? 2 : 1;
-                write_clause(o, modifier_index[b], b);
-                if (s.do_flag) s.skip_label_flag = true;
-                break;
-            case item_action::begin: break;  // walked above
-        }
-        item += length;
-    }
+    walk_record_items(
+        r.bytes + 1, stop, r.bytes + r.available, within,
+        [](std::uint8_t code) { return std::size_t{ITEM_KINDS[code].bytes}; },
+        [&](const std::uint8_t* item, std::uint8_t b, const std::uint8_t* next) -> const std::uint8_t* {
+            switch (ITEM_KINDS[b].action) {
+                case item_action::none: break;
+                case item_action::begin: {
+                    // Its one byte lies before the record's end.
+                    const std::size_t after = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
+                    return after >= end ? stop : r.bytes + after;
+                }
+                case item_action::token: write_token(o, item, r.names); break;
+                case item_action::word:
+                    // A CODE_WORD on a label line is no source text.
+                    if (!s.skip_label_flag) write_token(o, item, r.names);
+                    break;
+                case item_action::clause: write_clause(o, modifier_index[b], b); break;
+                case item_action::clause_twin: write_clause(o, clause_row(b, o.command_opcode), b); break;
+                case item_action::clause_do:
+                    if (s.do_flag) s.indent_change = b == CLAUSE_CASE ? 2 : 1;
+                    write_clause(o, modifier_index[b], b);
+                    if (s.do_flag) s.skip_label_flag = true;
+                    break;
+            }
+            return next;
+        });
 }
 
 void decode_items(block_decoder& d, const record_view& r) {

@@ -1,7 +1,6 @@
-#include "cli/salvage.h"
-
-#include <cstdio>
-#include <initializer_list>
+// Salvage: what a damaged compiled file still holds, recovered where the
+// classic run stops.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -9,14 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "run/date_text.h"
-#include "cli/file_io.h"
-#include "run/messages.h"
-#include "run/transcript.h"
+#include "keldrave/keldrave.h"
 #include "output/output_buffer.h"
 #include "reader/container_walk.h"
-#include "reader/reader.h"
 #include "reconstruct/line_decoder.h"
+#include "run/messages.h"
+#include "run/source_framing.h"
+#include "run/transcript.h"
 
 namespace keldrave {
 
@@ -39,57 +37,61 @@ struct losses {
 };
 
 struct salvage_state {
-    salvage_state(const options& o, output& src, output& con) : how(o), source(src), console(con) {}
+    salvage_state(input& in, const options& o, output& src, output& con)
+        : how(o), source(src), console(con), walk(in) {}
 
     const options& how;
     output& source;
     output& console;
+    container_walk walk;
     std::unique_ptr<block_decoder> decoder;
-    std::vector<std::string> procedure_names;  // for blocks 1 on, as they are written
+    bool neutral_names = false;  // procedures are called procedure_k rather than by the directory
     losses lost;
     salvage_result outcome;
 };
 
 // A console line of the salvage's own, in the manner of the run's messages.
-void note(salvage_state& run, std::initializer_list<std::string_view> text) {
+void note(salvage_state& run, std::string_view text) {
     print(run.console, "         ...");
-    for (const std::string_view part : text) print(run.console, part);
+    print(run.console, text);
     print(run.console, "\n\n\n");
 }
-void note(salvage_state& run, std::string_view text) { note(run, {text}); }
 
 // Why the directory cannot name the procedures; empty when it can.
-std::string_view directory_refusal(const container_walk& c) {
-    if (!c.directory_present) return "the file is shorter than the procedure directory";
-    if (!c.directory_behind_blocks()) return "the procedure directory does not fit the file";
-    if (!c.blocks_whole() || c.extra_blocks() > 0) return "the procedure directory does not describe the blocks found";
-    for (const name& entry : c.directory) {
+std::string_view directory_refusal(const container_start& s, const walk_summary& walked) {
+    if (!s.directory_present) return notice_text(notice::refusal_directory_short);
+    if (!directory_behind_blocks(s, walked)) return notice_text(notice::refusal_directory_misplaced);
+    if (!walked.blocks_whole() || walked.extra_blocks() > 0) return notice_text(notice::refusal_directory_other_blocks);
+    for (const name& entry : s.directory) {
         const std::string_view text = name_text(entry);
         if (text.empty() || static_cast<unsigned char>(text.front()) < 0x20) {
-            return "the procedure directory holds names that are not printable";
+            return notice_text(notice::refusal_directory_unprintable);
         }
     }
     return {};
 }
 
-// The name of every procedure block, from the directory where it may be used.
-void choose_names(salvage_state& run, const container_walk& c) {
+// Whether the procedures are named from the directory, told on the console.
+void choose_names(salvage_state& run, const container_start& s, const walk_summary& walked) {
     // With no procedure block found there is nothing to name; the blocks
     // that are missing are counted as such.
-    const std::size_t procedures = c.blocks.empty() ? 0 : c.blocks.size() - 1;
-    if (procedures == 0) return;
-    const std::string_view refusal = directory_refusal(c);
+    if (walked.blocks <= 1) return;
+    const std::string_view refusal = directory_refusal(s, walked);
     if (refusal.empty()) {
-        for (const name& entry : c.directory) {
+        for (const name& entry : s.directory) {
             if (has_control_bytes(entry)) ++run.lost.altered_names;
-            run.procedure_names.push_back(shown_name(entry));
         }
-        if (run.lost.altered_names > 0) note(run, "Warning - control bytes in procedure names are written as ?.");
+        if (run.lost.altered_names > 0) note(run, notice_text(notice::control_bytes_in_names));
         return;
     }
     run.lost.procedure_names = true;
-    note(run, {"Warning - ", refusal, ": procedures get neutral names."});
-    for (std::size_t k = 1; k <= procedures; ++k) run.procedure_names.push_back("procedure_" + std::to_string(k));
+    run.neutral_names = true;
+    note(run, fill(notice_text(notice::neutral_names), {refusal}));
+}
+
+std::string procedure_name(const salvage_state& run, const container_start& s, std::size_t index) {
+    if (run.neutral_names) return "procedure_" + std::to_string(index);
+    return shown_name(s.directory[index - 1]);
 }
 
 failure open_source(salvage_state& run) {
@@ -112,68 +114,58 @@ std::span<const std::uint8_t> complete_records(std::span<const std::uint8_t> cod
 // The comment line that a damaged block's lines end with, and the console
 // note beside it; empty for a whole block.
 std::string damage_comment(salvage_state& run, const walked_block& b) {
+    const std::string_view text = damage_of(b.damage).salvaged;
     switch (b.damage) {
         case block_damage::none: return {};
-        case block_damage::cut_in_length:
-            run.lost.damaged_block = true;
-            return "the file ends inside this block's length";
         case block_damage::zero_length:
         case block_damage::malformed_length:
             run.lost.damaged_block = true;
-            return "this block has no valid length (" + std::to_string(b.stored_length) + ")";
+            return fill(text, {std::to_string(b.stored_length)});
         case block_damage::cut_in_code: {
-            const std::size_t missing = b.code_length - b.code.size();
+            const std::size_t missing = b.code_length - b.code_present;
             run.lost.code_bytes += missing;
             run.lost.damaged_block = true;
-            return std::to_string(missing) + " of " + std::to_string(b.code_length) +
-                   " code bytes missing, and the names block; the file ends here";
+            return fill(text, {std::to_string(missing), std::to_string(b.code_length)});
         }
-        case block_damage::cut_in_trailer:
-            run.lost.damaged_block = true;
-            return "the file ends inside the names block";
-        case block_damage::bad_trailer:
-        case block_damage::names_count_too_large:
-            run.lost.damaged_block = true;
-            return "the names block is damaged";
         case block_damage::cut_in_names: {
             const std::size_t missing = b.names_count - b.names.size();
             run.lost.names += missing;
-            return std::to_string(missing) + " of " + std::to_string(b.names_count) +
-                   " names missing; the file ends here";
+            return fill(text, {std::to_string(missing), std::to_string(b.names_count)});
         }
+        default:
+            run.lost.damaged_block = true;
+            return std::string(text);
     }
-    return {};
 }
 
 // One block: its module line, its framing, its lines and what it lacks.
-void salvage_block(salvage_state& run, const container_walk& c, std::size_t index) {
-    const walked_block& b = c.blocks[index];
+void salvage_block(salvage_state& run, const container_start& s, const walked_block& b, std::size_t index) {
     output_buffer& out = run.decoder->out.buffer;
     // A block of which no byte is there leaves no trace in the source.
-    if (b.damage == block_damage::cut_in_length && b.offset == c.size) {
+    if (b.damage == block_damage::absent) {
         ++run.lost.blocks;
         return;
     }
     if (index > 0) {
-        const std::string& procedure = run.procedure_names[index - 1];
+        const std::string procedure = procedure_name(run, s, index);
         print(run.console, "         <Module ");
         print(run.console, procedure);
         print(run.console, " ");
-        write_raw(out, "\n\nPROCEDURE ");
-        write_raw(out, procedure);
-        write_raw(out, "\n");
+        std::string line;
+        append_procedure_line(line, procedure);
+        write_raw(out, line);
     } else {
         print(run.console, "\n         ");
         print(run.console, run.how.input_name);
         print(run.console, " ");
     }
-    if (b.stored_length >= 2) {
+    if (b.has_code_length()) {
         print(run.console, "contains " + std::to_string(b.code_length) + " bytes ");
         if (b.trailer_warning()) print(run.console, warning_text(warning::trailer));
     }
     if (b.whole()) {
         print(run.console, "and " + std::to_string(b.names_count) + " names.\n");
-        decode_block(*run.decoder, b.code, b.names);
+        decode_block(*run.decoder, b.code(), b.names);
         ++run.outcome.blocks_whole;
         return;
     }
@@ -181,7 +173,7 @@ void salvage_block(salvage_state& run, const container_walk& c, std::size_t inde
     // The lines of the records that are there; the names that are not come
     // out as ?NAME?.
     const std::span<const std::uint8_t> code =
-        b.damage == block_damage::cut_in_code ? complete_records(b.code) : b.code;
+        b.damage == block_damage::cut_in_code ? complete_records(b.code()) : b.code();
     if (!code.empty()) {
         decode_block(*run.decoder, code, b.names);
         write_raw(out, "\n");
@@ -189,7 +181,7 @@ void salvage_block(salvage_state& run, const container_walk& c, std::size_t inde
     const std::string comment = damage_comment(run, b);
     write_raw(out, "*   Salvage: ");
     write_raw(out, comment);
-    note(run, "Salvage - " + comment + ".");
+    note(run, fill(notice_text(notice::salvage_damage), {comment}));
     ++run.outcome.blocks_in_part;
 }
 
@@ -198,8 +190,8 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
 }
 
 // The closing message: what was salvaged and what was lost.
-std::string summary(const salvage_state& run, const container_walk& c) {
-    const std::size_t total = std::max(std::size_t{c.procedure_count} + 1, c.blocks.size());
+std::string summary(const salvage_state& run, const container_start& s, const walk_summary& walked) {
+    const std::size_t total = std::max(std::size_t{s.procedure_count} + 1, walked.blocks);
     std::string text = "Salvaged " + std::to_string(run.outcome.blocks_whole) + " of " + plural(total, "block", "blocks") +
                        " whole";
     if (run.outcome.blocks_in_part > 0) text += ", " + std::to_string(run.outcome.blocks_in_part) + " in part";
@@ -221,48 +213,54 @@ std::string summary(const salvage_state& run, const container_walk& c) {
     return text;
 }
 
+// The first walk: what the blocks are, before anything is written.
+walk_summary survey_blocks(container_walk& walk, const container_start& s) {
+    block_walk blocks(walk, s);
+    walked_block b;
+    while (blocks.next(b)) {
+    }
+    return {blocks.taken(), blocks.walk_end(), blocks.last_whole(), s.procedure_count};
+}
+
 // The salvage from the file names on; the banner that ends it is the caller's.
 failure run_salvage_steps(salvage_state& run, input& compiled) {
     if (!compiled.open()) return failure::cannot_open_input;
-    const auto file = read_whole(compiled);
-    if (!file) return failure::cannot_position;
-    const container_walk c = walk_container(*file);
-    if (c.size == 0) return failure::empty_input;
-    if (!c.signature_ok) return failure::not_compiled;
-    if (!c.header_complete) return failure::unexpected_end_of_input;
+    if (!compiled.seek(0)) return failure::cannot_position;
+    const container_start& s = run.walk.start();
+    if (!s.size) return failure::cannot_position;
+    if (s.present == 0) return failure::empty_input;
+    if (!s.signature_ok) return failure::not_compiled;
+    if (!s.header_complete()) return failure::unexpected_end_of_input;
+    if (s.fault == failure::no_memory_for_procedure_names) return s.fault;
 
+    const walk_summary walked = survey_blocks(run.walk, s);
     // Blocks the header counts behind the walk's last one.
-    const std::size_t counted = std::size_t{c.procedure_count} + 1;
-    if (c.blocks.size() < counted) run.lost.blocks += counted - c.blocks.size();
+    const std::size_t counted = std::size_t{s.procedure_count} + 1;
+    if (walked.blocks < counted) run.lost.blocks += counted - walked.blocks;
     // Bytes behind the blocks that are no directory entry either. With a
     // directory that does not fit, they are what is left of it and count
     // with the procedure names.
-    if (c.blocks_whole() && (c.procedure_count == 0 || c.directory_behind_blocks())) {
-        const std::uint64_t directory_start = c.procedure_count == 0 ? c.size : c.directory_offset;
-        if (directory_start > c.walk_end) run.lost.stray_bytes = directory_start - c.walk_end;
+    if (walked.blocks_whole() && (s.procedure_count == 0 || directory_behind_blocks(s, walked))) {
+        const std::uint64_t directory_start = s.procedure_count == 0 ? *s.size : s.directory_offset;
+        if (directory_start > walked.walk_end) run.lost.stray_bytes = directory_start - walked.walk_end;
     }
     if (const failure f = open_source(run); f != failure::none) return f;
-    choose_names(run, c);
-    try {
-        run.decoder = std::make_unique<block_decoder>(&run.source);
-    } catch (const std::bad_alloc&) {
-        return failure::no_memory_for_code;
-    }
+    choose_names(run, s, walked);
+    run.decoder = std::make_unique<block_decoder>(&run.source);
     output_buffer& out = run.decoder->out.buffer;
-    write_raw(out, "*\n*   ");
-    write_raw(out, run.how.output_name);
-    write_raw(out, "\n*   Formatted from ");
-    write_raw(out, run.how.input_name);
-    write_raw(out, " by Keldrave - ");
-    write_raw(out, date_text(run.how.date));
-    write_raw(out, "*\n");
-    for (std::size_t i = 0; i < c.blocks.size(); ++i) salvage_block(run, c, i);
-    write_raw(out, "\n*   EOF ");
-    write_raw(out, run.how.output_name);
+    std::string header;
+    append_header_comment(header, run.how.output_name, run.how.input_name, run.how.date);
+    write_raw(out, header);
+    // The second walk: each block written as it is read.
+    if (!run.walk.rewind_to_blocks()) return failure::cannot_position;
+    block_walk blocks(run.walk, s);
+    walked_block b;
+    for (std::size_t index = 0; blocks.next(b); ++index) salvage_block(run, s, b, index);
+    write_raw(out, end_comment(run.how.output_name));
     if (run.lost.stray_bytes > 0) {
-        note(run, "Warning - " + plural(run.lost.stray_bytes, "byte", "bytes") + " outside any block.");
+        note(run, fill(notice_text(notice::stray_bytes), {plural(run.lost.stray_bytes, "byte", "bytes")}));
     }
-    run.outcome.message = summary(run, c);
+    run.outcome.message = summary(run, s, walked);
     flush_output(out);
     const bool finished = run.source.finish();
     if (out.failed || !finished) return failure::cannot_write_output;
@@ -272,13 +270,18 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
 }  // namespace
 
 salvage_result salvage(input& compiled, const options& how, output& source, output& console) {
-    salvage_state run(how, source, console);
-    display_title(console);
-    display_names(console, how.input_name, how.output_name);
-    const failure f = run_salvage_steps(run, compiled);
+    salvage_state run(compiled, how, source, console);
+    failure f = failure::none;
+    try {
+        display_title(console);
+        display_names(console, how.input_name, how.output_name);
+        f = run_salvage_steps(run, compiled);
+    } catch (const std::bad_alloc&) {
+        f = failure::no_memory;
+    }
     run.outcome.status = status_failed;
-    if (f == failure::cannot_write_output) {
-        // The source was salvaged but is not all on disk.
+    if (f == failure::cannot_write_output || f == failure::no_memory) {
+        // The source was salvaged, or begun, but is not all on disk.
         print(console, failure_text(f));
         run.outcome.message = describe(f);
         display_abort(console);
@@ -286,7 +289,7 @@ salvage_result salvage(input& compiled, const options& how, output& source, outp
     }
     if (f != failure::none) {
         print(console, failure_text(f));
-        run.outcome.message = "Nothing salvaged";
+        run.outcome.message = notice_text(notice::nothing_salvaged);
         note(run, run.outcome.message + ".");
         display_abort(console);
         return std::move(run.outcome);
@@ -297,20 +300,12 @@ salvage_result salvage(input& compiled, const options& how, output& source, outp
     return std::move(run.outcome);
 }
 
-int run_salvage(const command_line& line) {
-    const std::string& input_name = line.operands[0];
-    const std::string& output_name = line.operands[1];
-    std::FILE* screen = output_name == "-" ? stderr : stdout;
-    stream_output console(screen);
-    file_input in(input_name);
-    file_output out(output_name, &in);
-    options how;
-    how.input_name = input_name;
-    how.output_name = output_name;
-    how.date = source_date_epoch();
-    const salvage_result r = salvage(in, how, out, console);
-    console.finish();
-    return r.status;
+salvage_result salvage(std::span<const unsigned char> compiled, const options& how, std::string& source,
+                       std::string& console) {
+    memory_input in(compiled);
+    string_output to_source(source);
+    string_output to_console(console);
+    return salvage(in, how, to_source, to_console);
 }
 
 }  // namespace keldrave
