@@ -118,10 +118,9 @@ void mark_name_indexes(listing_writer& w, std::uint64_t offset, std::span<const 
     if (opcode == OPCODE_LITERAL || opcode == OPCODE_MACRO) return;  // stored text, no items
     const std::uint8_t* const items = record.data() + 1;
     const std::uint8_t* const end = record.data() + record.size();
-    walk_record_items(
-        items + 1, end, end, false, [](std::uint8_t code) { return std::size_t{ITEM_BYTES[code]}; },
-        [&](const std::uint8_t* item, std::uint8_t code, const std::uint8_t* next) {
-            if (code == CODE_NAME || code == CODE_CALL_NAME) {
+    walk_record_items(ITEM_BYTES, items + 1, end, end, false,
+                      [&](const std::uint8_t* item, std::uint8_t, const std::uint8_t* next) {
+            if (*item == CODE_NAME || *item == CODE_CALL_NAME) {
                 const std::uint16_t index = read_u16(item + 1);
                 if (index >= names) {
                     w.damage(notice::name_index_past_names,
@@ -306,8 +305,12 @@ list_result list(input& compiled, output& listing) {
             r.failure = list_container(w, walk);
         }
     } catch (const std::bad_alloc&) {
-        w.damage(notice::no_memory_to_list);
         r.failure = failure::no_memory;
+        try {
+            w.damage(notice::no_memory_to_list);
+        } catch (const std::bad_alloc&) {
+            w.failed = true;
+        }
     }
     const bool written = listing.finish() && !w.failed;
     r.status = written && r.failure == failure::none ? status_complete : status_failed;

@@ -270,34 +270,44 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
 }  // namespace
 
 salvage_result salvage(input& compiled, const options& how, output& source, output& console) {
-    salvage_state run(compiled, how, source, console);
-    failure f = failure::none;
     try {
+        salvage_state run(compiled, how, source, console);
         display_title(console);
         display_names(console, how.input_name, how.output_name);
-        f = run_salvage_steps(run, compiled);
-    } catch (const std::bad_alloc&) {
-        f = failure::no_memory;
-    }
-    run.outcome.status = status_failed;
-    if (f == failure::cannot_write_output || f == failure::no_memory) {
-        // The source was salvaged, or begun, but is not all on disk.
-        print(console, failure_text(f));
-        run.outcome.message = describe(f);
-        display_abort(console);
-        return std::move(run.outcome);
-    }
-    if (f != failure::none) {
-        print(console, failure_text(f));
-        run.outcome.message = notice_text(notice::nothing_salvaged);
+        failure f = failure::none;
+        try {
+            f = run_salvage_steps(run, compiled);
+        } catch (const std::bad_alloc&) {
+            f = failure::no_memory;
+        }
+        run.outcome.status = status_failed;
+        if (f == failure::cannot_write_output || f == failure::no_memory) {
+            // The source was salvaged, or begun, but is not all on disk.
+            print(console, failure_text(f));
+            run.outcome.message = describe(f);
+            display_abort(console);
+            return std::move(run.outcome);
+        }
+        if (f != failure::none) {
+            print(console, failure_text(f));
+            run.outcome.message = notice_text(notice::nothing_salvaged);
+            note(run, run.outcome.message + ".");
+            display_abort(console);
+            return std::move(run.outcome);
+        }
         note(run, run.outcome.message + ".");
-        display_abort(console);
+        display_complete(console);
+        if (!run.lost.any()) run.outcome.status = status_complete;
         return std::move(run.outcome);
+    } catch (const std::bad_alloc&) {
+        // Not even the failure could be told: the result says it.
+        salvage_result r;
+        try {
+            r.message = describe(failure::no_memory);
+        } catch (const std::bad_alloc&) {
+        }
+        return r;
     }
-    note(run, run.outcome.message + ".");
-    display_complete(console);
-    if (!run.lost.any()) run.outcome.status = status_complete;
-    return std::move(run.outcome);
 }
 
 salvage_result salvage(std::span<const unsigned char> compiled, const options& how, std::string& source,

@@ -239,6 +239,8 @@ struct item_kind {
     std::uint8_t bytes = 1;  // ITEM_BYTES of the code
 };
 
+constexpr std::size_t item_bytes(const item_kind& kind) { return kind.bytes; }
+
 // A named code byte does what its name says; any other code is a clause
 // keyword, else an operator or a built-in function, else nothing.
 constexpr std::array<item_kind, 256> ITEM_KINDS = [] {
@@ -306,10 +308,10 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
     line_state& s = d.line;
     const std::uint8_t* const stop = r.bytes + end;
     walk_record_items(
-        r.bytes + 1, stop, r.bytes + r.available, within,
-        [](std::uint8_t code) { return std::size_t{ITEM_KINDS[code].bytes}; },
-        [&](const std::uint8_t* item, std::uint8_t b, const std::uint8_t* next) -> const std::uint8_t* {
-            switch (ITEM_KINDS[b].action) {
+        ITEM_KINDS, r.bytes + 1, stop, r.bytes + r.available, within,
+        [&](const std::uint8_t* item, const item_kind kind, const std::uint8_t* next) -> const std::uint8_t* {
+            const std::uint8_t b = *item;
+            switch (kind.action) {
                 case item_action::none: break;
                 case item_action::begin: {
                     // Its one byte lies before the record's end.

@@ -217,26 +217,42 @@ failure run_decompile(run_state& run, input& compiled) {
 
 }  // namespace
 
-result decompile(input& compiled, const options& how, output& source, output& console) {
-    run_state run(compiled, how, source, console);
-    failure f = failure::none;
+namespace {
+
+// The run's failure for lack of memory, where its state could not be kept:
+// the console is told if it can be.
+result out_of_memory(output& console) {
+    result r;
+    r.failure = failure::no_memory;
+    r.message = describe(r.failure);
     try {
+        print(console, failure_text(r.failure));
+        display_abort(console);
+    } catch (const std::bad_alloc&) {
+    }
+    return r;
+}
+
+}  // namespace
+
+result decompile(input& compiled, const options& how, output& source, output& console) {
+    try {
+        run_state run(compiled, how, source, console);
         display_title(console);
         display_names(console, how.input_name, how.output_name);
-        f = run_decompile(run, compiled);
-    } catch (const std::bad_alloc&) {
-        f = fail(run, failure::no_memory);
-    }
-    if (f != failure::none) {
-        display_abort(console);
-        run.outcome.status = status_failed;
-        run.outcome.message = describe(run.outcome.failure);
+        if (run_decompile(run, compiled) != failure::none) {
+            display_abort(console);
+            run.outcome.status = status_failed;
+            run.outcome.message = describe(run.outcome.failure);
+            return std::move(run.outcome);
+        }
+        display_complete(console);
+        run.outcome.status = status_complete;
+        run.outcome.message = describe(run.outcome.warning);
         return std::move(run.outcome);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory(console);
     }
-    display_complete(console);
-    run.outcome.status = status_complete;
-    run.outcome.message = describe(run.outcome.warning);
-    return std::move(run.outcome);
 }
 
 result decompile(std::span<const unsigned char> compiled, const options& how, std::string& source,
