@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,7 +63,9 @@ public:
     // sound, before the first byte is written; a refusal ends the run with
     // nothing written.
     virtual open_refusal open() { return open_refusal::none; }
-    // Writes the bytes; false when they could not be written.
+    // Writes the bytes; false when they could not be written. With jobs
+    // above 1 the source is written from worker threads, one at a time and
+    // in order; an exception thrown there counts as a failed write.
     virtual bool write(std::string_view bytes) = 0;
     // Called once at the end of the run; false when what was written could
     // not be made to last (a full disk found on close).
@@ -82,13 +85,18 @@ private:
     std::size_t position_ = 0;
 };
 
-// A string that keeps what is written to it, as an output.
+// A string that keeps what is written to it, as an output. A string that
+// cannot grow for lack of memory is a write that failed.
 class string_output final : public output {
 public:
     explicit string_output(std::string& text) : text_(text) {}
     bool write(std::string_view bytes) override {
-        text_.append(bytes);
-        return true;
+        try {
+            text_.append(bytes);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
 
 private:

@@ -213,11 +213,17 @@ std::string summary(const salvage_state& run, const container_start& s, const wa
     return text;
 }
 
+// A block whose walk stopped for lack of memory is no damage of the file.
+bool short_of_memory(const walked_block& b) {
+    return b.damage == block_damage::no_memory_for_code || b.damage == block_damage::no_memory_for_names;
+}
+
 // The first walk: what the blocks are, before anything is written.
 walk_summary survey_blocks(container_walk& walk, const container_start& s) {
     block_walk blocks(walk, s);
     walked_block b;
     while (blocks.next(b)) {
+        if (short_of_memory(b)) throw std::bad_alloc();
     }
     return {blocks.taken(), blocks.walk_end(), blocks.last_whole(), s.procedure_count};
 }
@@ -231,7 +237,7 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
     if (s.present == 0) return failure::empty_input;
     if (!s.signature_ok) return failure::not_compiled;
     if (!s.header_complete()) return failure::unexpected_end_of_input;
-    if (s.fault == failure::no_memory_for_procedure_names) return s.fault;
+    if (s.fault == failure::no_memory_for_procedure_names) return failure::no_memory;
 
     const walk_summary walked = survey_blocks(run.walk, s);
     // Blocks the header counts behind the walk's last one.
@@ -255,7 +261,10 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
     if (!run.walk.rewind_to_blocks()) return failure::cannot_position;
     block_walk blocks(run.walk, s);
     walked_block b;
-    for (std::size_t index = 0; blocks.next(b); ++index) salvage_block(run, s, b, index);
+    for (std::size_t index = 0; blocks.next(b); ++index) {
+        if (short_of_memory(b)) return failure::no_memory;
+        salvage_block(run, s, b, index);
+    }
     write_raw(out, end_comment(run.how.output_name));
     if (run.lost.stray_bytes > 0) {
         note(run, fill(notice_text(notice::stray_bytes), {plural(run.lost.stray_bytes, "byte", "bytes")}));

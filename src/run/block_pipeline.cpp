@@ -59,8 +59,13 @@ void block_pipeline::wait_turn(std::uint32_t k) {
 }
 
 // Called by the one thread whose block is at the head, or under the lock.
+// The caller's output may throw; on a worker that would end the process,
+// so it counts as a write that failed.
 bool block_pipeline::write_out(std::string_view bytes) {
-    if (source_.write(bytes)) return true;
+    try {
+        if (source_.write(bytes)) return true;
+    } catch (...) {
+    }
     failed_ = true;
     return false;
 }

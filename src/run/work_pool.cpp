@@ -4,19 +4,29 @@
 
 namespace keldrave {
 
+// A thread that cannot be started leaves none running behind the failure:
+// those already started are stopped before it is passed on.
 work_pool::work_pool(unsigned workers) {
     const unsigned n = std::max(workers, 1u);
-    threads_.reserve(n);
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+    try {
+        threads_.reserve(n);
+        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+    } catch (...) {
+        stop();
+        throw;
+    }
 }
 
-work_pool::~work_pool() {
+work_pool::~work_pool() { stop(); }
+
+void work_pool::stop() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     queued_.notify_all();
     for (std::thread& t : threads_) t.join();
+    threads_.clear();
 }
 
 void work_pool::submit(std::function<void()> task) {

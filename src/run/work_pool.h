@@ -14,7 +14,8 @@ namespace keldrave {
 
 class work_pool {
 public:
-    // Starts `workers` threads (at least one).
+    // Starts `workers` threads (at least one); throws std::system_error or
+    // std::bad_alloc, with no thread left running, when one cannot be started.
     explicit work_pool(unsigned workers);
     // Runs what is queued to its end, then stops the threads.
     ~work_pool();
@@ -31,6 +32,7 @@ public:
 
 private:
     void work();
+    void stop();
 
     std::mutex mutex_;
     std::condition_variable queued_;
