@@ -94,16 +94,6 @@ std::string procedure_name(const salvage_state& run, const container_start& s, s
     return shown_name(s.directory[index - 1]);
 }
 
-failure open_source(salvage_state& run) {
-    switch (run.source.open()) {
-        case open_refusal::none: return failure::none;
-        case open_refusal::cannot_open: return failure::cannot_open_output;
-        case open_refusal::same_file: return failure::same_file;
-        case open_refusal::compiled_program: return failure::output_is_compiled;
-    }
-    return failure::cannot_open_output;
-}
-
 // The code bytes of the records that lie whole within the bytes present.
 std::span<const std::uint8_t> complete_records(std::span<const std::uint8_t> code) {
     std::size_t at = 0;
@@ -250,7 +240,7 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
         const std::uint64_t directory_start = s.procedure_count == 0 ? *s.size : s.directory_offset;
         if (directory_start > walked.walk_end) run.lost.stray_bytes = directory_start - walked.walk_end;
     }
-    if (const failure f = open_source(run); f != failure::none) return f;
+    if (const failure f = refusal_failure(run.source.open()); f != failure::none) return f;
     choose_names(run, s, walked);
     run.decoder = std::make_unique<block_decoder>(&run.source);
     output_buffer& out = run.decoder->out.buffer;

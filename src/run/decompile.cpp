@@ -73,13 +73,8 @@ failure read_start(run_state& run) {
 }
 
 failure open_source(run_state& run) {
-    switch (run.source.open()) {
-        case open_refusal::none: return failure::none;
-        case open_refusal::cannot_open: return fail(run, failure::cannot_open_output);
-        case open_refusal::same_file: return fail(run, failure::same_file);
-        case open_refusal::compiled_program: return fail(run, failure::output_is_compiled);
-    }
-    return fail(run, failure::cannot_open_output);
+    const failure f = refusal_failure(run.source.open());
+    return f == failure::none ? f : fail(run, f);
 }
 
 // Whether the walk of a block stopped at `stage` or before it: the kinds of

@@ -143,6 +143,16 @@ std::string_view warning_text(warning what) {
     return i < WARNINGS.size() ? WARNINGS[i].text : std::string_view{};
 }
 
+failure refusal_failure(open_refusal refusal) {
+    switch (refusal) {
+        case open_refusal::none: return failure::none;
+        case open_refusal::cannot_open: return failure::cannot_open_output;
+        case open_refusal::same_file: return failure::same_file;
+        case open_refusal::compiled_program: return failure::output_is_compiled;
+    }
+    return failure::cannot_open_output;
+}
+
 const damage_row& damage_of(block_damage kind) {
     const auto i = static_cast<std::size_t>(kind);
     return DAMAGES[i < DAMAGES.size() ? i : 0];

@@ -21,6 +21,9 @@ std::string_view failure_text(failure why);
 // What the console shows for a warning, as it is printed.
 std::string_view warning_text(warning what);
 
+// The failure of an output's refusal to be opened; none when it opened.
+failure refusal_failure(open_refusal refusal);
+
 // What each mode makes of a kind of block damage.
 struct damage_row {
     block_damage kind;
