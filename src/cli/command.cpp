@@ -77,22 +77,31 @@ int usage(output& console, const command_line& line) {
     return status_failed;
 }
 
-int classic(const command_line& line) {
-    const std::string& input_name = line.operands[0];
-    const std::string& output_name = line.operands[1];
-    // With the source on standard output, the transcript goes beside it.
-    std::FILE* screen = output_name == "-" ? stderr : stdout;
-    clear_screen(screen);
-    stream_output console(screen);
-    file_input in(input_name);
-    file_output out(output_name, &in);
+// The files of a mode with an INPUT and an OUTPUT operand, and the names
+// and date the run is given. With the source on standard output, the
+// transcript goes beside it, to standard error.
+struct two_files {
+    explicit two_files(const command_line& line)
+        : screen(line.operands[1] == "-" ? stderr : stdout), console(screen), in(line.operands[0]),
+          out(line.operands[1], &in) {
+        how.input_name = line.operands[0];
+        how.output_name = line.operands[1];
+        how.date = source_date_epoch();
+    }
+
+    std::FILE* screen;
+    stream_output console;
+    file_input in;
+    file_output out;
     options how;
-    how.input_name = input_name;
-    how.output_name = output_name;
-    how.date = source_date_epoch();
-    how.jobs = worker_count(line.jobs);
-    const result r = decompile(in, how, out, console);
-    console.finish();
+};
+
+int classic(const command_line& line) {
+    two_files files(line);
+    clear_screen(files.screen);
+    files.how.jobs = worker_count(line.jobs);
+    const result r = decompile(files.in, files.how, files.out, files.console);
+    files.console.finish();
     return r.status;
 }
 
@@ -103,20 +112,12 @@ int list_file(const command_line& line) {
     return list(in, out).status;
 }
 
-// `keldrave --salvage INPUT OUTPUT`, with the classic run's files.
+// `keldrave --salvage INPUT OUTPUT`: the classic run's files, the screen
+// left as it is.
 int salvage_file(const command_line& line) {
-    const std::string& input_name = line.operands[0];
-    const std::string& output_name = line.operands[1];
-    std::FILE* screen = output_name == "-" ? stderr : stdout;
-    stream_output console(screen);
-    file_input in(input_name);
-    file_output out(output_name, &in);
-    options how;
-    how.input_name = input_name;
-    how.output_name = output_name;
-    how.date = source_date_epoch();
-    const salvage_result r = salvage(in, how, out, console);
-    console.finish();
+    two_files files(line);
+    const salvage_result r = salvage(files.in, files.how, files.out, files.console);
+    files.console.finish();
     return r.status;
 }
 

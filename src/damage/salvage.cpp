@@ -271,8 +271,7 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
 salvage_result salvage(input& compiled, const options& how, output& source, output& console) {
     try {
         salvage_state run(compiled, how, source, console);
-        display_title(console);
-        display_names(console, how.input_name, how.output_name);
+        display_opening(console, how);
         failure f = failure::none;
         try {
             f = run_salvage_steps(run, compiled);

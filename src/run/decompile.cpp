@@ -233,8 +233,7 @@ result out_of_memory(output& console) {
 result decompile(input& compiled, const options& how, output& source, output& console) {
     try {
         run_state run(compiled, how, source, console);
-        display_title(console);
-        display_names(console, how.input_name, how.output_name);
+        display_opening(console, how);
         if (run_decompile(run, compiled) != failure::none) {
             display_abort(console);
             run.outcome.status = status_failed;
