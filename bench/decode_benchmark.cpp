@@ -46,7 +46,7 @@ std::vector<name> loaded_names() {
     for (const std::string& text : bench::block_names()) {
         name record{};
         for (std::size_t i = 0; i < NAME_BYTES && i < text.size(); ++i) {
-            record.name[i] = lower_name_byte(static_cast<unsigned char>(text[i]));
+            record.name[i] = shown_name_byte(static_cast<unsigned char>(text[i]));
         }
         records.push_back(record);
     }

@@ -55,6 +55,45 @@ TEST(LineDecoder, WorkedExampleGivesItsNineLines) {
               "ENDDO");
 }
 
+// A TEXT line is printed as it stands, so it comes back as its characters
+// alone at any depth of IF: no indentation, its own leading blanks kept, no
+// continuation however long; the lines around it are decoded exactly as
+// they are without it.
+class LiteralLineAtLevel : public ::testing::TestWithParam<int> {};
+
+bytes concatenated(const std::vector<bytes>& parts) {
+    bytes all;
+    for (const bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST_P(LiteralLineAtLevel, IsItsCharactersAloneAndLeavesTheLinesAroundIt) {
+    const int level = GetParam();
+    const std::string text = "   Press any key " + std::string(80, '-');
+    std::vector<bytes> before;
+    for (int i = 0; i < level; ++i) before.push_back(record(OPCODE_IF, {expr({name_item(0)})}));
+    before.push_back(record(OPCODE_CLEAR));
+    std::vector<bytes> after{record(OPCODE_CLEAR)};
+    for (int i = 0; i < level; ++i) after.push_back(record(OPCODE_ENDIF));
+
+    std::vector<bytes> without = before;
+    without.insert(without.end(), after.begin(), after.end());
+    std::vector<bytes> with = before;
+    with.push_back(literal_line(text));
+    with.insert(with.end(), after.begin(), after.end());
+
+    const std::string plain = decode_records(concatenated(without), {"X"});
+    // The literal line stands between the two CLEAR lines of the plain text.
+    const std::size_t first_clear = plain.find("CLEAR");
+    const std::size_t line_end = plain.find('\n', first_clear);
+    ASSERT_NE(line_end, std::string::npos);
+    std::string expected = plain;
+    expected.insert(line_end, "\n" + text);
+    EXPECT_EQ(decode_records(concatenated(with), {"X"}), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LiteralLineAtLevel, ::testing::Values(0, 1, 25));
+
 INSTANTIATE_TEST_SUITE_P(
     LineKinds, Lines,
     ::testing::Values(
@@ -73,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         block_case{"a literal line keeps its characters, blanks and all",
                    records({record(OPCODE_CLEAR), literal_line("  a  ;b "), record(OPCODE_QUIT)}), {},
                    "CLEAR\n  a  ;b \nQUIT"},
-        block_case{"a literal line inside IF is indented once and never continued",
+        block_case{"a literal line inside IF is not indented and never continued",
                    records({record(OPCODE_IF, {expr({name_item(0)})}), literal_line(std::string(90, '=')),
                             record(OPCODE_ENDIF)}),
-                   {"X"}, "IF x\n   " + std::string(90, '=') + "\nENDIF"},
+                   {"X"}, "IF x\n" + std::string(90, '=') + "\nENDIF"},
         block_case{"a literal line drops zero bytes", literal_line(std::string("a\0b", 3)), {}, "ab"},
         block_case{"a code byte in no table is passed over, inside and outside",
                    record(OPCODE_PRINT, {code_byte(0x00), expr({name_item(0), code_byte(0x00), byte_const(1, 1),

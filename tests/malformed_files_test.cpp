@@ -88,11 +88,12 @@ std::vector<malformed_case> cases() {
          12, std::string(NOT_COMPILED), ""},
         {"directory longer than the file", fox_builder().header(5).block(RETURN_LINE).data(), 12,
          std::string(SHORT_DIRECTORY), ""},
-        {"file cut inside the directory: the name comes from the last 14 bytes, and a warning says so",
+        {"file cut inside the directory: the name comes from the last 14 bytes (its control byte shown as ?), "
+         "and a warning says so",
          first(whole, whole.size() - 5), 0,
-         "         <Module b\x01u contains 2 bytes and 0 names.\n"
+         "         <Module b?u contains 2 bytes and 0 names.\n"
          "         ...Warning - procedure directory does not fit the file.\n\n\n",
-         "RETURN\n\nPROCEDURE b\x01u\nRETURN" + END},
+         "RETURN\n\nPROCEDURE b?u\nRETURN" + END},
 
         // Block lengths.
         {"file ends before block 0's length", header, 12, "in.fox " + END_OF_FILE, ""},

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "run/date_text.h"
+#include "run/shown_path.h"
 #include "cli/file_io.h"
 #include "run/work_pool.h"
 #include "keldrave/keldrave.h"
@@ -192,7 +193,7 @@ void append_count(std::string& text, Number count, std::string_view one, std::st
 std::string report_line(keldrave::outcome how, std::string_view input_path, std::string_view detail) {
     constexpr std::string_view WORDS[] = {"ok       ", "warning  ", "failed   "};
     std::string line(WORDS[static_cast<std::size_t>(how)]);
-    line += input_path;
+    line += shown_path(input_path);  // a line break in a name would forge a line of the report
     line += "  ";
     line += detail;
     line += '\n';

@@ -13,6 +13,7 @@
 #include "reader/container_walk.h"
 #include "reconstruct/line_decoder.h"
 #include "run/messages.h"
+#include "run/shown_path.h"
 #include "run/source_framing.h"
 #include "run/transcript.h"
 
@@ -268,8 +269,12 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
 
 }  // namespace
 
-salvage_result salvage(input& compiled, const options& how, output& source, output& console) {
+salvage_result salvage(input& compiled, const options& given, output& source, output& console) {
     try {
+        // Control characters in the file names are shown as '?' wherever the
+        // names go.
+        const shown_options shown(given);
+        const options& how = shown.how();
         salvage_state run(compiled, how, source, console);
         display_opening(console, how);
         failure f = failure::none;

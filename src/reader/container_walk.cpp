@@ -23,13 +23,13 @@ bool walked_block::names_counted() const {
 
 bool container_start::header_complete() const { return present >= HEADER_BYTES; }
 
-// Reads one name of 10 bytes into a record, lower-cased. False at the end of
-// the input.
-bool container_walk::read_name(name& record) {
+// Reads one name of 10 bytes into a record, each byte made by `byte_as`.
+// False at the end of the input.
+bool container_walk::read_name(name& record, char (*byte_as)(int)) {
     for (std::size_t p = 0; p < NAME_BYTES; ++p) {
         const auto c = bytes_.byte();
         if (!c) return false;
-        record.name[p] = lower_name_byte(*c);
+        record.name[p] = byte_as(*c);
     }
     record.name[NAME_BYTES] = '\0';
     return true;
@@ -66,7 +66,7 @@ void container_walk::read_directory() {
         return;
     }
     for (name& entry : s.directory) {
-        if (!read_name(entry)) {
+        if (!read_name(entry, lower_name_byte)) {
             s.fault = failure::unexpected_end;
             return;
         }
@@ -171,7 +171,7 @@ void container_walk::next_block(walked_block& b) {
         return stop(block_damage::no_memory_for_names);
     }
     for (std::size_t i = 0; i < b.names.size(); ++i) {
-        if (!read_name(b.names[i])) {
+        if (!read_name(b.names[i], shown_name_byte)) {
             b.names.resize(i);
             return stop(block_damage::cut_in_names);
         }
@@ -219,15 +219,13 @@ bool directory_behind_blocks(const container_start& start, const walk_summary& w
 
 std::string shown_name(const name& record) {
     std::string text(name_text(record));
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    }
+    for (char& c : text) c = shown_name_byte(static_cast<unsigned char>(c));
     return text;
 }
 
 bool has_control_bytes(const name& record) {
     const std::string_view text = name_text(record);
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return std::any_of(text.begin(), text.end(), [](char c) { return is_control_byte(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace keldrave

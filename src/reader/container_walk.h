@@ -51,7 +51,7 @@ struct walked_block {
     std::uint8_t trailer_first = 0;
     std::uint8_t trailer_second = 0;
     std::uint16_t names_count = 0;    // as stored, when the count is present
-    std::vector<name> names;          // the complete names present, lower-cased
+    std::vector<name> names;          // the complete names present, as shown (see shown_name_byte)
     std::uint64_t end = 0;            // behind the last byte of the block that was read
     block_damage damage = block_damage::none;
 
@@ -75,7 +75,7 @@ struct container_start {
     std::uint16_t procedure_count = 0;   // N as stored; 0 when not present
     bool directory_present = false;      // N > 0 and the file holds 14 x N bytes
     std::uint64_t directory_offset = 0;
-    std::vector<name> directory;         // its names, lower-cased, when present
+    std::vector<name> directory;         // its names, lower-cased, when present; shown_name() shows them
     // The first fault of the start as a failure, in the order the classic
     // run meets them; none when the blocks may be read.
     failure fault = failure::none;
@@ -104,7 +104,7 @@ public:
     std::uint64_t position() const { return bytes_.position(); }
 
 private:
-    bool read_name(name& record);
+    bool read_name(name& record, char (*byte_as)(int));
     void read_directory();
 
     byte_reader bytes_;
@@ -154,11 +154,11 @@ struct walk_summary {
 bool directory_behind_blocks(const container_start& start, const walk_summary& walked);
 
 // A name's text as it may be shown on a console or in a PROCEDURE line:
-// bytes below 0x20 become '?', so a damaged name cannot move the cursor,
+// control characters become '?', so a damaged name cannot move the cursor,
 // clear the screen or break a line.
 std::string shown_name(const name& record);
 
-// Whether a name's text holds a byte below 0x20.
+// Whether a name's text holds a control character.
 bool has_control_bytes(const name& record);
 
 }  // namespace keldrave

@@ -18,9 +18,21 @@ struct name {
     std::array<char, NAME_BYTES + 1> name;
 };
 
+// A control character: a byte from 0x01 to 0x1F, or 0x7F. The zero byte
+// ends a name's text and is not one of them.
+constexpr bool is_control_byte(int byte) { return (byte > 0 && byte < 0x20) || byte == 0x7F; }
+
 // Lower-cases A to Z only; every other byte, 0x80 and up included, is kept.
 constexpr char lower_name_byte(int byte) {
     return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+}
+
+// A stored name byte as every mode writes it: A to Z lower-cased, a control
+// character as '?' (a name is written into source lines, comments and the
+// console, where a line break or an escape sequence would forge text);
+// every other byte, 0x80 and up included, is kept.
+constexpr char shown_name_byte(int byte) {
+    return is_control_byte(byte) ? '?' : lower_name_byte(byte);
 }
 
 // The text of a record: its bytes up to the first zero. Names are written

@@ -133,12 +133,10 @@ void open_other_line(line_output& o, const opcode_row& row, bool first_line) {
             o.last_write = write_class::bare;
             return;
         case line_opening::literal:
-            // A literal line has no word, and its characters are never continued.
-            if (first_line) {
-                write_indent(o);
-            } else {
-                write_line_break(o);
-            }
+            // A literal line is a line of a TEXT block, printed as it stands:
+            // no word, no indentation at any level, never continued.
+            if (!first_line) write_raw(o.buffer, "\n");
+            o.line_length = 0;
             o.last_write = write_class::command_word;
             return;
         case line_opening::macro:

@@ -14,6 +14,7 @@
 #include "run/block_pipeline.h"
 #include "run/loaded_block.h"
 #include "run/messages.h"
+#include "run/shown_path.h"
 #include "run/transcript.h"
 #include "keldrave/keldrave.h"
 #include "output/output_buffer.h"
@@ -93,7 +94,7 @@ failure read_block(run_state& run, std::uint32_t k, loaded_block& loaded) {
     block_info info;
     framing.clear();
     if (k > 0) {
-        const std::string_view procedure = name_text(run.start->directory[k - 1]);
+        const std::string procedure = shown_name(run.start->directory[k - 1]);
         info.name = procedure;
         print(console, "         <Module ");
         print(console, procedure);
@@ -230,8 +231,12 @@ result out_of_memory(output& console) {
 
 }  // namespace
 
-result decompile(input& compiled, const options& how, output& source, output& console) {
+result decompile(input& compiled, const options& given, output& source, output& console) {
     try {
+        // Control characters in the file names are shown as '?' wherever the
+        // names go.
+        const shown_options shown(given);
+        const options& how = shown.how();
         run_state run(compiled, how, source, console);
         display_opening(console, how);
         if (run_decompile(run, compiled) != failure::none) {

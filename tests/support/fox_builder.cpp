@@ -222,7 +222,7 @@ std::vector<name> loaded_names(const std::vector<std::string>& list) {
     for (std::string_view text : list) {
         name record{};
         for (std::size_t i = 0; i < NAME_BYTES && i < text.size(); ++i) {
-            record.name[i] = lower_name_byte(static_cast<unsigned char>(text[i]));
+            record.name[i] = shown_name_byte(static_cast<unsigned char>(text[i]));
         }
         records.push_back(record);
     }
