@@ -118,7 +118,7 @@ void mark_name_indexes(listing_writer& w, std::uint64_t offset, std::span<const 
     if (opcode == OPCODE_LITERAL || opcode == OPCODE_MACRO) return;  // stored text, no items
     const std::uint8_t* const items = record.data() + 1;
     const std::uint8_t* const end = record.data() + record.size();
-    walk_record_items(ITEM_BYTES, items + 1, end, end, false,
+    walk_record_items<false>(ITEM_BYTES, items + 1, end, end,
                       [&](const std::uint8_t* item, std::uint8_t, const std::uint8_t* next) {
             if (*item == CODE_NAME || *item == CODE_CALL_NAME) {
                 const std::uint16_t index = read_u16(item + 1);

@@ -299,14 +299,15 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
 
 // The code items of a record, in stored order. An item may run past the
 // record's end (it is read whole and ends the record) but never past the
-// block's: such an item is not written. `within` is items_within for the
+// block's: such an item is not written. `Within` is items_within for the
 // record: its items are then measured without a bound check.
-[[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
+template <bool Within>
+[[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end) {
     line_output& o = d.out;
     line_state& s = d.line;
     const std::uint8_t* const stop = r.bytes + end;
-    walk_record_items(
-        ITEM_KINDS, r.bytes + 1, stop, r.bytes + r.available, within,
+    walk_record_items<Within>(
+        ITEM_KINDS, r.bytes + 1, stop, r.bytes + r.available,
         [&](const std::uint8_t* item, const item_kind kind, const std::uint8_t* next) -> const std::uint8_t* {
             const std::uint8_t b = *item;
             switch (kind.action) {
@@ -333,9 +334,14 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
         });
 }
 
+// Most records lie well inside their block: their walk has no bound checks.
 void decode_items(block_decoder& d, const record_view& r) {
     const std::size_t end = std::min(r.length, r.available);
-    walk_items(d, r, end, items_within(end, r.available));
+    if (items_within(end, r.available)) [[likely]] {
+        walk_items<true>(d, r, end);
+    } else {
+        walk_items<false>(d, r, end);
+    }
 }
 
 // Decodes the record at `code_sub`, a record behind the block's first when
