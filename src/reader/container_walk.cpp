@@ -135,7 +135,10 @@ void container_walk::next_block(walked_block& b) {
     if (stored == 1) return stop(block_damage::malformed_length);
     b.code_length = static_cast<std::uint16_t>(stored - 2);
 
-    if (b.code_capacity < b.code_length || !b.code_storage) {
+    // Made to the block's size rather than kept at the largest so far: a
+    // read past the block's code then lands outside the buffer, where the
+    // address sanitizer sees it.
+    if (b.code_capacity != b.code_length || !b.code_storage) {
         try {
             b.code_storage = std::make_unique_for_overwrite<std::uint8_t[]>(b.code_length);
             b.code_capacity = b.code_length;

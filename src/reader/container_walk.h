@@ -37,8 +37,8 @@ enum class block_damage : std::uint8_t {
     cut_in_names,           // the file ends inside the names
 };
 
-// One block as far as its bytes reach. Its storage is kept from one block
-// to the next when the same record is walked again.
+// One block as far as its bytes reach. Its code storage is kept for the
+// next block when that one is as long, its names' storage always.
 struct walked_block {
     std::uint64_t offset = 0;         // of the stored length
     std::uint16_t stored_length = 0;  // when both its bytes are present, 0 and 1 included
