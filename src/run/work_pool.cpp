@@ -1,16 +1,22 @@
 #include "run/work_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace keldrave {
 
-// A thread that cannot be started leaves none running behind the failure:
-// those already started are stopped before it is passed on.
-work_pool::work_pool(unsigned workers) {
-    const unsigned n = std::max(workers, 1u);
+// A thread the system refuses (a process limit, no memory for its stack) is
+// not an error: the pool goes on with the threads it got. Any other failure
+// (no memory for a thread's state) leaves none running behind it: those
+// already started are stopped before it is passed on.
+work_pool::work_pool(unsigned workers, unsigned startable) {
+    const unsigned n = std::min(std::max(workers, 1u), startable);
     try {
         threads_.reserve(n);
-        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+        try {
+            for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
     } catch (...) {
         stop();
         throw;
@@ -30,6 +36,11 @@ void work_pool::stop() {
 }
 
 void work_pool::submit(std::function<void()> task) {
+    if (threads_.empty()) {
+        // No thread could be started: the task runs here, now.
+        task();
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));

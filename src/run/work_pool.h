@@ -2,6 +2,7 @@
 // blocks of one file, or the files of a batch.
 #pragma once
 
+#include <climits>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -14,9 +15,12 @@ namespace keldrave {
 
 class work_pool {
 public:
-    // Starts `workers` threads (at least one); throws std::system_error or
-    // std::bad_alloc, with no thread left running, when one cannot be started.
-    explicit work_pool(unsigned workers);
+    // Starts `workers` threads (at least one), or as many as the system
+    // allows, and at most `startable` (which tests use to stand for a
+    // system that refuses threads). Without any thread, submit() runs each
+    // task on the calling thread before it returns. Throws std::bad_alloc,
+    // with no thread left running, when there is no memory for a thread.
+    explicit work_pool(unsigned workers, unsigned startable = UINT_MAX);
     // Runs what is queued to its end, then stops the threads.
     ~work_pool();
     work_pool(const work_pool&) = delete;
@@ -28,6 +32,7 @@ public:
     // Waits until every task submitted so far has run.
     void wait();
 
+    // The threads that were started; 0 when tasks run on the caller.
     unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
 
 private:
