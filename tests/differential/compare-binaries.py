@@ -4,7 +4,8 @@
 Runs two keldrave binaries over the same compiled files in every mode and
 counts the files on which they differ: the classic run at -j 1 and at the
 default, --list and --salvage (console, status and output file each), and
-one batch run over all the files at once (its lines and every output).
+one batch run over all the files at once (its lines and every output),
+and one with --salvage where the binary has it.
 Folders are searched for *.fox files and for files without an extension
 (fuzzer regressions). With --mutants N, N further files are made from the
 given ones with a seeded random generator: bytes changed, inserted or
@@ -107,10 +108,10 @@ def one_file(old, new, data, scratch):
     return differ
 
 
-def batch(binary, folder, scratch):
+def batch(binary, folder, scratch, extra=()):
     # The same output folder for both binaries: its path is in every source.
     out = os.path.join(scratch, "batch-out")
-    status, stdout, stderr = run([binary, "--transcript", "-o", out, folder], scratch)
+    status, stdout, stderr = run([binary, *extra, "--transcript", "-o", out, folder], scratch)
     outputs = {}
     for root, _, names in os.walk(out):
         for n in names:
@@ -160,23 +161,24 @@ def main():
         for i, (_, data) in enumerate(inputs):
             with open(os.path.join(folder, "f%05d.fox" % i), "wb") as f:
                 f.write(data)
-        (s0, l0, o0), (s1, l1, o1) = batch(old, folder, scratch), batch(new, folder, scratch)
-        differ = sorted({k for k in set(o0) | set(o1) if o0.get(k) != o1.get(k)})
-        line_differ = [(x, y) for x, y in zip(l0, l1) if x != y] + ([("lines", "count")] if len(l0) != len(l1) else [])
-        # The two failures that the console ends without a message had
-        # texts on batch lines that the manual page did not give.
-        renamed = [(x, y) for x, y in line_differ
-                   if (x.endswith(b"  Zero code block length") and y.endswith(b"  Code block length of 0"))
-                   or (x.endswith(b"  Names count too large") and y.endswith(b"  Names count of 32768 or more"))]
-        line_differ = [d for d in line_differ if d not in renamed]
-        print("batch: %d files, %d outputs differ, %d lines differ, %d lines with the manual's texts for "
-              "the silent failures, status %s" %
-              (len(inputs), len(differ), len(line_differ), len(renamed), "same" if s0 == s1 else "differs"))
-        for x, y in line_differ[: a.show]:
-            print("    old: %r\n    new: %r" % (x, y))
-        for k in differ[: a.show]:
-            print("    " + k)
-        failed |= bool(differ) or bool(line_differ) or s0 != s1
+        for name, extra in (("batch", ()), ("batch --salvage", ("--salvage",))):
+            (s0, l0, o0), (s1, l1, o1) = batch(old, folder, scratch, extra), batch(new, folder, scratch, extra)
+            differ = sorted({k for k in set(o0) | set(o1) if o0.get(k) != o1.get(k)})
+            line_differ = [(x, y) for x, y in zip(l0, l1) if x != y] + ([("lines", "count")] if len(l0) != len(l1) else [])
+            # The two failures that the console ends without a message had
+            # texts on batch lines that the manual page did not give.
+            renamed = [(x, y) for x, y in line_differ
+                       if (x.endswith(b"  Zero code block length") and y.endswith(b"  Code block length of 0"))
+                       or (x.endswith(b"  Names count too large") and y.endswith(b"  Names count of 32768 or more"))]
+            line_differ = [d for d in line_differ if d not in renamed]
+            print(name + ": %d files, %d outputs differ, %d lines differ, %d lines with the manual's texts for "
+                  "the silent failures, status %s" %
+                  (len(inputs), len(differ), len(line_differ), len(renamed), "same" if s0 == s1 else "differs"))
+            for x, y in line_differ[: a.show]:
+                print("    old: %r\n    new: %r" % (x, y))
+            for k in differ[: a.show]:
+                print("    " + k)
+            failed |= bool(differ) or bool(line_differ) or s0 != s1
     finally:
         shutil.rmtree(scratch)
     return 1 if failed else 0
