@@ -118,8 +118,7 @@ void mark_name_indexes(listing_writer& w, std::uint64_t offset, std::span<const 
     if (opcode == OPCODE_LITERAL || opcode == OPCODE_MACRO) return;  // stored text, no items
     const std::uint8_t* const items = record.data() + 1;
     const std::uint8_t* const end = record.data() + record.size();
-    walk_record_items<false>(ITEM_BYTES, items + 1, end, end,
-                      [&](const std::uint8_t* item, std::uint8_t, const std::uint8_t* next) {
+    walk_record_items<false>(items + 1, end, end, [&](const std::uint8_t* item, const code_row&, const std::uint8_t* next) {
             if (*item == CODE_NAME || *item == CODE_CALL_NAME) {
                 const std::uint16_t index = read_u16(item + 1);
                 if (index >= names) {
@@ -143,7 +142,7 @@ void list_records(listing_writer& w, block_decoder& d, kept_output& decoded, con
     while (at < code.size()) {
         const std::size_t next = decode_record(d, code, at, first_line, b.names);
         first_line = false;
-        flush_output(d.out.buffer);
+        flush_output(d.out.sink.buffer);
         const std::size_t record_bytes = std::size_t{code[at]} + 1;
         const std::size_t present = std::min(record_bytes, code.size() - at);
         const auto record = code.subspan(at, present);

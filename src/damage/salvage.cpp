@@ -131,7 +131,7 @@ std::string damage_comment(salvage_state& run, const walked_block& b) {
 
 // One block: its module line, its framing, its lines and what it lacks.
 void salvage_block(salvage_state& run, const container_start& s, const walked_block& b, std::size_t index) {
-    output_buffer& out = run.decoder->out.buffer;
+    output_buffer& out = run.decoder->out.sink.buffer;
     // A block of which no byte is there leaves no trace in the source.
     if (b.damage == block_damage::absent) {
         ++run.lost.blocks;
@@ -244,7 +244,7 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
     if (const failure f = refusal_failure(run.source.open()); f != failure::none) return f;
     choose_names(run, s, walked);
     run.decoder = std::make_unique<block_decoder>(&run.source);
-    output_buffer& out = run.decoder->out.buffer;
+    output_buffer& out = run.decoder->out.sink.buffer;
     std::string header;
     append_header_comment(header, run.how.output_name, run.how.input_name, run.how.date);
     write_raw(out, header);

@@ -29,9 +29,9 @@ bool container_walk::read_name(name& record, char (*byte_as)(int)) {
     for (std::size_t p = 0; p < NAME_BYTES; ++p) {
         const auto c = bytes_.byte();
         if (!c) return false;
-        record.name[p] = byte_as(*c);
+        record.chars[p] = byte_as(*c);
     }
-    record.name[NAME_BYTES] = '\0';
+    record.chars[NAME_BYTES] = '\0';
     return true;
 }
 

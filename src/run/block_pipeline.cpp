@@ -28,7 +28,7 @@ block_pipeline::block_pipeline(output& source, unsigned workers)
     : source_(source), limit_(std::size_t{workers} + 2), slots_(limit_), pool_(workers) {
     for (unsigned i = 0; i < workers; ++i) decoders_.push_back(std::make_unique<block_decoder>());
     for (std::size_t i = 0; i < limit_; ++i) {
-        buffers_.push_back(std::make_unique_for_overwrite<char[]>(OUTPUT_BYTES + PADDED_BYTES));
+        buffers_.push_back(std::make_unique_for_overwrite<char[]>(OUTPUT_STORAGE_BYTES));
     }
 }
 
@@ -98,7 +98,7 @@ void block_pipeline::decode(std::uint32_t k) {
     lock.unlock();
 
     ordered_output to(*this, k);
-    output_buffer& out = d->out.buffer;
+    output_buffer& out = d->out.sink.buffer;
     out.target = &to;
     for (const loaded_block& b : run) {
         write_raw(out, b.framing);

@@ -137,7 +137,7 @@ void check_directory(run_state& run) {
 
 // The blocks one after another on this thread.
 failure decode_in_order(run_state& run) {
-    output_buffer& out = run.decoder->out.buffer;
+    output_buffer& out = run.decoder->out.sink.buffer;
     loaded_block loaded;
     // Counted wider than 16 bits: the loop runs to N inclusive, and N may be 65535.
     const std::uint32_t n = run.start->procedure_count;
