@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "run/shown_path.h"
 #include "run/transcript.h"
 #include "keldrave/keldrave.h"
+#include "map/fact_gatherer.h"
 #include "output/output_buffer.h"
 #include "reader/container_walk.h"
 #include "reader/reader.h"
@@ -30,13 +32,15 @@ namespace {
 // What one run holds: its inputs and outputs, the walk over the container,
 // the decoder and what the caller is told at the end.
 struct run_state {
-    run_state(input& in, const options& o, output& src, output& con) : how(o), source(src), console(con), walk(in) {}
+    run_state(input& in, const options& o, output& src, output& con, fact_gatherer* g)
+        : how(o), source(src), console(con), walk(in), gatherer(g) {}
 
     const options& how;
     output& source;
     output& console;
     container_walk walk;
     const container_start* start = nullptr;
+    fact_gatherer* gatherer;  // the source's output when the run gathers the program's facts, else none
     std::unique_ptr<block_decoder> decoder;
     bool write_failed = false;
     result outcome;
@@ -70,6 +74,14 @@ failure read_start(run_state& run) {
     // A file that ends inside the count is reported, and its header check fails.
     if (s.count_cut) print(run.console, failure_text(failure::unexpected_end));
     if (s.fault != failure::none) return fail(run, s.fault);
+    if (run.gatherer != nullptr) {
+        // The procedures as the source shows them.
+        std::vector<name> shown_names(s.directory);
+        for (name& entry : shown_names) {
+            for (char& c : entry.chars) c = shown_name_byte(static_cast<unsigned char>(c));
+        }
+        run.gatherer->set_procedures(shown_names);
+    }
     return failure::none;
 }
 
@@ -145,7 +157,12 @@ failure decode_in_order(run_state& run) {
     for (std::uint32_t k = 0; k <= n && f == failure::none; ++k) {
         f = read_block(run, k, loaded);
         write_raw(out, loaded.framing);
-        if (f == failure::none) decode_block(*run.decoder, loaded.block.code(), loaded.block.names);
+        if (f != failure::none) break;
+        if (run.gatherer != nullptr) {
+            run.gatherer->decode_block(*run.decoder, loaded.block.code(), loaded.block.names, k);
+        } else {
+            decode_block(*run.decoder, loaded.block.code(), loaded.block.names);
+        }
     }
     if (f == failure::none) {
         write_raw(out, end_comment(run.how.output_name));
@@ -197,7 +214,9 @@ failure run_decompile(run_state& run, input& compiled) {
     if (const failure f = open_source(run); f != failure::none) return f;
     failure f = failure::none;
     std::unique_ptr<block_pipeline> pipeline;
-    if (run.how.jobs > 1 && run.start->procedure_count > 0) pipeline = start_workers(run.source, run.how.jobs);
+    if (run.how.jobs > 1 && run.start->procedure_count > 0 && run.gatherer == nullptr) {
+        pipeline = start_workers(run.source, run.how.jobs);
+    }
     if (pipeline) {
         f = decode_side_by_side(run, *pipeline);
     } else {
@@ -237,7 +256,11 @@ result decompile(input& compiled, const options& given, output& source, output& 
         // names go.
         const shown_options shown(given);
         const options& how = shown.how();
-        run_state run(compiled, how, source, console);
+        // Facts are gathered only when asked for: the gatherer then stands in
+        // front of the source.
+        std::optional<fact_gatherer> gatherer;
+        if (how.facts != nullptr) gatherer.emplace(source, *how.facts);
+        run_state run(compiled, how, gatherer ? *gatherer : source, console, gatherer ? &*gatherer : nullptr);
         display_opening(console, how);
         if (run_decompile(run, compiled) != failure::none) {
             display_abort(console);
