@@ -73,8 +73,9 @@ failure read_start(run_state& run) {
     run.start = &s;
     // A file that ends inside the count is reported, and its header check fails.
     if (s.count_cut) print(run.console, failure_text(failure::unexpected_end));
-    if (s.fault != failure::none) return fail(run, s.fault);
-    if (run.gatherer != nullptr) {
+    // The gatherer gets the directory once it is read, whatever the header
+    // check after it says.
+    if (run.gatherer != nullptr && s.directory_present) {
         // The procedures as the source shows them.
         std::vector<name> shown_names(s.directory);
         for (name& entry : shown_names) {
@@ -82,6 +83,7 @@ failure read_start(run_state& run) {
         }
         run.gatherer->set_procedures(shown_names);
     }
+    if (s.fault != failure::none) return fail(run, s.fault);
     return failure::none;
 }
 
