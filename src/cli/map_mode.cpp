@@ -45,33 +45,43 @@ void run_on_threads(std::vector<std::function<void()>>& tasks) {
     for (std::thread& thread : threads) thread.join();
 }
 
+// The JSON's lists are cut in this many ranges for each thread, so that
+// only the ranges in the making and those waiting for their turn are held.
+constexpr std::size_t RANGES_PER_THREAD = 4;
+
 // keldrave-map.json as write_map_json writes it, its program objects and
-// missing programs (most of the document) made in ranges side by side and
-// written in order as each is done.
+// missing programs (most of the document) made in ranges side by side,
+// at most one a thread at a time, and written in order as each is done.
 bool write_json_side_by_side(const application_map& map, output& out) {
     const std::size_t threads = map_threads();
-    const std::vector<json_part> parts = map_json_parts(map, threads, threads);
+    const std::vector<json_part> parts =
+        map_json_parts(map, threads * RANGES_PER_THREAD, threads * RANGES_PER_THREAD);
     struct part_text {
         std::string text;
         bool written = false;
+        std::thread maker;  // the thread that makes a range, while it does
     };
     std::vector<part_text> texts(parts.size());
     const auto make = [&](std::size_t i) {
         string_output to(texts[i].text);
         texts[i].written = write_map_json_part(map, parts[i], to);
     };
-    std::vector<std::thread> makers;
-    std::vector<std::size_t> made_by(parts.size(), parts.size());  // the maker of each part, if any
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const bool list = parts[i].kind == json_part_kind::programs || parts[i].kind == json_part_kind::missing;
-        if (!list) continue;
-        made_by[i] = makers.size();
-        makers.emplace_back(make, i);
-    }
+    const auto is_range = [&](std::size_t i) {
+        return parts[i].kind == json_part_kind::programs || parts[i].kind == json_part_kind::missing;
+    };
+    std::size_t next = 0;  // the first range not yet started
+    const auto start_next = [&] {
+        while (next < parts.size() && !is_range(next)) ++next;
+        if (next == parts.size()) return;
+        texts[next].maker = std::thread(make, next);
+        ++next;
+    };
+    for (std::size_t t = 0; t < threads; ++t) start_next();
     bool written = true;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (made_by[i] < makers.size()) {
-            makers[made_by[i]].join();
+        if (is_range(i)) {
+            texts[i].maker.join();
+            start_next();
         } else {
             make(i);
         }
