@@ -1,11 +1,10 @@
 #include "cli/map_mode.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
-#include <algorithm>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,12 +36,28 @@ constexpr std::size_t MAP_THREADS = 8;
 
 std::size_t map_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAP_THREADS); }
 
+// Starts `task` on a thread of its own; when the system refuses a thread,
+// runs it here and now and gives back a thread that is not joinable. A
+// refused thread never ends the run.
+std::thread start_or_run(const std::function<void()>& task) {
+    try {
+        return std::thread(task);
+    } catch (const std::system_error&) {
+        task();
+        return {};
+    }
+}
+
+void join_if_started(std::thread& thread) {
+    if (thread.joinable()) thread.join();
+}
+
 // Runs the tasks on threads of their own, the first on the calling thread.
 void run_on_threads(std::vector<std::function<void()>>& tasks) {
     std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < tasks.size(); ++i) threads.emplace_back(tasks[i]);
+    for (std::size_t i = 1; i < tasks.size(); ++i) threads.push_back(start_or_run(tasks[i]));
     if (!tasks.empty()) tasks[0]();
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads) join_if_started(thread);
 }
 
 // The JSON's lists are cut in this many ranges for each thread, so that
@@ -73,14 +88,14 @@ bool write_json_side_by_side(const application_map& map, output& out) {
     const auto start_next = [&] {
         while (next < parts.size() && !is_range(next)) ++next;
         if (next == parts.size()) return;
-        texts[next].maker = std::thread(make, next);
-        ++next;
+        const std::size_t i = next++;
+        texts[i].maker = start_or_run([&make, i] { make(i); });
     };
     for (std::size_t t = 0; t < threads; ++t) start_next();
     bool written = true;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (is_range(i)) {
-            texts[i].maker.join();
+            join_if_started(texts[i].maker);
             start_next();
         } else {
             make(i);
@@ -105,23 +120,22 @@ bool map_collector::finish(const command_line& line) {
         const bool written = write_map_report(map, console);
         return console.finish() && written;
     }
-    std::error_code error;
-    std::filesystem::create_directories(line.output_dir, error);
+    // OUTDIR was made and checked by the batch run before any file.
     // The three files are made side by side: the JSON takes longest.
     bool json_written = false;
     bool dot_written = false;
-    std::thread json([&] {
+    std::thread json = start_or_run([&] {
         json_written = write_map_file(line.output_dir, "keldrave-map.json",
                                       [&](output& out) { return write_json_side_by_side(map, out); });
     });
-    std::thread dot([&] {
+    std::thread dot = start_or_run([&] {
         dot_written = write_map_file(line.output_dir, "keldrave-map.dot",
                                      [&](output& out) { return write_map_dot(map, out); });
     });
     const bool written = write_map_file(line.output_dir, "keldrave-map.txt",
                                         [&](output& out) { return write_map_report(map, out); });
-    json.join();
-    dot.join();
+    join_if_started(json);
+    join_if_started(dot);
     return written && json_written && dot_written;
 }
 

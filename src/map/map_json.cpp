@@ -216,11 +216,13 @@ void missing_members(json_text& j, const application_map& map, std::size_t m) {
 
 std::vector<json_part> map_json_parts(const application_map& map, std::size_t programs_parts,
                                       std::size_t missing_parts) {
-    std::vector<json_part> parts;
-    parts.push_back({json_part_kind::head, 0, 0});
     // Ranges of about the same number of programs.
     const std::size_t programs = map.programs.size();
     const std::size_t program_ranges = std::clamp<std::size_t>(programs_parts, 1, std::max<std::size_t>(programs, 1));
+    std::vector<json_part> parts;
+    // Head, middle and rest, the program ranges, and at most one range per missing program.
+    parts.reserve(3 + program_ranges + map.missing.size());
+    parts.push_back({json_part_kind::head, 0, 0});
     for (std::size_t r = 0; r < program_ranges && programs > 0; ++r) {
         parts.push_back({json_part_kind::programs, programs * r / program_ranges, programs * (r + 1) / program_ranges});
     }
