@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "keldrave/keldrave.h"
+#include "portable/fallbacks.h"
 
 namespace keldrave {
 
@@ -42,7 +43,7 @@ inline std::string_view view(const padded_text& t) { return {t.text.data(), t.si
 // only what was written is read.
 struct output_buffer {
     explicit output_buffer(output* to = nullptr)
-        : text(std::make_unique_for_overwrite<char[]>(OUTPUT_BYTES + PADDED_BYTES)), target(to) {}
+        : text(portable::make_array_for_overwrite<char>(OUTPUT_BYTES + PADDED_BYTES)), target(to) {}
 
     std::unique_ptr<char[]> text;
     std::size_t fill = 0;      // characters not yet handed to the output

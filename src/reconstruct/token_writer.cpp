@@ -16,6 +16,7 @@
 #include "reconstruct/code_stream.h"
 #include "reconstruct/fixed_point.h"
 #include "vocabulary/tables.h"
+#include "portable/fallbacks.h"
 
 namespace keldrave {
 
@@ -83,7 +84,7 @@ std::string_view double_text(line_output& o, double double_nbr, std::uint8_t dis
 constexpr unsigned HOLDS_DOUBLE_QUOTE = 1;
 constexpr unsigned HOLDS_SINGLE_QUOTE = 2;
 constexpr unsigned HOLDS_BRACKET = 4;
-constexpr unsigned HOLDS_ZERO = 8;
+[[maybe_unused]] constexpr unsigned HOLDS_ZERO = 8;  // used by the vector search only
 
 // The delimiter pair for each set of delimiters held: the first of "", ''
 // and [] that the text does not contain. A text that holds all three kinds
@@ -239,7 +240,7 @@ double double_at(const std::uint8_t* p) {
     } else {
         for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
     }
-    return std::bit_cast<double>(bits);
+    return portable::bit_cast<double>(bits);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "output/output_buffer.h"
+#include "portable/fallbacks.h"
 
 namespace keldrave {
 
@@ -53,7 +54,7 @@ bool block_pipeline::write_out(std::string_view bytes) {
 }
 
 std::unique_ptr<char[]> block_pipeline::take_buffer() {
-    if (buffers_.empty()) return std::make_unique_for_overwrite<char[]>(OUTPUT_BYTES + PADDED_BYTES);
+    if (buffers_.empty()) return portable::make_array_for_overwrite<char>(OUTPUT_BYTES + PADDED_BYTES);
     std::unique_ptr<char[]> b = std::move(buffers_.back());
     buffers_.pop_back();
     return b;

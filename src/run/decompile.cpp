@@ -20,6 +20,7 @@
 #include "output/output_buffer.h"
 #include "reader/reader.h"
 #include "reconstruct/line_decoder.h"
+#include "portable/fallbacks.h"
 
 namespace keldrave {
 
@@ -140,7 +141,7 @@ failure read_block(run_state& run, std::uint32_t k, loaded_block& block) {
     print_number(console, code_length);
     print(console, " bytes ");
     try {
-        block.code = std::make_unique_for_overwrite<std::uint8_t[]>(code_length);
+        block.code = portable::make_array_for_overwrite<std::uint8_t>(code_length);
     } catch (const std::bad_alloc&) {
         return fail(run, failure::no_memory_for_code);
     }
