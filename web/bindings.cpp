@@ -27,8 +27,11 @@ val bytes_to_page(std::string_view bytes) {
         .new_(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
 }
 
+// The page's bytes copied into the module's memory in one piece.
 std::vector<unsigned char> bytes_from_page(const val& array) {
-    return emscripten::convertJSArrayToNumberVector<unsigned char>(array);
+    std::vector<unsigned char> bytes(array["length"].as<std::size_t>());
+    val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<void>("set", array);
+    return bytes;
 }
 
 // The header's date: `epoch` seconds after 1970 in UTC when it is a whole
@@ -40,6 +43,15 @@ std::optional<std::time_t> date_from(double epoch) {
     constexpr auto latest = static_cast<double>(std::numeric_limits<std::time_t>::max());
     if (!std::isfinite(epoch) || epoch != std::floor(epoch) || epoch < earliest || epoch > latest) return std::nullopt;
     return static_cast<std::time_t>(epoch);
+}
+
+// The failures whose file line needs a text of its own, as they print none.
+std::string silent_failure(keldrave::failure why) {
+    switch (why) {
+        case keldrave::failure::zero_block_length: return "zero_block_length";
+        case keldrave::failure::names_count_too_large: return "names_count_too_large";
+        default: return "";
+    }
 }
 
 val blocks_to_page(const std::vector<keldrave::block_info>& blocks) {
@@ -54,21 +66,41 @@ val blocks_to_page(const std::vector<keldrave::block_info>& blocks) {
     return list;
 }
 
+// A source kept in memory that also tells whether the run opened it: a run
+// that fails before then makes no file.
+class source_output final : public keldrave::output {
+public:
+    keldrave::open_refusal open() override {
+        opened = true;
+        return keldrave::open_refusal::none;
+    }
+    bool write(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+    bool opened = false;
+};
+
 // Decompiles one file as `keldrave INPUT OUTPUT` would with these names:
-// { status, failure, warning, message, source, console, blocks }, the texts
-// as bytes.
+// { status, failed, warned, silentFailure, message, opened, source, console,
+// blocks }, the texts as bytes.
 val decompile(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch) {
     const std::vector<unsigned char> bytes = bytes_from_page(compiled);
     keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
-    std::string source;
+    keldrave::memory_input in(bytes);
+    source_output source;
     std::string console;
-    const keldrave::result r = keldrave::decompile(bytes, how, source, console);
+    keldrave::string_output transcript(console);
+    const keldrave::result r = keldrave::decompile(in, how, source, transcript);
     val out = val::object();
     out.set("status", r.status);
-    out.set("failure", static_cast<int>(r.failure));
-    out.set("warning", static_cast<int>(r.warning));
+    out.set("failed", r.failure != keldrave::failure::none);
+    out.set("warned", r.warning != keldrave::warning::none);
+    out.set("silentFailure", silent_failure(r.failure));
     out.set("message", std::string(r.message));
-    out.set("source", bytes_to_page(source));
+    out.set("opened", source.opened);
+    out.set("source", bytes_to_page(source.text));
     out.set("console", bytes_to_page(console));
     out.set("blocks", blocks_to_page(r.blocks));
     return out;
