@@ -423,8 +423,8 @@ function save(blob, name) {
 function lines(bytes, colour) {
   const starts = [0];
   for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) starts.push(i + 1);
-  if (starts.length > 1 && starts[starts.length - 1] === bytes.length) starts.pop();
-  const count = bytes.length === 0 ? 0 : starts.length;
+  // A text that ends with a line break has no line behind it.
+  const count = starts[starts.length - 1] === bytes.length ? starts.length - 1 : starts.length;
   const outer = document.createElement("div");
   outer.className = "lines";
   outer.tabIndex = 0;
