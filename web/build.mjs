@@ -3,6 +3,7 @@
 // its styles inlined.
 //
 //   node build.mjs --module build-web/web/keldrave_module.js \
+//                  --module-simd build-web/web/keldrave_module_simd.js \
 //                  --node-modules DIR --version 1.0.0 --out build-web/keldrave.html
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -14,26 +15,32 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const { values: args } = parseArgs({
   options: {
     module: { type: "string" },
+    "module-simd": { type: "string" },
     "node-modules": { type: "string", default: path.join(here, "node_modules") },
     version: { type: "string", default: "" },
     out: { type: "string" },
   },
 });
-if (!args.module || !args.out) {
-  console.error("usage: node build.mjs --module keldrave_module.js [--node-modules DIR] [--version V] --out keldrave.html");
+if (!args.module || !args["module-simd"] || !args.out) {
+  console.error(
+    "usage: node build.mjs --module keldrave_module.js --module-simd keldrave_module_simd.js [--node-modules DIR] [--version V] --out keldrave.html",
+  );
   process.exit(2);
 }
 const nodeModules = path.resolve(args["node-modules"]);
 const esbuild = createRequire(path.join(nodeModules, "x.js"))("esbuild");
-const modulePath = path.resolve(args.module);
-const wasmPath = modulePath.replace(/\.js$/, ".wasm");
+const modules = {
+  "keldrave-module": path.resolve(args.module),
+  "keldrave-wasm": path.resolve(args.module).replace(/\.js$/, ".wasm"),
+  "keldrave-module-simd": path.resolve(args["module-simd"]),
+  "keldrave-wasm-simd": path.resolve(args["module-simd"]).replace(/\.js$/, ".wasm"),
+};
 
-// The module's script and its bytes, as two imports of the worker's.
+// The modules' scripts and their bytes, as imports of the worker's.
 const modulePlugin = {
   name: "keldrave-module",
   setup(build) {
-    build.onResolve({ filter: /^keldrave-module$/ }, () => ({ path: modulePath }));
-    build.onResolve({ filter: /^keldrave-wasm$/ }, () => ({ path: wasmPath }));
+    build.onResolve({ filter: /^keldrave-(module|wasm)(-simd)?$/ }, (found) => ({ path: modules[found.path] }));
   },
 };
 

@@ -15,7 +15,8 @@ const IN_FLIGHT = 4; // files read ahead of the worker, so it never waits for a 
 function startWorker() {
   const text = $("worker-source").textContent;
   const url = URL.createObjectURL(new Blob([text], { type: "text/javascript" }));
-  const worker = new Worker(url);
+  const plain = new URLSearchParams(location.search).get("simd") === "0";
+  const worker = new Worker(url, { name: plain ? "plain" : "keldrave" });
   URL.revokeObjectURL(url);
   const waiting = new Map();
   let next = 0;
@@ -589,6 +590,7 @@ function start() {
   ask({ kind: "features" }).then((features) => {
     session.features = features;
     $("version").textContent = `Keldrave ${features.version}`;
+    document.body.dataset.module = features.simd ? "simd" : "plain";
     if (!document.body.dataset.state) document.body.dataset.state = "ready";
     renderView();
   });

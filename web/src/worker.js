@@ -1,9 +1,19 @@
 // The page's worker: the library, built to WebAssembly, decodes one file per
 // message. Its bytes travel inside this script, so nothing is fetched.
-import createKeldrave from "keldrave-module";
-import wasmBinary from "keldrave-wasm";
+import createPlain from "keldrave-module";
+import plainBinary from "keldrave-wasm";
+import createSimd from "keldrave-module-simd";
+import simdBinary from "keldrave-wasm-simd";
 
-const ready = createKeldrave({ wasmBinary, print: () => {}, printErr: () => {} });
+// The build with vector instructions where the browser takes it (a module
+// whose one function makes a vector and counts its bits), else the plain one. ?simd=0 on the
+// page's address asks for the plain one.
+const SIMD_PROBE = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
+]);
+const simd = self.name !== "plain" && WebAssembly.validate(SIMD_PROBE);
+const create = simd ? createSimd : createPlain;
+const ready = create({ wasmBinary: simd ? simdBinary : plainBinary, print: () => {}, printErr: () => {} });
 
 function transferables(result) {
   return [result.source.buffer, result.console.buffer];
@@ -31,6 +41,7 @@ self.onmessage = async (event) => {
         kind: job.kind,
         result: {
           version: keldrave.version(),
+          simd,
           list: typeof keldrave.list === "function",
           salvage: typeof keldrave.salvage === "function",
           map: typeof keldrave.applicationMap === "function",

@@ -143,36 +143,40 @@ function makeApplication() {
 }
 
 describe("the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAVE_CORPUS)" }, () => {
-  test("gives, file for file, the command's status and source, and the zip holds exactly the command's files", async () => {
-    const dir = mkdtempSync(path.join(scratch, "corpus-"));
-    cpSync(CORPUS, path.join(dir, "corpus"), { recursive: true, filter: (p) => !/\.(prg|stdout|status)$/.test(p) });
-    const inputs = filesUnder(path.join(dir, "corpus"), "corpus/").filter((p) => /\.fox$/i.test(p));
-    assert.ok(inputs.length > 100, "the corpus holds its samples");
-    const { page, context, requests, errors } = await openPage();
-    await page.setInputFiles("#folder", path.join(dir, "corpus"));
-    await waitDone(page);
-    const want = new Map(inputs.map((p) => [p, native(dir, p, sourceName(p))]));
-    const got = await rows(page);
-    assert.deepEqual(got.map(([p]) => p).sort(), [...want.keys()].sort(), "every .fox file, and nothing else");
-    for (const [p, status] of got) assert.equal(status, want.get(p).status, `${p}: status`);
-    const zip = await downloadAll(page);
-    const madeByCommand = [...want].filter(([, w]) => w.source !== null).map(([p]) => sourceName(p));
-    assert.deepEqual(Object.keys(zip).sort(), madeByCommand.sort(), "the zip's entries");
-    for (const [p, w] of want) {
-      if (w.source === null) continue;
-      assert.ok(Buffer.from(zip[sourceName(p)]).equals(Buffer.from(w.source)), `${sourceName(p)}: bytes`);
-    }
-    // The transcript view shows the command's console, line for line.
-    const first = inputs.find((p) => want.get(p).status === "complete");
-    await page.click(`[data-file="${first}"] button`);
-    await page.click("#tab-transcript");
-    await page.waitForSelector("#view .line .ln");
-    const shown = await page.$$eval("#view .line", (l) => l.map((x) => x.textContent.replace(/^\s*\d+/, "")).join(""));
-    assert.equal(shown, want.get(first).console.toString("latin1").replace(/\r/g, ""));
-    assert.deepEqual(requests, []);
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
+  // Both builds of the module: with vector instructions and without.
+  for (const [module, query] of [["simd", "?epoch=0"], ["plain", "?epoch=0&simd=0"]]) {
+    test(`gives, file for file, the command's status and source, and the zip holds exactly the command's files (${module} module)`, async () => {
+      const dir = mkdtempSync(path.join(scratch, "corpus-"));
+      cpSync(CORPUS, path.join(dir, "corpus"), { recursive: true, filter: (p) => !/\.(prg|stdout|status)$/.test(p) });
+      const inputs = filesUnder(path.join(dir, "corpus"), "corpus/").filter((p) => /\.fox$/i.test(p));
+      assert.ok(inputs.length > 100, "the corpus holds its samples");
+      const { page, context, requests, errors } = await openPage(query);
+      assert.equal(await page.evaluate(() => document.body.dataset.module), module);
+      await page.setInputFiles("#folder", path.join(dir, "corpus"));
+      await waitDone(page);
+      const want = new Map(inputs.map((p) => [p, native(dir, p, sourceName(p))]));
+      const got = await rows(page);
+      assert.deepEqual(got.map(([p]) => p).sort(), [...want.keys()].sort(), "every .fox file, and nothing else");
+      for (const [p, status] of got) assert.equal(status, want.get(p).status, `${p}: status`);
+      const zip = await downloadAll(page);
+      const madeByCommand = [...want].filter(([, w]) => w.source !== null).map(([p]) => sourceName(p));
+      assert.deepEqual(Object.keys(zip).sort(), madeByCommand.sort(), "the zip's entries");
+      for (const [p, w] of want) {
+        if (w.source === null) continue;
+        assert.ok(Buffer.from(zip[sourceName(p)]).equals(Buffer.from(w.source)), `${sourceName(p)}: bytes`);
+      }
+      // The transcript view shows the command's console, line for line.
+      const first = inputs.find((p) => want.get(p).status === "complete");
+      await page.click(`[data-file="${first}"] button`);
+      await page.click("#tab-transcript");
+      await page.waitForSelector("#view .line .ln");
+      const shown = await page.$$eval("#view .line", (l) => l.map((x) => x.textContent.replace(/^\s*\d+/, "")).join(""));
+      assert.equal(shown, want.get(first).console.toString("latin1").replace(/\r/g, ""));
+      assert.deepEqual(requests, []);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
 });
 
 describe("a small application", () => {
