@@ -22,9 +22,8 @@ const top = path.resolve(here, "..", "..");
 const PAGE = process.env.KELDRAVE_PAGE ?? path.join(top, "build-web", "keldrave.html");
 const NATIVE = process.env.KELDRAVE_NATIVE ?? path.join(top, "build", "keldrave");
 const FIXTURES = process.env.KELDRAVE_FIXTURES ?? path.join(top, "build", "make_page_fixtures");
-const CORPUS = [process.env.KELDRAVE_CORPUS, path.join(top, "..", "shared", "corpus"), "/work/shared/corpus"].find(
-  (dir) => dir && existsSync(dir),
-);
+// The shared corpus lies beside the checkout, or where KELDRAVE_CORPUS says.
+const CORPUS = [process.env.KELDRAVE_CORPUS, path.join(top, "..", "shared", "corpus")].find((dir) => dir && existsSync(dir));
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -221,13 +220,13 @@ describe("a small application", () => {
     if (salvage) {
       await salvage.click();
       await page.waitForSelector("#salvage-message");
-      const want = spawnSync(NATIVE, ["--salvage", "BROKEN.FOX", "BROKEN.prg"], {
+      const want = spawnSync(NATIVE, ["--salvage", "BROKEN.FOX", "BROKEN.PRG"], {
         cwd: path.join(app, "app"),
         env: { ...process.env, SOURCE_DATE_EPOCH: "0" },
       });
       assert.equal(want.status, 12);
       const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
-      assert.ok(readFileSync(await download.path()).equals(readFileSync(path.join(app, "app", "BROKEN.prg"))));
+      assert.ok(readFileSync(await download.path()).equals(readFileSync(path.join(app, "app", "BROKEN.PRG"))));
     } else {
       assert.match(await page.textContent("#view"), /not yet available/);
     }
