@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "support/fox_builder.h"
@@ -48,10 +49,32 @@ fox_builder menu_program() {
     return fox;
 }
 
+// Numbers that the decoder's own digit routines leave to the C library:
+// large ones, many decimals, exact halves, infinities and NaNs. The page's
+// C library is not the command's, and both must write the same digits.
 fox_builder lower_program() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct number {
+        std::uint8_t width;
+        std::uint8_t decimals;
+        double value;
+    };
+    const number numbers[] = {
+        {12, 2, 1e30},  {25, 1, -123456789012345678901.5}, {30, 25, 0.1}, {1, 0, 2.5}, {4, 2, 0.125},
+        {40, 30, 1.0 / 3.0}, {8, 255, 5e-324}, {8, 2, inf}, {8, 2, -inf}, {8, 2, nan}, {8, 2, -nan},
+        {20, 3, 1.7976931348623157e308},
+    };
+    bytes code;
+    for (const number& n : numbers) {
+        const bytes line = record(OPCODE_STORE, {expr({double_const(n.width, n.decimals, n.value)}),
+                                                 code_byte(CLAUSE_TO), name_item(0)});
+        code.insert(code.end(), line.begin(), line.end());
+    }
+    const bytes tail = records({record(OPCODE_CLOSE, {code_byte(CLAUSE_DATABASES)}), record(OPCODE_RETURN)});
+    code.insert(code.end(), tail.begin(), tail.end());
     fox_builder fox;
-    fox.header(0).block(records({record(OPCODE_CLOSE, {code_byte(CLAUSE_DATABASES)}), record(OPCODE_RETURN)}), {});
-    fox.directory({});
+    fox.header(0).block(code, {"N"}).directory({});
     return fox;
 }
 

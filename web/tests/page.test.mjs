@@ -287,6 +287,22 @@ describe("a small application", () => {
     }
   });
 
+  test("files dropped on the page are opened, other files left out", async () => {
+    const { page, context } = await openPage();
+    const files = ["MAIN.FOX", "MENU.FOX", "notes.txt"].map((name) => [name, [...readFileSync(path.join(app, "app", name))]]);
+    await page.evaluate((list) => {
+      const dropped = new DataTransfer();
+      for (const [name, bytes] of list) dropped.items.add(new File([new Uint8Array(bytes)], name));
+      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: dropped, bubbles: true, cancelable: true }));
+    }, files);
+    await waitDone(page);
+    assert.deepEqual(await rows(page), [
+      ["MAIN.FOX", "complete"],
+      ["MENU.FOX", "complete"],
+    ]);
+    await context.close();
+  });
+
   test("keyboard: every control is reached by Tab, and the views by the arrow keys", async () => {
     const { page, context } = await openPage();
     await page.setInputFiles("#folder", path.join(app, "app"));
