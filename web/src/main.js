@@ -388,7 +388,7 @@ function onDemand(f, kind, label, available) {
     button.disabled = true;
     try {
       const bytes = await f.file.arrayBuffer();
-      const job = { kind, bytes, input: f.path, output: f.output, epoch: EPOCH };
+      const job = { kind: kind === "listing" ? "list" : kind, bytes, input: f.path, output: f.output, epoch: EPOCH };
       f[kind] = await ask(job, [bytes]);
     } catch (error) {
       box.append(note(String(error)));
