@@ -169,7 +169,7 @@ describe("the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAV
       await page.click(`[data-file="${first}"] button`);
       await page.click("#tab-transcript");
       await page.waitForSelector("#view .line .ln");
-      const shown = await page.$$eval("#view .line", (l) => l.map((x) => x.textContent.replace(/^\s*\d+/, "")).join(""));
+      const shown = await page.$$eval("#view .line", (l) => l.map((x) => x.textContent.slice(x.querySelector(".ln").textContent.length)).join(""));
       assert.equal(shown, want.get(first).console.toString("latin1").replace(/\r/g, ""));
       assert.deepEqual(requests, []);
       assert.deepEqual(errors, []);
@@ -227,6 +227,18 @@ describe("a small application", () => {
       assert.equal(want.status, 12);
       const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
       assert.ok(readFileSync(await download.path()).equals(readFileSync(path.join(app, "app", "BROKEN.PRG"))));
+    } else {
+      assert.match(await page.textContent("#view"), /not yet available/);
+    }
+    // Its listing, as `keldrave --list` writes it.
+    await page.click("#tab-listing");
+    const listing = await page.$("#make-listing");
+    if (listing) {
+      await listing.click();
+      await page.waitForSelector("#view .line .ln");
+      const shown = await page.$$eval("#view .line", (l) => l.map((x) => x.textContent.slice(x.querySelector(".ln").textContent.length)).join(""));
+      const want = spawnSync(NATIVE, ["--list", "BROKEN.FOX"], { cwd: path.join(app, "app") });
+      assert.equal(shown, want.stdout.toString("latin1"));
     } else {
       assert.match(await page.textContent("#view"), /not yet available/);
     }
