@@ -82,35 +82,51 @@ public:
     bool opened = false;
 };
 
-// Decompiles one file as `keldrave INPUT OUTPUT` would with these names:
-// { status, failed, warned, silentFailure, message, opened, source, console,
-// blocks }, the texts as bytes.
-val decompile(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch) {
-    const std::vector<unsigned char> bytes = bytes_from_page(compiled);
-    keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
-    keldrave::memory_input in(bytes);
-    source_output source;
-    std::string console;
-    keldrave::string_output transcript(console);
-    const keldrave::result r = keldrave::decompile(in, how, source, transcript);
-    val out = val::object();
-    out.set("status", r.status);
-    out.set("failed", r.failure != keldrave::failure::none);
-    out.set("warned", r.warning != keldrave::warning::none);
-    out.set("silentFailure", silent_failure(r.failure));
-    out.set("message", std::string(r.message));
-    out.set("opened", source.opened);
-    out.set("source", bytes_to_page(source.text));
-    out.set("console", bytes_to_page(console));
-    out.set("blocks", blocks_to_page(r.blocks));
-    return out;
-}
+// The files opened in the page, decoded one call at a time in the worker.
+class application {
+public:
+    // Decompiles one file as `keldrave INPUT OUTPUT` would with these names:
+    // { status, failed, warned, silentFailure, message, opened, source,
+    // console, blocks }, the texts as bytes. `index` is the file's place
+    // among those opened in `opening` (see clear).
+    val decompile(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch,
+                  int opening, int index) {
+        static_cast<void>(opening);
+        static_cast<void>(index);
+        const std::vector<unsigned char> bytes = bytes_from_page(compiled);
+        keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
+        keldrave::memory_input in(bytes);
+        source_output source;
+        std::string console;
+        keldrave::string_output transcript(console);
+        const keldrave::result r = keldrave::decompile(in, how, source, transcript);
+        val out = val::object();
+        out.set("status", r.status);
+        out.set("failed", r.failure != keldrave::failure::none);
+        out.set("warned", r.warning != keldrave::warning::none);
+        out.set("silentFailure", silent_failure(r.failure));
+        out.set("message", std::string(r.message));
+        out.set("opened", source.opened);
+        out.set("source", bytes_to_page(source.text));
+        out.set("console", bytes_to_page(console));
+        out.set("blocks", blocks_to_page(r.blocks));
+        return out;
+    }
+
+    // Forgets the files decoded so far: the page opened others, as its
+    // opening number `opening`; files of an earlier opening still on their
+    // way are not kept.
+    void clear(int opening) { static_cast<void>(opening); }
+};
 
 std::string version() { return std::string(keldrave::version()); }
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(keldrave) {
-    emscripten::function("decompile", &decompile);
+    emscripten::class_<application>("Application")
+        .constructor<>()
+        .function("decompile", &application::decompile)
+        .function("clear", &application::clear);
     emscripten::function("version", &version);
 }

@@ -129,14 +129,17 @@ async function open(entries) {
   let done = 0;
   showProgress(done);
 
+  await ask({ kind: "clear", opening: run });
   let next = 0;
   const worker = async () => {
     while (next < session.files.length && run === session.run) {
-      const f = session.files[next++];
+      const index = next++;
+      const f = session.files[index];
       let result;
       try {
         const bytes = await f.file.arrayBuffer();
-        result = await ask({ kind: "decompile", bytes, input: f.path, output: f.output, epoch: EPOCH }, [bytes]);
+        const job = { kind: "decompile", bytes, input: f.path, output: f.output, epoch: EPOCH, opening: run, index };
+        result = await ask(job, [bytes]);
       } catch (error) {
         result = unreadable(error);
       }
@@ -144,7 +147,7 @@ async function open(entries) {
       f.result = result;
       f.outcome = outcomeOf(result);
       f.line = detailOf(result);
-      updateRow(session.files.indexOf(f));
+      updateRow(index);
       progress.value = ++done;
       showProgress(done);
     }
@@ -492,9 +495,8 @@ function lines(bytes, colour) {
 // ---- The application map ------------------------------------------------------
 
 async function makeMap(run) {
-  const files = session.files.filter((f) => f.result).map((f) => ({ path: f.path }));
   try {
-    const map = await ask({ kind: "map", files });
+    const map = await ask({ kind: "map" });
     if (run === session.run) session.map = map;
   } catch (error) {
     session.map = { error: String(error) };

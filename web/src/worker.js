@@ -19,12 +19,18 @@ function transferables(result) {
   return [result.source.buffer, result.console.buffer];
 }
 
+const opened = ready.then((keldrave) => new keldrave.Application());
+
 self.onmessage = async (event) => {
   const job = event.data;
   const keldrave = await ready;
+  const app = await opened;
   try {
-    if (job.kind === "decompile") {
-      const r = keldrave.decompile(new Uint8Array(job.bytes), job.input, job.output, job.epoch);
+    if (job.kind === "clear") {
+      app.clear(job.opening);
+      self.postMessage({ id: job.id, kind: job.kind, result: true });
+    } else if (job.kind === "decompile") {
+      const r = app.decompile(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.opening, job.index);
       self.postMessage({ id: job.id, kind: job.kind, result: r }, transferables(r));
     } else if (job.kind === "salvage" && typeof keldrave.salvage === "function") {
       const r = keldrave.salvage(new Uint8Array(job.bytes), job.input, job.output, job.epoch);
@@ -32,8 +38,8 @@ self.onmessage = async (event) => {
     } else if (job.kind === "list" && typeof keldrave.list === "function") {
       const r = keldrave.list(new Uint8Array(job.bytes));
       self.postMessage({ id: job.id, kind: job.kind, result: r }, [r.listing.buffer]);
-    } else if (job.kind === "map" && typeof keldrave.applicationMap === "function") {
-      const r = keldrave.applicationMap(job.files);
+    } else if (job.kind === "map" && typeof app.map === "function") {
+      const r = app.map();
       self.postMessage({ id: job.id, kind: job.kind, result: r });
     } else if (job.kind === "features") {
       self.postMessage({
@@ -44,7 +50,7 @@ self.onmessage = async (event) => {
           simd,
           list: typeof keldrave.list === "function",
           salvage: typeof keldrave.salvage === "function",
-          map: typeof keldrave.applicationMap === "function",
+          map: typeof app.map === "function",
         },
       });
     } else {
