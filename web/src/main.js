@@ -520,12 +520,16 @@ function renderMap(panel) {
     panel.replaceChildren(heading, note(session.map.error));
     return;
   }
+  // The entry points, the missing programs and the files used are the
+  // report's; the picture is drawn from the DOT text beside it.
   const report = lines(session.map.report, false);
   const graph = document.createElement("div");
   graph.className = "graph";
   graph.id = "call-graph";
+  graph.tabIndex = 0;
+  $("view-actions").append(downloadButton("Download keldrave-map.json", session.map.json, "keldrave-map.json"));
   panel.replaceChildren(heading, graph, report);
-  renderGraph(graph, new TextDecoder("latin1").decode(session.map.dot)).catch((error) => graph.append(note(String(error))));
+  renderGraph(graph, decode(session.map.dot)).catch((error) => graph.append(note(String(error))));
 }
 
 // ---- Everything as one zip ------------------------------------------------------
@@ -540,7 +544,12 @@ function zipAll() {
     if (!f.result.opened) continue;
     entries[f.output] = [f.result.source, { level: 6, mtime }];
   }
-  if (session.map && session.map.json) entries["keldrave-map.json"] = [session.map.json, { level: 6, mtime }];
+  // The map's files, as batch mode's --map writes them beside the sources.
+  if (session.map && session.map.json) {
+    entries["keldrave-map.json"] = [session.map.json, { level: 6, mtime }];
+    entries["keldrave-map.txt"] = [session.map.report, { level: 6, mtime }];
+    entries["keldrave-map.dot"] = [session.map.dot, { level: 6, mtime }];
+  }
   return zipSync(entries);
 }
 

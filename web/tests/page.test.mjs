@@ -269,18 +269,31 @@ describe("a small application", () => {
     await context.close();
   });
 
-  test("the map view", async () => {
-    const { page, context } = await openPage();
+  test("the map view: the call graph drawn, and the map's files in the zip as batch mode writes them", async () => {
+    const { page, context, errors } = await openPage();
     await page.setInputFiles("#folder", path.join(app, "app"));
     await waitDone(page);
     await page.click("#tab-map");
-    const features = await page.evaluate(() => document.getElementById("view").textContent);
-    if (/not yet available/.test(features)) return;
+    if (/not yet available/.test(await page.textContent("#view"))) return;
     await page.waitForSelector("#call-graph svg");
-    const graph = await page.textContent("#call-graph");
-    for (const name of ["main", "menu", "showtotal", "reports"]) assert.match(graph.toLowerCase(), new RegExp(name));
+    const graph = (await page.textContent("#call-graph")).toLowerCase();
+    for (const name of ["app/main.fox", "menu", "showtotal", "reports"]) assert.ok(graph.includes(name), name);
+    const report = await page.$$eval("#view .line", (l) => l.map((x) => x.textContent).join(""));
+    assert.match(report, /reports/i, "the report names the missing program");
     const zip = await downloadAll(page);
-    assert.ok(zip["keldrave-map.json"], "the zip holds keldrave-map.json");
+    // Batch mode with the opened folder as OUTDIR gives the page's names.
+    const dir = mkdtempSync(path.join(scratch, "map-"));
+    cpSync(path.join(app, "app"), path.join(dir, "app"), { recursive: true });
+    const batch = spawnSync(NATIVE, ["--map", "-o", "app", "app"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
+    assert.equal(batch.status, 12, "one file failed");
+    for (const name of ["keldrave-map.json", "keldrave-map.txt", "keldrave-map.dot"]) {
+      assert.ok(zip[name], `the zip holds ${name}`);
+      assert.ok(Buffer.from(zip[name]).equals(readFileSync(path.join(dir, "app", name))), `${name}: the command's bytes`);
+    }
+    for (const [entry, bytes] of Object.entries(zip)) {
+      assert.ok(Buffer.from(bytes).equals(readFileSync(path.join(dir, entry))), `${entry}: as batch mode wrote it`);
+    }
+    assert.deepEqual(errors, []);
     await context.close();
   });
 
