@@ -159,7 +159,17 @@ describe("the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAV
       for (const [p, status] of got) assert.equal(status, want.get(p).status, `${p}: status`);
       const zip = await downloadAll(page);
       const madeByCommand = [...want].filter(([, w]) => w.source !== null).map(([p]) => sourceName(p));
-      assert.deepEqual(Object.keys(zip).sort(), madeByCommand.sort(), "the zip's entries");
+      const mapFiles = ["keldrave-map.dot", "keldrave-map.json", "keldrave-map.txt"];
+      const sources = Object.keys(zip).filter((name) => !mapFiles.includes(name));
+      assert.deepEqual(sources.sort(), madeByCommand.sort(), "the zip's entries");
+      if (zip["keldrave-map.json"]) {
+        // The map of the whole corpus, as batch mode writes it with the
+        // opened folder as OUTDIR (and so with the page's names).
+        spawnSync(NATIVE, ["--map", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
+        for (const name of mapFiles) {
+          assert.ok(Buffer.from(zip[name]).equals(readFileSync(path.join(dir, "corpus", name))), `${name}: the command's bytes`);
+        }
+      }
       for (const [p, w] of want) {
         if (w.source === null) continue;
         assert.ok(Buffer.from(zip[sourceName(p)]).equals(Buffer.from(w.source)), `${sourceName(p)}: bytes`);
