@@ -300,9 +300,13 @@ describe("a small application", () => {
       assert.ok(zip[name], `the zip holds ${name}`);
       assert.ok(Buffer.from(zip[name]).equals(readFileSync(path.join(dir, "app", name))), `${name}: the command's bytes`);
     }
+    // The sources at their paths beside the .FOX files, the map's files at
+    // the zip's top, where its "source" paths are read from.
     for (const [entry, bytes] of Object.entries(zip)) {
+      if (entry.startsWith("keldrave-map.")) continue;
       assert.ok(Buffer.from(bytes).equals(readFileSync(path.join(dir, entry))), `${entry}: as batch mode wrote it`);
     }
+    assert.ok(JSON.parse(Buffer.from(zip["keldrave-map.json"]).toString()).programs.every((p) => p.source in zip || p.status === "failed"));
     assert.deepEqual(errors, []);
     await context.close();
   });
