@@ -87,12 +87,8 @@ class application {
 public:
     // Decompiles one file as `keldrave INPUT OUTPUT` would with these names:
     // { status, failed, warned, silentFailure, message, opened, source,
-    // console, blocks }, the texts as bytes. `index` is the file's place
-    // among those opened in `opening` (see clear).
-    val decompile(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch,
-                  int opening, int index) {
-        static_cast<void>(opening);
-        static_cast<void>(index);
+    // console, blocks }, the texts as bytes.
+    val decompile(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch) {
         const std::vector<unsigned char> bytes = bytes_from_page(compiled);
         keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
         keldrave::memory_input in(bytes);
@@ -113,9 +109,9 @@ public:
         return out;
     }
 
-    // Forgets the files decoded so far: the page opened others, as its
-    // opening number `opening`; files of an earlier opening still on their
-    // way are not kept.
+    // Forgets what was gathered for the map: the page opened other files,
+    // as its opening number `opening`; files of an earlier opening still on
+    // their way are not kept.
     void clear(int opening) { static_cast<void>(opening); }
 };
 

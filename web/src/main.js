@@ -46,6 +46,7 @@ const ask = startWorker();
 const session = {
   files: [], // { path, output, file, outcome, line, result }
   selected: -1,
+  mapping: false,
   view: "source",
   codePage: DEFAULT_CODE_PAGE,
   features: { list: false, salvage: false, map: false },
@@ -117,6 +118,8 @@ async function open(entries) {
   }));
   session.selected = -1;
   session.map = null;
+  session.mapping = false;
+  delete document.body.dataset.map;
   session.started = performance.now();
   session.seconds = 0;
   document.body.dataset.state = "working";
@@ -138,7 +141,7 @@ async function open(entries) {
       let result;
       try {
         const bytes = await f.file.arrayBuffer();
-        const job = { kind: "decompile", bytes, input: f.path, output: f.output, epoch: EPOCH, opening: run, index };
+        const job = { kind: "decompile", bytes, input: f.path, output: f.output, epoch: EPOCH };
         result = await ask(job, [bytes]);
       } catch (error) {
         result = unreadable(error);
@@ -158,8 +161,8 @@ async function open(entries) {
   $("summary").textContent = session.files.length ? summaryText() : "No compiled files (.fox) were found.";
   $("download-all").disabled = session.files.length === 0;
   if (session.selected < 0 && session.files.length) select(0);
-  if (session.features.map && session.files.length) await makeMap(run);
   document.body.dataset.state = "done";
+  if (session.view === "map") renderView();
 }
 
 // A file the browser could not read: failed like a file the command cannot open.
@@ -494,13 +497,30 @@ function lines(bytes, colour) {
 
 // ---- The application map ------------------------------------------------------
 
-async function makeMap(run) {
+// The map is made when it is first asked for: the worker decodes the files
+// once more, gathering what each calls and opens, and puts them together.
+// Decoding alone stays as quick as it can be.
+async function makeMap() {
+  const run = session.run;
+  if (session.map || session.mapping || !session.features.map || document.body.dataset.state !== "done") return;
+  session.mapping = true;
+  document.body.dataset.map = "making";
+  let map;
   try {
-    const map = await ask({ kind: "map" });
-    if (run === session.run) session.map = map;
+    for (const [index, f] of session.files.entries()) {
+      const bytes = await f.file.arrayBuffer();
+      await ask({ kind: "gather", bytes, input: f.path, output: f.output, epoch: EPOCH, opening: run, index }, [bytes]);
+      if (run !== session.run) return;
+    }
+    map = await ask({ kind: "map" });
   } catch (error) {
-    session.map = { error: String(error) };
+    map = { error: String(error) };
+  } finally {
+    if (run === session.run) session.mapping = false;
   }
+  if (run !== session.run) return;
+  session.map = map;
+  document.body.dataset.map = map.error ? "failed" : "made";
   if (session.view === "map") renderView();
 }
 
@@ -513,7 +533,12 @@ function renderMap(panel) {
     return;
   }
   if (!session.map) {
-    panel.replaceChildren(heading, note(session.files.length ? "The map is being made." : "Open an application to see its map."));
+    if (!session.files.length) {
+      panel.replaceChildren(heading, note("Open an application to see its map."));
+      return;
+    }
+    panel.replaceChildren(heading, note("The map is being made."));
+    makeMap();
     return;
   }
   if (session.map.error) {

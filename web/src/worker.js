@@ -30,7 +30,7 @@ self.onmessage = async (event) => {
       app.clear(job.opening);
       self.postMessage({ id: job.id, kind: job.kind, result: true });
     } else if (job.kind === "decompile") {
-      const r = app.decompile(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.opening, job.index);
+      const r = app.decompile(new Uint8Array(job.bytes), job.input, job.output, job.epoch);
       self.postMessage({ id: job.id, kind: job.kind, result: r }, transferables(r));
     } else if (job.kind === "salvage" && typeof keldrave.salvage === "function") {
       const r = keldrave.salvage(new Uint8Array(job.bytes), job.input, job.output, job.epoch);
@@ -38,6 +38,9 @@ self.onmessage = async (event) => {
     } else if (job.kind === "list" && typeof keldrave.list === "function") {
       const r = keldrave.list(new Uint8Array(job.bytes));
       self.postMessage({ id: job.id, kind: job.kind, result: r }, [r.listing.buffer]);
+    } else if (job.kind === "gather" && typeof app.gather === "function") {
+      app.gather(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.opening, job.index);
+      self.postMessage({ id: job.id, kind: job.kind, result: true });
     } else if (job.kind === "map" && typeof app.map === "function") {
       const r = app.map();
       self.postMessage({ id: job.id, kind: job.kind, result: r });

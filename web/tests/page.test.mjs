@@ -82,6 +82,15 @@ async function rows(page) {
   return page.$$eval("[data-file]", (list) => list.map((li) => [li.dataset.file, li.dataset.status]));
 }
 
+// Opens the map view, which makes the map; false when this build of the
+// page has none.
+async function makeMap(page) {
+  await page.click("#tab-map");
+  if (/not yet available/.test(await page.textContent("#view"))) return false;
+  await page.waitForFunction(() => document.body.dataset.map === "made", null, { timeout: 120_000 });
+  return true;
+}
+
 async function downloadAll(page) {
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-all")]);
   return unzipSync(new Uint8Array(readFileSync(await download.path())));
@@ -157,7 +166,9 @@ describe("the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAV
       const got = await rows(page);
       assert.deepEqual(got.map(([p]) => p).sort(), [...want.keys()].sort(), "every .fox file, and nothing else");
       for (const [p, status] of got) assert.equal(status, want.get(p).status, `${p}: status`);
+      const mapped = await makeMap(page);
       const zip = await downloadAll(page);
+      assert.equal(Boolean(zip["keldrave-map.json"]), mapped, "the map's files are in the zip once it was made");
       const madeByCommand = [...want].filter(([, w]) => w.source !== null).map(([p]) => sourceName(p));
       const mapFiles = ["keldrave-map.dot", "keldrave-map.json", "keldrave-map.txt"];
       const sources = Object.keys(zip).filter((name) => !mapFiles.includes(name));
@@ -283,8 +294,7 @@ describe("a small application", () => {
     const { page, context, errors } = await openPage();
     await page.setInputFiles("#folder", path.join(app, "app"));
     await waitDone(page);
-    await page.click("#tab-map");
-    if (/not yet available/.test(await page.textContent("#view"))) return;
+    if (!(await makeMap(page))) return;
     await page.waitForSelector("#call-graph svg");
     const graph = (await page.textContent("#call-graph")).toLowerCase();
     for (const name of ["app/main.fox", "menu", "showtotal", "reports"]) assert.ok(graph.includes(name), name);
