@@ -89,6 +89,25 @@ endif()
 install(FILES ${KELDRAVE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 get_filename_component(KELDRAVE_MAN_NAME ${KELDRAVE_MAN_PAGE} NAME)
 
+# The licence, as the package's copyright file in the form Debian reads
+# (share/doc/keldrave/copyright): a header naming the holders and the
+# licence, then its text with each line indented and each empty line a dot.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE KELDRAVE_LICENSE)
+string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" KELDRAVE_LICENSE_TERMS "${KELDRAVE_LICENSE}")
+string(REGEX REPLACE "\n+$" "" KELDRAVE_LICENSE_TERMS "${KELDRAVE_LICENSE_TERMS}")
+string(REPLACE "\n\n" "\n.\n" KELDRAVE_LICENSE_TERMS "${KELDRAVE_LICENSE_TERMS}")
+string(REPLACE "\n" "\n " KELDRAVE_LICENSE_TERMS "${KELDRAVE_LICENSE_TERMS}")
+file(WRITE ${PROJECT_BINARY_DIR}/copyright
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: keldrave\n"
+  "\n"
+  "Files: *\n"
+  "Copyright: the Keldrave authors\n"
+  "License: Expat\n"
+  " ${KELDRAVE_LICENSE_TERMS}\n")
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # Debian package: cpack -G DEB.
 # One package holds the command and the library with its header, CMake
 # package and pkg-config file. The library is static by default, so no

@@ -107,7 +107,8 @@ struct tree_file {
 
 // Valid and damaged files with mixed-case extensions in nested folders, in
 // the order the console lists them; extra/MENU.FOX, given by itself after
-// the folder, writes the same output as app/MENU.FOX and so comes last to it.
+// the folder, would write the same output as app/MENU.FOX and so gets the
+// next free name.
 std::vector<tree_file> mixed_tree() {
     return {
         {"app/MENU.FOX", with_procedure(), "out/MENU.PRG", "ok"},
@@ -117,7 +118,7 @@ std::vector<tree_file> mixed_tree() {
         {"app/sub/CUT.FOX", cut_short(), "out/sub/CUT.PRG", "failed"},
         {"app/sub/deep/WARN.FOX", trailer_warning(), "out/sub/deep/WARN.PRG", "warning"},
         {"app/sub/deep/notfox.fox", not_compiled(), "out/sub/deep/notfox.prg", "failed"},
-        {"extra/MENU.FOX", main_only(), "out/MENU.PRG", "ok"},
+        {"extra/MENU.FOX", main_only(), "out/MENU~2.PRG", "warning"},
     };
 }
 
@@ -156,7 +157,7 @@ TEST_F(BatchRun, EachFileGetsTheOutputAndTranscriptOfItsClassicRun) {
         EXPECT_EQ(word == "failed", statuses[i] == status_failed) << lines[i];
         EXPECT_EQ(lines[i].substr(9, files[i].input.size() + 2), files[i].input + "  ") << lines[i];
     }
-    EXPECT_EQ(without_time(lines.back()), "9 files: 5 complete, 1 with warnings, 4 failed");
+    EXPECT_EQ(without_time(lines.back()), "9 files: 5 complete, 2 with warnings, 4 failed");
     EXPECT_EQ(batch.status, status_failed);
 }
 
@@ -206,7 +207,7 @@ TEST_F(BatchRun, SummaryCountsAndExitStatus) {
         {"all complete", {with_procedure(), main_only()}, "2 files: 2 complete, 0 with warnings, 0 failed", 0},
         {"a warning", {main_only(), trailer_warning()}, "2 files: 2 complete, 1 with warnings, 0 failed", 0},
         {"a failure", {main_only(), cut_short(), not_compiled()}, "3 files: 1 complete, 0 with warnings, 2 failed", 12},
-        {"no files", {}, "0 files: 0 complete, 0 with warnings, 0 failed", 0},
+        {"one file", {main_only()}, "1 file: 1 complete, 0 with warnings, 0 failed", 0},
     };
     for (const summary_case& c : cases) {
         fs::remove_all("in");
@@ -221,17 +222,27 @@ TEST_F(BatchRun, SummaryCountsAndExitStatus) {
     }
 }
 
-TEST_F(BatchRun, ACompiledProgramWhereAnOutputWouldGoIsLeftAlone) {
+// A compiled program, and anything that is not a regular file (a FIFO
+// would make the run wait for a reader), where an output would go.
+TEST_F(BatchRun, OutputsThatMustNotBeWrittenAreLeftAlone) {
     write_bytes("app/MENU.FOX", with_procedure());
+    write_bytes("app/PIPE.FOX", with_procedure());
     write_bytes("app/main.fox", main_only());
+    write_bytes("app/CUT.FOX", cut_short());
     write_bytes("out/MENU.PRG", main_only());
+    ASSERT_EQ(mkfifo("out/PIPE.PRG", 0666), 0);
+    fs::create_directories("out/CUT.log");
 
     const process_result r = run_tool({"--transcript", "-o", "out", "app"});
 
+    // The source's own failure comes before its transcript's.
     EXPECT_EQ(without_time(r.out),
+              "failed   app/CUT.FOX  Unexpected end of file; Can not write transcript file: Is a directory\n"
               "failed   app/MENU.FOX  Output file is a compiled program\n"
+              "failed   app/PIPE.FOX  Can not open output file: Not a regular file\n"
               "ok       app/main.fox  1 block, 2 bytes, 0 names\n"
-              "2 files: 1 complete, 0 with warnings, 1 failed");
+              "4 files: 1 complete, 0 with warnings, 3 failed");
+    EXPECT_TRUE(fs::is_fifo("out/PIPE.PRG"));
     EXPECT_EQ(r.status, status_failed);
     const bytes kept = main_only();
     EXPECT_EQ(read_file("out/MENU.PRG"), std::string(kept.begin(), kept.end()));
@@ -250,7 +261,7 @@ TEST_F(BatchRun, AFileGoneBeforeItsDecodeFailsAndTheOthersGoOn) {
 
     EXPECT_EQ(without_time(r.out),
               "ok       app/A.FOX  1 block, 2 bytes, 0 names\n"
-              "failed   app/B.FOX  Can not open input file\n"
+              "failed   app/B.FOX  Can not open input file: No such file or directory\n"
               "ok       app/C.FOX  2 blocks, 8 bytes, 1 name\n"
               "3 files: 2 complete, 0 with warnings, 1 failed");
     EXPECT_EQ(r.status, status_failed);
@@ -266,7 +277,8 @@ TEST_F(BatchRun, TheWalkFindsCompiledFilesOnly) {
     write_bytes("app/lib.fox/Z.fOx", main_only());
     write_bytes("app/a.foxx", main_only());
     write_bytes("app/fox", main_only());
-    fs::create_symlink("b.fox", "app/link.FOX");
+    write_bytes("elsewhere/c.fox", with_procedure());
+    fs::create_symlink("../elsewhere/c.fox", "app/link.FOX");
     fs::create_directory_symlink("..", "app/up");
     ASSERT_EQ(mkfifo("app/pipe.fox", 0666), 0);
 
@@ -275,7 +287,7 @@ TEST_F(BatchRun, TheWalkFindsCompiledFilesOnly) {
     EXPECT_EQ(without_time(r.out),
               "ok       app/b.fox  1 block, 2 bytes, 0 names\n"
               "ok       app/lib.fox/Z.fOx  1 block, 2 bytes, 0 names\n"
-              "ok       app/link.FOX  1 block, 2 bytes, 0 names\n"
+              "ok       app/link.FOX  2 blocks, 8 bytes, 1 name\n"
               "3 files: 3 complete, 0 with warnings, 0 failed");
     const std::string header = "*\n*   out/lib.fox/Z.prg\n*   Formatted from app/lib.fox/Z.fOx by Keldrave";
     EXPECT_EQ(read_file("out/lib.fox/Z.prg").substr(0, header.size()), header);
@@ -296,6 +308,216 @@ TEST_F(BatchRun, ProgressIsShownOnATerminalOnly) {
     EXPECT_NE(shown.out.find("of 2 files"), std::string::npos);
     EXPECT_NE(shown.out.find("ok       app/B.FOX"), std::string::npos);
     EXPECT_NE(shown.out.find("2 files: 2 complete, 0 with warnings, 0 failed"), std::string::npos);
+}
+
+
+// ---- Outputs that would meet ----
+
+// Inputs whose outputs would be one file (letter case aside, as on a file
+// system that ignores it) each get a name of their own; one input named
+// twice is decoded once.
+TEST_F(BatchRun, NoTwoFilesWriteOneOutput) {
+    struct collision_case {
+        const char* what;
+        std::vector<std::pair<std::string, bytes>> inputs;
+        std::vector<std::pair<std::string, std::string>> links;  // link, its target
+        std::vector<std::string> args;
+        std::string console;
+        std::map<std::string, std::string> outputs;  // output -> the input whose classic run it equals
+    };
+    const std::vector<collision_case> cases{
+        {"one name under two PATHs",
+         {{"v1/MAIN.FOX", main_only()}, {"v2/MAIN.FOX", with_procedure()}},
+         {},
+         {"--transcript", "-o", "out", "v1", "v2"},
+         "ok       v1/MAIN.FOX  1 block, 2 bytes, 0 names\n"
+         "warning  v2/MAIN.FOX  Same output name as v1/MAIN.FOX: written as out/MAIN~2.PRG\n"
+         "2 files: 2 complete, 1 with warnings, 0 failed",
+         {{"out/MAIN.PRG", "v1/MAIN.FOX"}, {"out/MAIN~2.PRG", "v2/MAIN.FOX"}}},
+        {"names that differ in letter case only",
+         {{"app/a.Fox", main_only()}, {"app/A.FOX", with_procedure()}, {"app/a.fox", cut_short()}},
+         {},
+         {"-o", "out", "app"},
+         "ok       app/A.FOX  2 blocks, 8 bytes, 1 name\n"
+         "warning  app/a.Fox  Same output name as app/A.FOX: written as out/a~2.prg\n"
+         "failed   app/a.fox  Unexpected end of file; Same output name as app/A.FOX: written as out/a~3.prg\n"
+         "3 files: 2 complete, 1 with warnings, 1 failed",
+         {{"out/A.PRG", "app/A.FOX"}, {"out/a~2.prg", "app/a.Fox"}, {"out/a~3.prg", "app/a.fox"}}},
+        {"a name another input has already",
+         {{"app/X.FOX", main_only()}, {"app/X~2.FOX", with_procedure()}, {"extra/X.FOX", trailer_warning()}},
+         {},
+         {"-o", "out", "app", "extra/X.FOX"},
+         "ok       app/X.FOX  1 block, 2 bytes, 0 names\n"
+         "ok       app/X~2.FOX  2 blocks, 8 bytes, 1 name\n"
+         "warning  extra/X.FOX  Warning - possible error in trailer; Same output name as app/X.FOX: written as "
+         "out/X~3.PRG\n"
+         "3 files: 3 complete, 1 with warnings, 0 failed",
+         {{"out/X.PRG", "app/X.FOX"}, {"out/X~2.PRG", "app/X~2.FOX"}, {"out/X~3.PRG", "extra/X.FOX"}}},
+        {"one file by two paths",
+         {{"app/A.FOX", main_only()}},
+         {},
+         {"-o", "out", "app/A.FOX", "./app/A.FOX", "app"},
+         "ok       app/A.FOX  1 block, 2 bytes, 0 names\n"
+         "1 file: 1 complete, 0 with warnings, 0 failed",
+         {{"out/A.PRG", "app/A.FOX"}}},
+        {"a link to a file already listed",
+         {{"app/A.FOX", main_only()}},
+         {{"app/Z.FOX", "A.FOX"}},
+         {"-o", "out", "app"},
+         "ok       app/A.FOX  1 block, 2 bytes, 0 names\n"
+         "1 file: 1 complete, 0 with warnings, 0 failed",
+         {{"out/A.PRG", "app/A.FOX"}}},
+    };
+    for (const collision_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"app", "v1", "v2", "extra", "out", "classic"}) fs::remove_all(folder);
+        for (const auto& [path, data] : c.inputs) write_bytes(path, data);
+        for (const auto& [link, target] : c.links) fs::create_symlink(target, link);
+
+        const process_result r = run_tool(c.args);
+
+        EXPECT_EQ(without_time(r.out), c.console);
+        std::map<std::string, std::string> expected;
+        for (const auto& [output, input] : c.outputs) {
+            // The classic run of that input under the same output name.
+            fs::create_directories("classic");
+            const std::string classic_output = "classic/" + output;
+            fs::create_directories(fs::path(classic_output).parent_path());
+            const process_result classic = run_tool({input, output + ".classic"});
+            std::string source = read_file(output + ".classic");
+            fs::remove(output + ".classic");
+            // The header and end comments name the output; the classic run's
+            // name is the batch output's with ".classic" behind it.
+            for (std::size_t at; (at = source.find(output + ".classic")) != std::string::npos;) {
+                source.erase(at + output.size(), 8);
+            }
+            expected[output.substr(4)] = source;
+            if (std::find(c.args.begin(), c.args.end(), "--transcript") != c.args.end()) {
+                std::string log = classic.out;
+                for (std::size_t at; (at = log.find(output + ".classic")) != std::string::npos;) {
+                    log.erase(at + output.size(), 8);
+                }
+                expected[output.substr(4, output.size() - 8) + ".log"] = log;
+            }
+        }
+        EXPECT_EQ(read_tree("out"), expected);
+    }
+}
+
+// ---- Options of batch mode ----
+
+TEST_F(BatchRun, OptionsShapeTheRun) {
+    struct option_case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string console;  // without the summary's time
+        std::string errors;
+        int status;
+        std::map<std::string, std::string> outputs_before{};
+        std::vector<std::string> outputs_after;  // every file under out/ afterwards
+    };
+    const std::string kept = "* edited by hand\n";
+    const std::vector<option_case> cases{
+        {"-q shows only failures, warnings and the summary",
+         {"-q", "-o", "out", "app"},
+         "failed   app/CUT.FOX  Unexpected end of file\n"
+         "warning  app/WARN.FOX  Warning - possible error in trailer\n"
+         "3 files: 2 complete, 1 with warnings, 1 failed",
+         "",
+         status_failed,
+         {},
+         {"CUT.PRG", "MAIN.PRG", "WARN.PRG"}},
+        {"-n leaves an existing output alone and counts it as skipped",
+         {"-n", "-o", "out", "app"},
+         "failed   app/CUT.FOX  Unexpected end of file\n"
+         "skipped  app/MAIN.FOX  Output exists: out/MAIN.PRG\n"
+         "warning  app/WARN.FOX  Warning - possible error in trailer\n"
+         "3 files: 1 complete, 1 with warnings, 1 failed, 1 skipped",
+         "",
+         status_failed,
+         {{"MAIN.PRG", kept}},
+         {"CUT.PRG", "MAIN.PRG", "WARN.PRG"}},
+        {"options may follow the operands",
+         {"app/MAIN.FOX", "-o", "out", "--transcript"},
+         "ok       app/MAIN.FOX  2 blocks, 8 bytes, 1 name\n"
+         "1 file: 1 complete, 0 with warnings, 0 failed",
+         "",
+         status_complete,
+         {},
+         {"MAIN.PRG", "MAIN.log"}},
+        {"--salvage with -o salvages every file",
+         {"--salvage", "-o", "out", "app/CUT.FOX", "app/MAIN.FOX"},
+         "failed   app/CUT.FOX  Salvaged 0 of 1 block whole, 1 in part; lost: 7 code bytes\n"
+         "ok       app/MAIN.FOX  Salvaged 2 of 2 blocks whole; nothing lost\n"
+         "2 files: 1 complete, 0 with warnings, 1 failed",
+         "",
+         status_failed,
+         {},
+         {"CUT.PRG", "MAIN.PRG"}},
+        {"a folder without a compiled program is an error, the others are decoded",
+         {"-o", "out", "app/MAIN.FOX", "nothing"},
+         "ok       app/MAIN.FOX  2 blocks, 8 bytes, 1 name\n"
+         "1 file: 1 complete, 0 with warnings, 0 failed",
+         "keldrave: no compiled program found under nothing\n",
+         status_failed,
+         {},
+         {"MAIN.PRG"}},
+    };
+    write_bytes("app/MAIN.FOX", with_procedure());
+    write_bytes("app/CUT.FOX", cut_short());
+    write_bytes("app/WARN.FOX", trailer_warning());
+    fs::create_directories("nothing/sub");
+    write_file("nothing/readme.txt", "no programs here\n");
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("out");
+        for (const auto& [name, text] : c.outputs_before) {
+            fs::create_directories("out");
+            write_file("out/" + name, text);
+        }
+
+        const process_result r = run_tool(c.args);
+
+        EXPECT_EQ(without_time(r.out), c.console);
+        EXPECT_EQ(r.err, c.errors);
+        EXPECT_EQ(r.status, c.status);
+        std::vector<std::string> after;
+        for (const auto& [name, text] : read_tree("out")) after.push_back(name);
+        EXPECT_EQ(after, c.outputs_after);
+        for (const auto& [name, text] : c.outputs_before) EXPECT_EQ(read_file("out/" + name), text) << name;
+    }
+    // Salvage in batch mode writes what the salvage of each file writes.
+    run_tool({"--salvage", "-o", "out", "app/CUT.FOX"});
+    const process_result one = run_tool({"--salvage", "app/CUT.FOX", "out/CUT.PRG.one"});
+    std::string salvaged = read_file("out/CUT.PRG.one");
+    salvaged.erase(salvaged.find("CUT.PRG.one") + 7, 4);
+    salvaged.erase(salvaged.rfind("CUT.PRG.one") + 7, 4);
+    EXPECT_EQ(read_file("out/CUT.PRG"), salvaged);
+}
+
+// An output folder that cannot take the outputs is reported once, before
+// any file is decoded.
+TEST_F(BatchRun, AnUnusableOutputFolderIsReportedOnce) {
+    write_bytes("app/A.FOX", main_only());
+    write_bytes("app/B.FOX", with_procedure());
+    write_file("taken", "a file where the folder would go\n");
+    struct folder_case {
+        const char* what;
+        std::string folder;
+        std::string error;
+    };
+    const std::vector<folder_case> cases{
+        {"a file in its place", "taken", "keldrave: taken: Not a directory\n"},
+        {"a file in the place of a folder above it", "taken/out", "keldrave: taken/out: Not a directory\n"},
+    };
+    for (const folder_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const process_result r = run_tool({"-o", c.folder, "app"});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(r.status, status_failed);
+    }
+    EXPECT_EQ(read_file("taken"), "a file where the folder would go\n");
 }
 
 }  // namespace

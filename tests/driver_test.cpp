@@ -309,10 +309,12 @@ std::string refused(std::string_view input, std::string_view output, std::string
     return std::string(TITLE) + names_line(input, output) + std::string(message) + std::string(TERMINATED);
 }
 
-std::string unknown_option(std::string_view option) {
-    return std::string(TITLE) + "\n\n         Unknown option: " + std::string(option) + "\n" +
-           std::string(USAGE.substr(2)) + std::string(TERMINATED);
+// The usage text after the line that says what is wrong with the command line.
+std::string complaint(std::string_view line) {
+    return std::string(TITLE) + "\n\n         " + std::string(line) + "\n" + std::string(USAGE.substr(2)) +
+           std::string(TERMINATED) + "Try 'keldrave --help'.\n";
 }
+std::string unknown_option(std::string_view option) { return complaint("Unknown option: " + std::string(option)); }
 
 // What one of the command's streams must hold.
 struct text_check {
@@ -383,7 +385,8 @@ std::vector<command_case> command_cases() {
          .args = {"a.prg", "a.fox"},
          .before = {{"a.fox", fox}},
          .after = {{"a.fox", fox}, {"a.prg", std::nullopt}},
-         .out = {exactly(refused("a.prg", "a.fox", "         Can not open input file.\n\n\n"))}},
+         .out = {exactly(refused("a.prg", "a.fox", "         Can not open input file.\n\n\n"))},
+         .err = {exactly("keldrave: a.prg: No such file or directory\n")}},
         {.what = "a text file as input leaves an existing output as it was",
          .args = {"notes.txt", "out.prg"},
          .before = {{"notes.txt", text}, {"out.prg", old_source}},
@@ -404,7 +407,8 @@ std::vector<command_case> command_cases() {
          .args = {"demo.fox", "nowhere/out.prg"},
          .before = {{"demo.fox", fox}},
          .after = {{"demo.fox", fox}},
-         .out = {exactly(refused("demo.fox", "nowhere/out.prg", "         Can not open output file.\n\n\n"))}},
+         .out = {exactly(refused("demo.fox", "nowhere/out.prg", "         Can not open output file.\n\n\n"))},
+         .err = {exactly("keldrave: nowhere/out.prg: No such file or directory\n")}},
         {.what = "an existing compiled program as output is kept",
          .args = {"demo.fox", "other.fox"},
          .before = {{"demo.fox", fox}, {"other.fox", other_fox}},
@@ -431,7 +435,20 @@ std::vector<command_case> command_cases() {
          .args = {"folder", "out.prg"},
          .folders = {"folder"},
          .after = {{"out.prg", std::nullopt}},
-         .out = {exactly(refused("folder", "out.prg", "         Can not open input file.\n\n\n"))}},
+         .out = {exactly(refused("folder", "out.prg", "         Can not open input file.\n\n\n"))},
+         .err = {exactly("keldrave: folder: Is a directory\n")}},
+        {.what = "a control character in a name is shown as ? on standard error",
+         .args = {"x\nERASE ALL.fox", "out.prg"},
+         .after = {{"out.prg", std::nullopt}},
+         .out = {exactly(refused("x?ERASE ALL.fox", "out.prg", "         Can not open input file.\n\n\n"))},
+         .err = {exactly("keldrave: x?ERASE ALL.fox: No such file or directory\n")}},
+        {.what = "a folder as output is refused with its reason",
+         .args = {"demo.fox", "folder"},
+         .before = {{"demo.fox", fox}},
+         .folders = {"folder"},
+         .after = {{"demo.fox", fox}},
+         .out = {exactly(refused("demo.fox", "folder", "         Can not open output file.\n\n\n"))},
+         .err = {exactly("keldrave: folder: Is a directory\n")}},
 
         // The screen is cleared only on a terminal that can be cleared.
         {.what = "a terminal with TERM=xterm is cleared first",
@@ -508,9 +525,31 @@ std::vector<command_case> command_cases() {
         {.what = "-- ends the options: behind it -x.fox is a file name",
          .args = {"--", "-x.fox", "out.prg"},
          .after = {{"out.prg", std::nullopt}},
-         .out = {exactly(refused("-x.fox", "out.prg", "         Can not open input file.\n\n\n"))}},
-        {.what = "options behind the operands are operands",
-         .args = {"demo.fox", "demo.prg", "--help"},
+         .out = {exactly(refused("-x.fox", "out.prg", "         Can not open input file.\n\n\n"))},
+         .err = {exactly("keldrave: -x.fox: No such file or directory\n")}},
+        {.what = "options may follow the operands",
+         .args = {"demo.fox", "demo.prg", "-j", "2"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {exactly(example_transcript("demo.fox", "demo.prg"))}},
+        {.what = "-j far above the processors is capped and gives the same source",
+         .args = {"-j", "40000", "demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
+         .status = status_complete,
+         .out = {exactly(example_transcript("demo.fox", "demo.prg"))}},
+        {.what = "-j 0 names the option and its value",
+         .args = {"-j", "0", "demo.fox", "demo.prg"},
+         .out = {exactly(complaint("Bad value for -j: 0 (a whole number from 1 up)"))}},
+        {.what = "--jobs=abc names the option and its value",
+         .args = {"--jobs=abc", "demo.fox", "demo.prg"},
+         .out = {exactly(complaint("Bad value for --jobs: abc (a whole number from 1 up)"))}},
+        {.what = "-j without a value names the option",
+         .args = {"demo.fox", "demo.prg", "-j"},
+         .out = {exactly(complaint("Missing value for -j (a whole number from 1 up)"))}},
+        {.what = "a batch option in the classic run prints the usage",
+         .args = {"-n", "demo.fox", "demo.prg"},
          .before = {{"demo.fox", fox}},
          .after = {{"demo.fox", fox}, {"demo.prg", std::nullopt}},
          .out = {exactly(std::string(TITLE) + std::string(USAGE) + std::string(TERMINATED))}},

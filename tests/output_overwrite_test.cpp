@@ -1,13 +1,18 @@
-// An output that exists already is written over in place and cut to the
-// new source: a run over an old file, longer or shorter, leaves what a run
-// into a fresh file leaves, also when the run fails part of the way; and a
-// run stopped by a signal leaves nothing of the old file behind what it
-// wrote.
+// What an output becomes: a run over an old file, longer or shorter, leaves
+// what a run into a fresh file leaves, also when the run fails part of the
+// way; the old file's permissions, links and kind are respected; and a run
+// stopped at any point leaves under every output's name either the old
+// file or the whole new one, and no file of its own beside them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 #include <chrono>
 #include <filesystem>
@@ -54,12 +59,6 @@ bytes busy_program(std::uint16_t procedures, std::size_t lines_per_block) {
     return fox.data();
 }
 
-char first_byte(const std::string& path) {
-    char c = 0;
-    std::ifstream(path, std::ios::binary).get(c);
-    return c;
-}
-
 struct overwrite_case {
     std::string what;
     bytes program;
@@ -99,42 +98,313 @@ TEST_F(OutputOverwrite, WritingOverAnOldFileLeavesWhatAFreshFileGets) {
     }
 }
 
-// A run stopped by SIGTERM or SIGINT while it writes over a longer file
-// leaves a start of the source and nothing of the old file: the signal
-// cuts the file where the writing stands. The signal comes once the first
-// bytes are written over (or after ten seconds, when the run may not have
-// opened its output yet and must leave the old file whole).
-TEST_F(OutputOverwrite, AStoppedRunLeavesNothingOfTheOldFile) {
-    write_file("in.fox", text_of(busy_program(400, 1500)));
-    fs::remove("out.prg");
-    ASSERT_EQ(run_process({keldrave_binary(), "-j", "1", "in.fox", "out.prg"}).status, 0);
-    const std::string whole = read_file("out.prg");
-    for (const int signal_number : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGINT");
-        const std::string old(whole.size() + 4096, 'X');
-        write_file("out.prg", old);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const std::string binary = keldrave_binary();
-            std::freopen("/dev/null", "w", stdout);
-            execl(binary.c_str(), binary.c_str(), "-j", "1", "in.fox", "out.prg", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Wait until the old file's first byte is written over, for at most
-        // a few seconds: the run is then part of the way through.
-        for (int tries = 0; tries < 100000 && first_byte("out.prg") == 'X'; ++tries) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        kill(child, signal_number);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        const std::string left = read_file("out.prg");
-        // A run stopped before it wrote anything leaves the old file whole.
-        if (left == old) continue;
-        EXPECT_EQ(left.find('X'), std::string::npos) << "an old byte is left at " << left.find('X');
-        EXPECT_EQ(whole.substr(0, left.size()), left) << "what is left is a start of the source";
+// The files of a folder and the folders below it, with their bytes.
+std::map<std::string, std::string> files_under(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = read_file(entry.path());
     }
+    return files;
+}
+
+// The new files a run leaves beside its outputs, anywhere below `root`.
+std::vector<std::string> temporaries_under(const fs::path& root) {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().starts_with(".keldrave-")) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+bool temporary_exists(const fs::path& root) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; it != end; it.increment(error)) {
+        if (it->path().filename().string().starts_with(".keldrave-")) return true;
+    }
+    return false;
+}
+
+// Starts the command with its standard output and error on /dev/null and
+// no core file.
+pid_t start(const std::vector<std::string>& args) {
+    std::fflush(nullptr);  // the child would write out what waits in the buffers
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<std::string> argv{keldrave_binary()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    return child;
+}
+
+using OutputRules = scratch_directory;
+
+// What a user may rely on when an output exists: its permission bits are
+// kept, a symbolic link is replaced where it leads and stays a link, and a
+// second hard link keeps the old bytes.
+TEST_F(OutputRules, AnExistingOutputKeepsItsModeAndItsLinks) {
+    write_file("in.fox", text_of(busy_program(1, 3)));
+    ASSERT_EQ(run_process({keldrave_binary(), "in.fox", "fresh.prg"}).status, 0);
+    const std::string source = read_file("fresh.prg");
+    const auto named = [&](const std::string& name) {
+        std::string text = source;
+        for (std::size_t at; (at = text.find("fresh.prg")) != std::string::npos;) text.replace(at, 9, name);
+        return text;
+    };
+
+    write_file("kept.prg", "old\n");
+    chmod("kept.prg", 0640);
+    // Root may give the new file the old one's owner and group, as it does.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown("kept.prg", 65534, 65534), 0);
+    }
+    EXPECT_EQ(run_process({keldrave_binary(), "in.fox", "kept.prg"}).status, 0);
+    EXPECT_EQ(read_file("kept.prg"), named("kept.prg"));
+    struct stat st {};
+    ASSERT_EQ(stat("kept.prg", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+
+    fs::create_directory("real");
+    write_file("real/target.prg", "old\n");
+    fs::create_symlink("real/target.prg", "link.prg");
+    EXPECT_EQ(run_process({keldrave_binary(), "in.fox", "link.prg"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink("link.prg"));
+    EXPECT_EQ(read_file("real/target.prg"), named("link.prg"));
+
+    write_file("first.prg", "old\n");
+    fs::create_hard_link("first.prg", "second.prg");
+    EXPECT_EQ(run_process({keldrave_binary(), "in.fox", "first.prg"}).status, 0);
+    EXPECT_EQ(read_file("first.prg"), named("first.prg"));
+    EXPECT_EQ(read_file("second.prg"), "old\n");
+    EXPECT_TRUE(temporaries_under(".").empty());
+}
+
+// An output that is not a regular file is written as it is, and a FIFO
+// given as the input by its name is read like standard input.
+TEST_F(OutputRules, FifosAndDevicesAreWrittenAndReadDirectly) {
+    const std::string program = text_of(busy_program(2, 20));
+    write_file("in.fox", program);
+    ASSERT_EQ(run_process({keldrave_binary(), "in.fox", "-"}).status, 0);
+    const std::string source = run_process({keldrave_binary(), "in.fox", "-"}).out;
+
+    EXPECT_EQ(run_process({keldrave_binary(), "in.fox", "/dev/null"}).status, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    ASSERT_EQ(mkfifo("out.fifo", 0666), 0);
+    std::string got;
+    std::thread reader([&] { got = read_file("out.fifo"); });
+    const process_result written = run_process({keldrave_binary(), "in.fox", "out.fifo"});
+    reader.join();
+    EXPECT_EQ(written.status, 0);
+    std::string expected = source;
+    expected.replace(expected.find("*   -\n"), 5, "*   out.fifo");
+    expected.replace(expected.rfind("*   EOF -"), 9, "*   EOF out.fifo");
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(fs::is_fifo("out.fifo"));
+
+    ASSERT_EQ(mkfifo("in.fifo", 0666), 0);
+    std::thread writer([&] { write_file("in.fifo", program); });
+    const process_result read = run_process({keldrave_binary(), "in.fifo", "-"});
+    writer.join();
+    EXPECT_EQ(read.status, 0);
+    std::string from_fifo = source;
+    from_fifo.replace(from_fifo.find("from in.fox"), 11, "from in.fifo");
+    EXPECT_EQ(read.out, from_fifo);
+}
+
+// The output is checked and replaced as the one file it was: a compiled
+// program linked in under the output's name while the run writes is
+// neither written nor replaced, and the run fails.
+TEST_F(OutputRules, ALinkSwappedInDuringTheRunLeadsNowhere) {
+    write_file("in.fox", text_of(busy_program(400, 1500)));
+    const std::string victim = text_of(busy_program(1, 1));
+    write_file("victim.fox", victim);
+    write_file("out.prg", "the old source\n");
+    const pid_t child = start({"-j", "1", "in.fox", "out.prg"});
+    ASSERT_GT(child, 0);
+    // Once the new file exists the checks are done; then the name is swapped.
+    for (int tries = 0; tries < 100000 && !temporary_exists("."); ++tries) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    fs::remove("out.prg");
+    fs::create_symlink("victim.fox", "out.prg");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 12);
+    EXPECT_EQ(read_file("victim.fox"), victim);
+    EXPECT_TRUE(fs::is_symlink("out.prg"));
+    EXPECT_TRUE(temporaries_under(".").empty());
+}
+
+// One kind of run to stop: its command line, and the outputs it writes.
+struct stopped_run {
+    std::string what;
+    std::vector<std::string> args;
+    std::vector<std::string> outputs;
+};
+
+// Every output of a run stopped by each signal, at several points of the
+// run, holds its old bytes or its whole new ones, and no new file is left.
+TEST_F(OutputRules, AStoppedRunLeavesOldOrWholeFilesAndNoTemporary) {
+    write_file("big.fox", text_of(busy_program(300, 1500)));
+    fs::create_directory("app");
+    std::vector<std::string> batch_outputs;
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        write_file("app/" + name + ".FOX", text_of(busy_program(20, 400)));
+        batch_outputs.push_back("out/" + name + ".PRG");
+        batch_outputs.push_back("out/" + name + ".log");
+    }
+    const std::vector<stopped_run> runs{
+        {"a classic run", {"-j", "2", "big.fox", "big.prg"}, {"big.prg"}},
+        {"a batch run", {"-j", "2", "--transcript", "-o", "out", "app"}, batch_outputs},
+        {"a salvage run", {"--salvage", "big.fox", "salvaged.prg"}, {"salvaged.prg"}},
+    };
+    const std::vector<std::pair<int, const char*>> signals{
+        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGXFSZ, "SIGXFSZ"}};
+    // How long after the first new file appears the signal comes.
+    const std::vector<std::chrono::milliseconds> delays{std::chrono::milliseconds(0), std::chrono::milliseconds(15),
+                                                        std::chrono::milliseconds(60)};
+    for (const stopped_run& run : runs) {
+        SCOPED_TRACE(run.what);
+        fs::remove_all("out");
+        for (const std::string& output : run.outputs) fs::remove(output);
+        ASSERT_EQ(run_process([&] {
+                      std::vector<std::string> argv{keldrave_binary()};
+                      argv.insert(argv.end(), run.args.begin(), run.args.end());
+                      return argv;
+                  }()).status,
+                  0);
+        std::map<std::string, std::string> whole;
+        for (const std::string& output : run.outputs) whole[output] = read_file(output);
+        int stopped = 0;  // runs the signal ended before they were done
+        for (const auto& [signal_number, signal_name] : signals) {
+            for (const std::chrono::milliseconds delay : delays) {
+                SCOPED_TRACE(std::string(signal_name) + " " + std::to_string(delay.count()) + " ms in");
+                // Old outputs longer than the new ones, as a run over last
+                // year's sources meets them.
+                std::map<std::string, std::string> old;
+                for (const std::string& output : run.outputs) {
+                    old[output] = std::string(whole[output].size() + 4096, 'X');
+                    write_file(output, old[output]);
+                }
+                const pid_t child = start(run.args);
+                ASSERT_GT(child, 0);
+                for (int tries = 0; tries < 100000 && !temporary_exists("."); ++tries) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
+                std::this_thread::sleep_for(delay);
+                kill(child, signal_number);
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+                if (WIFSIGNALED(status)) ++stopped;
+                for (const std::string& output : run.outputs) {
+                    const std::string left = read_file(output);
+                    EXPECT_TRUE(left == old[output] || left == whole[output])
+                        << output << " holds " << left.size() << " bytes, neither the old file nor the new one";
+                }
+                EXPECT_EQ(temporaries_under("."), std::vector<std::string>{});
+            }
+        }
+        EXPECT_GT(stopped, 0) << "every run was done before its signal came: the program is too small to stop";
+    }
+}
+
+// A run killed outright leaves the old output whole; the new file it
+// leaves beside it is not taken for an output by the next run.
+TEST_F(OutputRules, AKilledRunLeavesTheOldOutputWhole) {
+    write_file("big.fox", text_of(busy_program(300, 1500)));
+    const std::string old(4096, 'X');
+    write_file("big.prg", old);
+    const pid_t child = start({"-j", "1", "big.fox", "big.prg"});
+    for (int tries = 0; tries < 100000 && !temporary_exists("."); ++tries) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(read_file("big.prg"), old);
+
+    // The next runs into the folder see the program and nothing else.
+    const process_result batch = run_process({keldrave_binary(), "-j", "1", "-o", "out", "."});
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(lines_of(batch.out).size(), 2u) << batch.out;
+    EXPECT_EQ(run_process({keldrave_binary(), "big.fox", "big.prg"}).status, 0);
+    EXPECT_TRUE(read_file("big.prg").ends_with("\n*   EOF big.prg"));
+}
+
+// A console that nobody reads does not stop the work on the files, and the
+// status is what the files give; the threads that a process limit refuses
+// do not change a byte.
+TEST_F(OutputRules, TheFilesAreTheSameWhateverTheConsoleAndTheThreads) {
+    write_file("big.fox", text_of(busy_program(60, 200)));
+    fs::create_directory("app");
+    for (int i = 0; i < 12; ++i) {
+        write_file("app/P" + std::to_string(i) + ".FOX", text_of(busy_program(static_cast<std::uint16_t>(i), 50)));
+    }
+    const std::vector<std::string> classic{keldrave_binary(), "-j", "1", "big.fox", "big.prg"};
+    const std::vector<std::string> batch{keldrave_binary(), "-j", "1", "--transcript", "-o", "out", "app"};
+    ASSERT_EQ(run_process(classic).status, 0);
+    ASSERT_EQ(run_process(batch).status, 0);
+    const std::string source = read_file("big.prg");
+    const std::map<std::string, std::string> tree = files_under("out");
+
+    struct console_case {
+        const char* what;
+        process_options how;
+        bool default_jobs;
+    };
+    process_options closed;
+    closed.closed_output = true;
+    process_options no_threads;
+    no_threads.no_threads = true;
+    // The leak checker needs a thread of its own at the end of a run.
+    no_threads.set_env = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    const std::vector<console_case> cases{
+        {"a closed standard output", closed, false},
+        {"no thread can be started, at the default", no_threads, true},
+    };
+    // A run without threads may run as another user, who may reach neither
+    // the build's folder nor this one: it gets a copy of the command here.
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    const std::string copy = (dir_ / "keldrave").string();
+    fs::copy_file(keldrave_binary(), copy);
+    for (const console_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("big.prg");
+        fs::remove_all("out");
+        std::vector<std::string> one = classic;
+        std::vector<std::string> many = batch;
+        if (c.default_jobs) {
+            one.erase(one.begin() + 1, one.begin() + 3);
+            many.erase(many.begin() + 1, many.begin() + 3);
+            one[0] = copy;
+            many[0] = copy;
+        }
+        EXPECT_EQ(run_process(one, c.how).status, 0);
+        EXPECT_EQ(read_file("big.prg"), source);
+        EXPECT_EQ(run_process(many, c.how).status, 0);
+        EXPECT_EQ(files_under("out"), tree);
+    }
+    // With the source itself on the closed standard output, writing it fails.
+    EXPECT_EQ(run_process({keldrave_binary(), "big.fox", "-"}, closed).status, 12);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "run/work_pool.h"
 #include "support/fox_builder.h"
 
 namespace keldrave::test {
@@ -127,6 +128,22 @@ TEST(SideBySide, BlocksOnWorkersGiveTheSameSourceAsOneThread) {
             EXPECT_EQ(many.console, one.console) << "seed " << seed << ", " << jobs << " workers";
             EXPECT_EQ(many.source, one.source) << "seed " << seed << ", " << jobs << " workers";
         }
+    }
+}
+
+// A pool that the system lets start fewer threads than asked, or none,
+// runs every task all the same: on the threads it got, or on the caller.
+TEST(SideBySide, APoolWithoutItsThreadsRunsEveryTask) {
+    for (const unsigned startable : {0u, 1u, 3u}) {
+        SCOPED_TRACE(std::to_string(startable) + " threads started");
+        std::vector<int> ran(50, 0);
+        {
+            work_pool pool(8, startable);
+            EXPECT_EQ(pool.workers(), startable);
+            for (std::size_t i = 0; i < ran.size(); ++i) pool.submit([&ran, i] { ++ran[i]; });
+            pool.wait();
+        }
+        EXPECT_EQ(ran, std::vector<int>(50, 1));
     }
 }
 

@@ -1,37 +1,35 @@
 #include "cli/batch.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "cli/file_io.h"
+#include "cli/platform/console.h"
+#include "cli/platform/files.h"
+#include "cli/platform/process.h"
+#include "cli/salvage.h"
+#include "keldrave/keldrave.h"
 #include "run/date_text.h"
 #include "run/shown_path.h"
-#include "cli/file_io.h"
 #include "run/work_pool.h"
-#include "keldrave/keldrave.h"
 
 namespace keldrave {
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace os = platform;
 using clock_type = std::chrono::steady_clock;
 
 // One compiled file to decode, with the names its classic run would be given.
@@ -40,10 +38,11 @@ struct batch_file {
     std::string output_path;  // the output folder, the same folder below it, NAME.prg
     std::string stem_path;    // the output path without its extension: the transcript's is beside it
     std::string walk_failure; // set when the walk could not read a folder: nothing to decode
+    std::string collides_with;  // the input that keeps this file's first output name, if another does
 };
 
 // How a file's run ended, as its console line tells it.
-enum class outcome : std::uint8_t { complete, warning, failed };
+enum class outcome : std::uint8_t { complete, warning, failed, skipped };
 
 struct file_report {
     bool done = false;
@@ -53,7 +52,7 @@ struct file_report {
 
 std::string join(std::string_view folder, std::string_view name) {
     std::string path(folder);
-    if (!path.empty() && path.back() != '/') path += '/';
+    if (!path.empty() && os::path_separators().find(path.back()) == std::string_view::npos) path += '/';
     path += name;
     return path;
 }
@@ -91,96 +90,172 @@ batch_file make_file(std::string input_path, std::string_view output_folder, std
 // (its decode then fails as its classic run would). Pipes, sockets and
 // devices are left alone: opening a pipe would wait for a writer forever.
 void walk_folder(const std::string& input_folder, const std::string& output_folder, std::vector<batch_file>& files) {
-    std::error_code error;
-    fs::directory_iterator it(input_folder, error);
-    if (error) {
+    os::folder_listing listing = os::read_folder(input_folder);
+    if (!listing.reason.empty() && listing.entries.empty()) {
         batch_file unreadable;
         unreadable.input_path = input_folder;
-        unreadable.walk_failure = "Can not read folder";
+        unreadable.walk_failure = "Can not read folder: " + listing.reason;
         files.push_back(std::move(unreadable));
         return;
     }
-    std::vector<fs::directory_entry> entries;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        entries.push_back(*it);
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) {
-                  return a.path().filename().native() < b.path().filename().native();
-              });
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().native();
-        const fs::file_type own_type = entry.symlink_status(error).type();
-        if (own_type == fs::file_type::directory) {
-            walk_folder(join(input_folder, name), join(output_folder, name), files);
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const os::folder_entry& a, const os::folder_entry& b) { return a.name < b.name; });
+    for (const os::folder_entry& entry : listing.entries) {
+        if (entry.kind == os::file_kind::directory) {
+            walk_folder(join(input_folder, entry.name), join(output_folder, entry.name), files);
             continue;
         }
-        if (!ends_with_fox(name)) continue;
-        fs::file_type type = own_type;
-        if (own_type == fs::file_type::symlink) type = entry.status(error).type();
-        if (type == fs::file_type::regular || type == fs::file_type::not_found) {
-            files.push_back(make_file(join(input_folder, name), output_folder, name));
+        if (!ends_with_fox(entry.name)) continue;
+        os::file_kind kind = entry.kind;
+        if (kind == os::file_kind::link) kind = os::look_through(join(input_folder, entry.name)).facts.kind;
+        if (kind == os::file_kind::regular || kind == os::file_kind::missing) {
+            files.push_back(make_file(join(input_folder, entry.name), output_folder, entry.name));
         }
     }
 }
 
 // Every file the operands name, in their order: a folder's compiled files,
 // or the operand itself when it is no folder (a missing one included: its
-// classic run reports it).
-std::vector<batch_file> find_files(const command_line& line) {
+// classic run reports it). A folder without one is reported here.
+std::vector<batch_file> find_files(const command_line& line, bool& empty_folder) {
     std::vector<batch_file> files;
     for (const std::string& operand : line.operands) {
-        struct stat st {};
-        if (::stat(operand.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (os::look_through(operand).facts.kind == os::file_kind::directory) {
+            const std::size_t before = files.size();
             walk_folder(operand, line.output_dir, files);
+            if (files.size() == before) {
+                const std::string text = "keldrave: no compiled program found under " + shown_path(operand) + "\n";
+                std::fwrite(text.data(), 1, text.size(), stderr);
+                empty_folder = true;
+            }
             continue;
         }
         std::string_view name = operand;
-        while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
-        if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+        const std::string_view separators = os::path_separators();
+        while (name.size() > 1 && separators.find(name.back()) != std::string_view::npos) name.remove_suffix(1);
+        if (const std::size_t slash = name.find_last_of(separators); slash != std::string_view::npos) {
+            name.remove_prefix(slash + 1);
+        }
         files.push_back(make_file(operand, line.output_dir, name));
     }
     return files;
 }
 
-// Creates a folder and those that lead to it. One that exists is only
-// looked up: mkdir() on it would lock its parent, which every worker
-// writing into the same folder would then wait for.
-void make_folders(const std::string& folder) {
-    struct stat st {};
-    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
-    if (const std::size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0) {
-        make_folders(folder.substr(0, slash));
+// A name's key for telling outputs apart as a file system that ignores the
+// letter case of names does.
+std::string folded(std::string_view path) {
+    std::string key(path);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    ::mkdir(folder.c_str(), 0777);
+    return key;
+}
+
+// The same input named twice, by any path or link, is decoded once, where
+// it comes first.
+std::vector<batch_file> once_each(std::vector<batch_file> files) {
+    struct identity_hash {
+        std::size_t operator()(const os::file_identity& id) const {
+            return std::hash<std::uint64_t>{}(id.number * 31 + id.device);
+        }
+    };
+    std::unordered_set<os::file_identity, identity_hash> seen;
+    std::vector<batch_file> kept;
+    kept.reserve(files.size());
+    for (batch_file& file : files) {
+        if (file.walk_failure.empty()) {
+            const os::looked_up found = os::look_through(file.input_path);
+            if (found.reason.empty() && found.facts.kind != os::file_kind::missing &&
+                !seen.insert(found.facts.identity).second) {
+                continue;
+            }
+        }
+        kept.push_back(std::move(file));
+    }
+    return kept;
+}
+
+// No two files write one output: the first in path order keeps its name,
+// every other whose output would be the same (letter case aside) becomes
+// NAME~2.prg, NAME~3.prg, ... with its transcript beside it, skipping names
+// that another file has.
+void give_distinct_names(std::vector<batch_file>& files) {
+    std::unordered_map<std::string, std::size_t> owner;  // folded stem -> the file that has it
+    std::vector<std::size_t> renamed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].walk_failure.empty()) continue;
+        if (!owner.try_emplace(folded(files[i].stem_path), i).second) renamed.push_back(i);
+    }
+    for (const std::size_t i : renamed) {
+        batch_file& file = files[i];
+        file.collides_with = files[owner.at(folded(file.stem_path))].input_path;
+        const std::string extension = file.output_path.substr(file.stem_path.size());
+        for (unsigned n = 2;; ++n) {
+            std::string stem = file.stem_path + "~" + std::to_string(n);
+            if (owner.try_emplace(folded(stem), i).second) {
+                file.stem_path = std::move(stem);
+                file.output_path = file.stem_path + extension;
+                break;
+            }
+        }
+    }
+}
+
+// Creates a folder and those that lead to it; the reason when it could not.
+// One that exists is only looked up: creating it again would lock its
+// parent, which every worker writing into the same folder would then wait for.
+std::string make_folders(const std::string& folder) {
+    if (folder.empty() || os::look_through(folder).facts.kind == os::file_kind::directory) return {};
+    if (const std::size_t slash = folder.find_last_of(os::path_separators()); slash != std::string::npos && slash > 0) {
+        if (std::string why = make_folders(folder.substr(0, slash)); !why.empty()) return why;
+    }
+    return os::make_folder(folder);
 }
 
 // A file output whose folders are made only when the library opens it: a
 // file that is refused before then leaves no trace in the output folder.
 class folder_output final : public output {
 public:
-    folder_output(const std::string& path, const file_input* in) : path_(path), file_(path, in) {}
+    folder_output(const std::string& path, const file_input* in, output_rules rules)
+        : path_(path), file_(path, in, rules) {}
 
     open_refusal open() override {
-        if (const std::size_t slash = path_.rfind('/'); slash != std::string::npos && slash > 0) {
-            make_folders(path_.substr(0, slash));
+        if (const std::size_t slash = path_.find_last_of(os::path_separators());
+            slash != std::string::npos && slash > 0) {
+            if (std::string why = make_folders(path_.substr(0, slash)); !why.empty()) {
+                reason_ = std::move(why);
+                return open_refusal::cannot_open;
+            }
         }
         return file_.open();
     }
     bool write(std::string_view bytes) override { return file_.write(bytes); }
     bool finish() override { return file_.finish(); }
 
+    const std::string& reason() const { return reason_.empty() ? file_.reason() : reason_; }
+    bool skipped() const { return file_.skipped(); }
+
 private:
     const std::string& path_;
     file_output file_;
+    std::string reason_;
 };
 
-// Writes a transcript beside the output, under the same checks as an output.
-bool write_transcript(const std::string& path, const file_input& in, std::string_view text) {
-    folder_output log(path, &in);
-    if (log.open() != open_refusal::none) return false;
+// Writes a transcript beside the output, under the same checks as an
+// output; the reason when it could not, empty when it was written (or,
+// with no_clobber, an existing one was kept).
+std::string write_transcript(const std::string& path, const file_input& in, std::string_view text,
+                             output_rules rules) {
+    folder_output log(path, &in, rules);
+    switch (log.open()) {
+        case open_refusal::none: break;
+        case open_refusal::same_file: return "Input and output are the same file";
+        case open_refusal::compiled_program: return "Output file is a compiled program";
+        case open_refusal::cannot_open: return log.skipped() ? std::string() : log.reason();
+    }
     const bool written = log.write(text);
-    return log.finish() && written;
+    if (log.finish() && written) return {};
+    return log.skipped() ? std::string() : log.reason();
 }
 
 template <typename Number>
@@ -200,7 +275,7 @@ std::string_view silent_failure_text(failure why) {
 }
 
 std::string report_line(keldrave::outcome how, std::string_view input_path, std::string_view detail) {
-    constexpr std::string_view WORDS[] = {"ok       ", "warning  ", "failed   "};
+    constexpr std::string_view WORDS[] = {"ok       ", "warning  ", "failed   ", "skipped  "};
     std::string line(WORDS[static_cast<std::size_t>(how)]);
     line += shown_path(input_path);  // a line break in a name would forge a line of the report
     line += "  ";
@@ -212,9 +287,17 @@ std::string report_line(keldrave::outcome how, std::string_view input_path, std:
 struct batch_settings {
     std::optional<std::time_t> date;
     bool transcript = false;
+    bool salvage = false;
+    output_rules rules;
 };
 
-// Decodes one file as its classic run would, and tells how it went.
+void append_reason(std::string& detail, std::string_view reason) {
+    if (reason.empty()) return;
+    detail += ": ";
+    detail += reason;
+}
+
+// Decodes (or salvages) one file as its classic run would, and tells how it went.
 file_report decode_file(const batch_file& file, const batch_settings& settings) {
     file_report report;
     report.done = true;
@@ -222,8 +305,13 @@ file_report decode_file(const batch_file& file, const batch_settings& settings) 
         report.line = report_line(outcome::failed, file.input_path, file.walk_failure);
         return report;
     }
+    if (settings.rules.no_clobber && os::look_at(file.output_path).facts.kind != os::file_kind::missing) {
+        report.outcome = outcome::skipped;
+        report.line = report_line(outcome::skipped, file.input_path, "Output exists: " + shown_path(file.output_path));
+        return report;
+    }
     file_input in(file.input_path);
-    folder_output source(file.output_path, &in);
+    folder_output source(file.output_path, &in, settings.rules);
     std::string transcript;
     string_output console(transcript);
     options how;
@@ -231,53 +319,79 @@ file_report decode_file(const batch_file& file, const batch_settings& settings) 
     how.output_name = file.output_path;
     how.date = settings.date;
     how.jobs = 1;  // the files go side by side, not the blocks of one
-    const result r = decompile(in, how, source, console);
 
     std::string detail;
-    if (r.status != status_complete) {
-        report.outcome = outcome::failed;
-        detail = r.message.empty() ? silent_failure_text(r.failure) : r.message;
-    } else if (r.warning != warning::none) {
-        report.outcome = outcome::warning;
+    if (settings.salvage) {
+        const salvage_result r = salvage(in, how, source, console);
+        report.outcome = r.status == status_complete ? outcome::complete : outcome::failed;
         detail = r.message;
     } else {
-        report.outcome = outcome::complete;
-        std::uint64_t bytes = 0;
-        std::uint64_t names = 0;
-        for (const block_info& block : r.blocks) {
-            bytes += block.code_bytes;
-            names += block.names;
+        const result r = decompile(in, how, source, console);
+        if (r.status != status_complete) {
+            report.outcome = outcome::failed;
+            detail = r.message.empty() ? silent_failure_text(r.failure) : r.message;
+        } else if (r.warning != warning::none) {
+            report.outcome = outcome::warning;
+            detail = r.message;
+        } else {
+            report.outcome = outcome::complete;
+            std::uint64_t bytes = 0;
+            std::uint64_t names = 0;
+            for (const block_info& block : r.blocks) {
+                bytes += block.code_bytes;
+                names += block.names;
+            }
+            append_count(detail, r.blocks.size(), "block", "blocks");
+            detail += ", ";
+            append_count(detail, bytes, "byte", "bytes");
+            detail += ", ";
+            append_count(detail, names, "name", "names");
         }
-        append_count(detail, r.blocks.size(), "block", "blocks");
-        detail += ", ";
-        append_count(detail, bytes, "byte", "bytes");
-        detail += ", ";
-        append_count(detail, names, "name", "names");
     }
-    if (settings.transcript && !write_transcript(file.stem_path + ".log", in, transcript)) {
-        report.outcome = outcome::failed;
-        detail = "Can not write transcript file";
+    if (source.skipped()) {
+        // The output appeared while the file was decoded, and is kept.
+        report.line = report_line(outcome::skipped, file.input_path, "Output exists: " + shown_path(file.output_path));
+        report.outcome = outcome::skipped;
+        return report;
+    }
+    if (report.outcome == outcome::failed) append_reason(detail, !in.reason().empty() ? in.reason() : source.reason());
+    if (!file.collides_with.empty()) {
+        if (report.outcome == outcome::complete) {
+            report.outcome = outcome::warning;
+            detail.clear();
+        } else {
+            detail += "; ";
+        }
+        detail += "Same output name as " + shown_path(file.collides_with) + ": written as " +
+                  shown_path(file.output_path);
+    }
+    if (settings.transcript) {
+        const std::string why = write_transcript(file.stem_path + ".log", in, transcript, settings.rules);
+        if (!why.empty()) {
+            // The source's own failure comes first.
+            detail = report.outcome == outcome::failed ? detail + "; " : std::string();
+            detail += "Can not write transcript file: " + why;
+            report.outcome = outcome::failed;
+        }
     }
     report.line = report_line(report.outcome, file.input_path, detail);
     return report;
 }
 
-// Files that would write the same output (or the same transcript) are run
-// one after another in their order, as separate runs would leave the last
-// one's output; every other file is a group of its own.
-std::vector<std::vector<std::size_t>> group_by_output(const std::vector<batch_file>& files) {
-    std::vector<std::vector<std::size_t>> groups;
-    std::unordered_map<std::string_view, std::size_t> group_of;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!files[i].walk_failure.empty()) {
-            groups.push_back({i});
-            continue;
-        }
-        const auto [found, added] = group_of.try_emplace(files[i].stem_path, groups.size());
-        if (added) groups.emplace_back();
-        groups[found->second].push_back(i);
+// Whether OUTDIR can take the outputs: it is made if missing, and a new
+// file is created in it and removed again. The reason when it cannot.
+std::string check_output_folder(const std::string& folder) {
+    if (std::string why = make_folders(folder); !why.empty()) return why;
+    const std::string probe = join(folder, ".keldrave-" + std::to_string(os::process_number()) + "-check.tmp");
+    if (!os::watch_temporary(probe.c_str())) return "Too many files open at once";
+    os::opened_file created = os::create_new(probe);
+    std::string why = created.name_taken ? std::string() : created.reason;
+    if (created.reason.empty()) {
+        created.file.close();
+        (void)os::remove_file(probe);
     }
-    return groups;
+    os::forget_temporary(probe.c_str());
+    return why;
 }
 
 // The console: the files' lines in their order as they become ready, and on
@@ -285,25 +399,29 @@ std::vector<std::vector<std::size_t>> group_by_output(const std::vector<batch_fi
 class batch_console {
 public:
     batch_console(std::size_t total, clock_type::time_point start)
-        : total_(total), start_(start), terminal_(::isatty(STDOUT_FILENO) == 1) {}
+        : total_(total), start_(start), terminal_(os::is_terminal(stdout)) {}
 
     void show(std::string lines, std::size_t done) {
         if (terminal_) {
             lines.insert(0, "\r\x1b[K");
             lines += progress(done);
         }
+        // A console that was closed loses its lines; the files are written all the same.
         if (!lines.empty()) {
             std::fwrite(lines.data(), 1, lines.size(), stdout);
             std::fflush(stdout);
         }
     }
 
-    void summary(std::size_t complete, std::size_t warnings, std::size_t failed) {
+    void summary(std::size_t complete, std::size_t warnings, std::size_t failed, std::size_t skipped) {
         const double seconds = elapsed();
         std::string text = terminal_ ? "\r\x1b[K" : "";
-        std::array<char, 160> line{};
-        std::snprintf(line.data(), line.size(), "%zu files: %zu complete, %zu with warnings, %zu failed, in %.2f s\n",
-                      total_, complete, warnings, failed, seconds);
+        std::array<char, 200> line{};
+        std::snprintf(line.data(), line.size(), "%zu %s: %zu complete, %zu with warnings, %zu failed", total_,
+                      total_ == 1 ? "file" : "files", complete, warnings, failed);
+        text += line.data();
+        if (skipped > 0) text += ", " + std::to_string(skipped) + " skipped";
+        std::snprintf(line.data(), line.size(), ", in %.2f s\n", seconds);
         text += line.data();
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
@@ -327,40 +445,52 @@ private:
 
 int run_batch(const command_line& line) {
     const clock_type::time_point start = clock_type::now();
-    const std::vector<batch_file> files = find_files(line);
-    const std::vector<std::vector<std::size_t>> groups = group_by_output(files);
-    const batch_settings settings{source_date_epoch(), line.transcript};
+    bool empty_folder = false;
+    std::vector<batch_file> files = once_each(find_files(line, empty_folder));
+    give_distinct_names(files);
+    if (files.empty() && empty_folder) return status_failed;
+    // An output folder that cannot take the outputs is told once, before
+    // anything is decoded.
+    if (const std::string why = check_output_folder(line.output_dir); !why.empty()) {
+        report_file_error(line.output_dir, why);
+        return status_failed;
+    }
+    batch_settings settings;
+    settings.date = source_date_epoch();
+    settings.transcript = line.transcript;
+    settings.salvage = line.salvage;
+    settings.rules = {.regular_only = true, .no_clobber = line.no_clobber};
 
     std::vector<file_report> reports(files.size());
     std::mutex mutex;
     std::condition_variable ready;
     std::size_t done = 0;
     std::size_t awaited = 0;  // the file whose line the console waits for
-    std::atomic<std::size_t> next_group = 0;
+    std::atomic<std::size_t> next_file = 0;
 
-    const unsigned jobs = line.jobs > 0 ? line.jobs : available_processors();
-    const auto workers = static_cast<unsigned>(std::clamp<std::size_t>(groups.size(), 1, jobs));
+    const auto workers =
+        static_cast<unsigned>(std::clamp<std::size_t>(files.size(), 1, batch_worker_count(line.jobs)));
     batch_console console(files.size(), start);
-    std::size_t complete = 0, warnings = 0, failed = 0;
+    std::size_t complete = 0, warnings = 0, failed = 0, skipped = 0;
     {
+        // A pool that could start fewer threads than asked runs the same
+        // tasks on those it has, or on this thread.
         work_pool pool(workers);
-        // Each worker takes the next group in order until none is left, so
+        // Each worker takes the next file in order until none is left, so
         // the lines near the top are ready first.
         for (unsigned w = 0; w < workers; ++w) {
             pool.submit([&] {
-                for (std::size_t g = next_group++; g < groups.size(); g = next_group++) {
-                    for (const std::size_t i : groups[g]) {
-                        file_report report;
-                        try {
-                            report = decode_file(files[i], settings);
-                        } catch (const std::bad_alloc&) {
-                            report = {true, outcome::failed, report_line(outcome::failed, files[i].input_path, "Out of memory")};
-                        }
-                        const std::lock_guard lock(mutex);
-                        reports[i] = std::move(report);
-                        ++done;
-                        if (i == awaited) ready.notify_one();
+                for (std::size_t i = next_file++; i < files.size(); i = next_file++) {
+                    file_report report;
+                    try {
+                        report = decode_file(files[i], settings);
+                    } catch (const std::bad_alloc&) {
+                        report = {true, outcome::failed, report_line(outcome::failed, files[i].input_path, "Out of memory")};
                     }
+                    const std::lock_guard lock(mutex);
+                    reports[i] = std::move(report);
+                    ++done;
+                    if (i == awaited) ready.notify_one();
                 }
             });
         }
@@ -373,12 +503,15 @@ int run_batch(const command_line& line) {
             std::string lines;
             for (; printed < files.size() && reports[printed].done; ++printed) {
                 file_report& report = reports[printed];
-                lines += report.line;
+                if (!line.quiet || report.outcome == outcome::warning || report.outcome == outcome::failed) {
+                    lines += report.line;
+                }
                 report.line = std::string();
                 switch (report.outcome) {
                     case outcome::complete: ++complete; break;
                     case outcome::warning: ++complete, ++warnings; break;
                     case outcome::failed: ++failed; break;
+                    case outcome::skipped: ++skipped; break;
                 }
             }
             const std::size_t done_now = done;
@@ -387,8 +520,8 @@ int run_batch(const command_line& line) {
             lock.lock();
         }
     }
-    console.summary(complete, warnings, failed);
-    return failed == 0 ? status_complete : status_failed;
+    console.summary(complete, warnings, failed, skipped);
+    return failed == 0 && !empty_folder ? status_complete : status_failed;
 }
 
 }  // namespace keldrave

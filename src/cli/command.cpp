@@ -1,7 +1,5 @@
 #include "cli/command.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -11,8 +9,9 @@
 #include "cli/command_line.h"
 #include "run/date_text.h"
 #include "cli/file_io.h"
-#include "cli/interrupted_outputs.h"
 #include "cli/listing.h"
+#include "cli/platform/console.h"
+#include "cli/platform/process.h"
 #include "cli/salvage.h"
 #include "run/transcript.h"
 #include "keldrave/keldrave.h"
@@ -26,34 +25,40 @@ constexpr std::string_view HELP =
     "\n"
     "Usage:\n"
     "  keldrave [-j N] INPUT OUTPUT      decompile INPUT into OUTPUT\n"
-    "  keldrave [-j N] [--transcript] -o OUTDIR PATH...\n"
+    "  keldrave [-j N] [-q] [-n] [--transcript] [--salvage] -o OUTDIR PATH...\n"
     "                                    decompile every .fox file under each PATH\n"
     "  keldrave --list FILE              list FILE record by record, marking damage\n"
     "  keldrave --salvage INPUT OUTPUT   recover what a damaged INPUT still holds\n"
     "  keldrave --help                   show this text\n"
     "  keldrave --version                show the version\n"
     "\n"
-    "Options:\n"
-    "  -j, --jobs N     N worker threads (1 up); the output is the same for any N.\n"
-    "                   One file: its blocks side by side (default: the processors\n"
-    "                   this process may use, at most 8). With -o: N files side by\n"
-    "                   side (default: the processors this process may use)\n"
+    "Options (before or after the operands):\n"
+    "  -j, --jobs N     N worker threads (1 up, at most the processors); the output\n"
+    "                   is the same for any N. One file: its blocks side by side\n"
+    "                   (default: the processors this process may use, at most 8).\n"
+    "                   With -o: N files side by side (default: the processors)\n"
     "  -o, --output-dir OUTDIR\n"
     "                   batch mode: each file under PATH becomes\n"
     "                   OUTDIR/FOLDER/NAME.prg (.PRG for an upper-case extension),\n"
     "                   one console line per file\n"
     "  --transcript     with -o: write each file's transcript beside it as NAME.log\n"
+    "  -q, --quiet      with -o: show only failures, warnings and the summary\n"
+    "  -n, --no-clobber\n"
+    "                   with -o: leave an existing output alone, reported as skipped\n"
     "  --list           write a listing of FILE on standard output\n"
-    "  --salvage        recover into OUTPUT what is left of a damaged INPUT\n"
+    "  --salvage        recover into OUTPUT what is left of a damaged INPUT;\n"
+    "                   with -o, salvage every file\n"
     "  -h, --help       show this text and exit\n"
     "  -V, --version    show the version and exit\n"
     "  --               end of the options: what follows is an operand\n"
     "\n"
     "INPUT \"-\" reads standard input (a pipe included); OUTPUT \"-\" writes the source\n"
     "to standard output and the console transcript to standard error.\n"
-    "An existing OUTPUT that is a compiled program is never overwritten; nothing is\n"
-    "created or emptied unless INPUT's header and procedure directory are sound\n"
-    "(with --salvage: unless its header is).\n"
+    "An output is written to a new file beside it and renamed onto its name when\n"
+    "the run ends, so an interrupted run leaves the old file whole. An existing\n"
+    "OUTPUT that is a compiled program is never overwritten; nothing is created\n"
+    "unless INPUT's header and procedure directory are sound (with --salvage:\n"
+    "unless its header is).\n"
     "\n"
     "Exit status: 0 after a complete run (with -o: no file failed; with --salvage:\n"
     "nothing lost), 12 after any failure.\n";
@@ -61,21 +66,22 @@ constexpr std::string_view HELP =
 // Clearing the screen only means something on a terminal that knows how.
 void clear_screen(std::FILE* console) {
     const char* term = std::getenv("TERM");
-    if (!isatty(fileno(console)) || term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return;
+    if (!platform::is_terminal(console) || term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return;
     std::fputs("\x1b[H\x1b[2J", console);
 }
 
 int usage(output& console, const command_line& line) {
     display_title(console);
     print(console, "\n\n");
-    if (!line.unknown_option.empty()) {
-        print(console, "         Unknown option: ");
-        print(console, line.unknown_option);
+    if (!line.complaint.empty()) {
+        print(console, "         ");
+        print(console, line.complaint);
         print(console, "\n");
     }
     print(console, "         Specify both an input file and an output file.\n");
     display_syntax(console);
     display_abort(console);
+    if (!line.complaint.empty()) print(console, "Try 'keldrave --help'.\n");
     return status_failed;
 }
 
@@ -95,6 +101,7 @@ int classic(const command_line& line) {
     how.jobs = worker_count(line.jobs);
     const result r = decompile(in, how, out, console);
     console.finish();
+    report_file_errors(input_name, in, output_name, out);
     return r.status;
 }
 
@@ -103,7 +110,7 @@ int classic(const command_line& line) {
 int run(int argc, char** argv) {
     const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 1 ? argc - 1 : 0));
     const command_line line = parse_command_line(args);
-    cut_outputs_when_interrupted();
+    platform::prepare_for_stops();
     stream_output console(stdout);
     switch (line.mode) {
         case mode::help:

@@ -2,53 +2,87 @@
 
 #include <algorithm>
 #include <charconv>
-#include <sched.h>
-#include <thread>
-#include <span>
+#include <optional>
+
+#include "cli/platform/process.h"
 
 namespace keldrave {
 
 namespace {
 
 // A count of worker threads: a whole number from 1 up.
-bool parse_jobs(std::string_view text, unsigned& jobs) {
+std::optional<unsigned> parse_jobs(std::string_view text) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value == 0) return false;
-    jobs = value;
-    return true;
+    if (error != std::errc{} || end != text.data() + text.size() || value == 0) return std::nullopt;
+    return value;
+}
+
+// An option that takes a value, given as "-x VALUE", "--long VALUE",
+// "-xVALUE" or "--long=VALUE": the option as typed and the value, or
+// nothing when `arg` is not this option.
+struct valued {
+    std::string_view option;
+    std::optional<std::string_view> value;  // absent: none followed
+};
+
+std::optional<valued> match_valued(std::span<const char* const> args, std::size_t& i, std::string_view short_name,
+                                   std::string_view long_name) {
+    const std::string_view arg = args[i];
+    if (arg == short_name || arg == long_name) {
+        if (i + 1 >= args.size()) return valued{arg, std::nullopt};
+        return valued{arg, std::string_view(args[++i])};
+    }
+    if (arg.size() > long_name.size() && arg.starts_with(long_name) && arg[long_name.size()] == '=') {
+        return valued{long_name, arg.substr(long_name.size() + 1)};
+    }
+    if (arg.size() > short_name.size() && arg.starts_with(short_name) && !arg.starts_with("--")) {
+        return valued{short_name, arg.substr(short_name.size())};
+    }
+    return std::nullopt;
+}
+
+std::string missing_value(std::string_view option, std::string_view wanted) {
+    return "Missing value for " + std::string(option) + " (" + std::string(wanted) + ")";
+}
+
+std::string bad_value(std::string_view option, std::string_view value, std::string_view wanted) {
+    return "Bad value for " + std::string(option) + ": " + std::string(value) + " (" + std::string(wanted) + ")";
 }
 
 }  // namespace
 
-unsigned available_processors() {
-    // The processors this process may run on, which a container or taskset
-    // may hold below the machine's count.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    unsigned cores = std::thread::hardware_concurrency();
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
-    return std::max(cores, 1u);
+unsigned worker_count(unsigned requested) {
+    const unsigned processors = platform::available_processors();
+    if (requested > 0) return std::min(requested, processors);
+    return std::min(processors, 8u);
 }
 
-unsigned worker_count(unsigned requested) {
-    if (requested > 0) return requested;
-    return std::min(available_processors(), 8u);
+unsigned batch_worker_count(unsigned requested) {
+    const unsigned processors = platform::available_processors();
+    return requested > 0 ? std::min(requested, processors) : processors;
 }
 
 command_line parse_command_line(std::span<const char* const> args) {
     command_line line;
     bool list = false;
-    bool salvage = false;
     bool batch = false;
-    std::size_t i = 0;
-    for (; i < args.size(); ++i) {
+    bool operands_only = false;
+    const auto unusable = [&line](std::string complaint) {
+        line.complaint = std::move(complaint);
+        line.mode = mode::usage;
+        return line;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--") {
-            ++i;
-            break;
+        if (operands_only || arg.size() < 2 || arg[0] != '-') {  // an operand, "-" included
+            line.operands.emplace_back(arg);
+            continue;
         }
-        if (arg.size() < 2 || arg[0] != '-') break;  // an operand, "-" included
+        if (arg == "--") {
+            operands_only = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             line.mode = mode::help;
             return line;
@@ -57,51 +91,46 @@ command_line parse_command_line(std::span<const char* const> args) {
             line.mode = mode::version;
             return line;
         }
-        if (arg == "-j" || arg == "--jobs") {
-            if (i + 1 < args.size() && parse_jobs(args[i + 1], line.jobs)) {
-                ++i;
-                continue;
-            }
-        } else if (arg.starts_with("--jobs=")) {
-            if (parse_jobs(arg.substr(7), line.jobs)) continue;
-        } else if (arg.starts_with("-j") && parse_jobs(arg.substr(2), line.jobs)) {
-            continue;
-        } else if (arg == "-o" || arg == "--output-dir") {
-            if (i + 1 < args.size() && *args[i + 1] != '\0') {
-                line.output_dir = args[++i];
-                batch = true;
-                continue;
-            }
-        } else if (arg.starts_with("--output-dir=") && arg.size() > 13) {
-            line.output_dir = arg.substr(13);
+        if (const std::optional<valued> jobs = match_valued(args, i, "-j", "--jobs")) {
+            constexpr std::string_view WANTED = "a whole number from 1 up";
+            if (!jobs->value) return unusable(missing_value(jobs->option, WANTED));
+            const std::optional<unsigned> n = parse_jobs(*jobs->value);
+            if (!n) return unusable(bad_value(jobs->option, *jobs->value, WANTED));
+            line.jobs = *n;
+        } else if (const std::optional<valued> folder = match_valued(args, i, "-o", "--output-dir")) {
+            constexpr std::string_view WANTED = "a folder";
+            if (!folder->value) return unusable(missing_value(folder->option, WANTED));
+            if (folder->value->empty()) return unusable(bad_value(folder->option, "''", WANTED));
+            line.output_dir = *folder->value;
             batch = true;
-            continue;
         } else if (arg == "--transcript") {
             line.transcript = true;
-            continue;
+        } else if (arg == "-q" || arg == "--quiet") {
+            line.quiet = true;
+        } else if (arg == "-n" || arg == "--no-clobber") {
+            line.no_clobber = true;
         } else if (arg == "--list") {
             list = true;
-            continue;
         } else if (arg == "--salvage") {
-            salvage = true;
-            continue;
+            line.salvage = true;
+        } else {
+            return unusable("Unknown option: " + std::string(arg));
         }
-        line.unknown_option = arg;
-        line.mode = mode::usage;
-        return line;
     }
-    for (; i < args.size(); ++i) line.operands.emplace_back(args[i]);
     const std::size_t n = line.operands.size();
-    if (static_cast<int>(list) + static_cast<int>(salvage) + static_cast<int>(batch) > 1) {
+    const bool batch_only = line.transcript || line.quiet || line.no_clobber;
+    if (list && (line.salvage || batch || batch_only)) {
         line.mode = mode::usage;
     } else if (list) {
         line.mode = n == 1 ? mode::list : mode::usage;
-    } else if (salvage) {
-        line.mode = n == 2 ? mode::salvage : mode::usage;
     } else if (batch) {
         line.mode = n >= 1 ? mode::batch : mode::usage;
+    } else if (batch_only) {
+        line.mode = mode::usage;
+    } else if (line.salvage) {
+        line.mode = n == 2 ? mode::salvage : mode::usage;
     } else {
-        line.mode = n == 2 && !line.transcript ? mode::classic : mode::usage;
+        line.mode = n == 2 ? mode::classic : mode::usage;
     }
     return line;
 }

@@ -22,21 +22,26 @@ enum class mode : std::uint8_t {
 struct command_line {
     keldrave::mode mode = mode::usage;
     std::vector<std::string> operands;
-    std::string unknown_option;  // the option that made the line unusable, if one did
-    unsigned jobs = 0;           // -j N; 0: the default
-    std::string output_dir;      // -o OUTDIR
-    bool transcript = false;     // --transcript: each file's transcript beside its output
+    std::string complaint;        // the line that names what made the command line unusable, if anything did
+    unsigned jobs = 0;            // -j N; 0: the default
+    std::string output_dir;       // -o OUTDIR
+    bool transcript = false;      // --transcript: each file's transcript beside its output
+    bool salvage = false;         // --salvage; with -o, every file is salvaged
+    bool quiet = false;           // -q: batch lines only for failures and warnings
+    bool no_clobber = false;      // -n: an existing output is left alone
 };
 
-// The processors this process may run on (at least one).
-unsigned available_processors();
-
 // Worker threads for the blocks of one file for `requested` (0: the
-// default, the processors this process may run on, at most 8).
+// default, the processors this process may run on, at most 8), never more
+// than the processors.
 unsigned worker_count(unsigned requested);
 
-// Reads the arguments behind the program name. Options come before the
-// operands; "--" ends them, and a lone "-" is an operand.
+// Worker threads for the files of a batch: `requested` (0: the processors
+// this process may run on), never more than the processors.
+unsigned batch_worker_count(unsigned requested);
+
+// Reads the arguments behind the program name. Options may come before or
+// after the operands; "--" ends them, and a lone "-" is an operand.
 command_line parse_command_line(std::span<const char* const> args);
 
 }  // namespace keldrave

@@ -1,70 +1,105 @@
 #include "cli/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <array>
+#include <functional>
 
-#include "cli/interrupted_outputs.h"
+#include "cli/platform/process.h"
 #include "reader/reader.h"
+#include "run/shown_path.h"
 
 namespace keldrave {
 
 namespace {
 
-// write(2) until every byte is out or an error other than an interruption.
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+namespace os = platform;
+
+// A chain of symbolic links is followed this far, as the system does.
+constexpr int MOST_LINKS = 40;
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of(os::path_separators());
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-// read(2) until `into` is full or the input ends.
-std::size_t read_all(int fd, std::span<unsigned char> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const ssize_t n = ::read(fd, into.data() + done, into.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+std::string in_folder(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string path = folder;
+    if (os::path_separators().find(path.back()) == std::string_view::npos) path += '/';
+    path += name;
+    return path;
+}
+
+struct resolved {
+    std::string path;
+    std::string reason;
+};
+
+// Where a name leads through its symbolic links: the name itself when it is
+// none, or the last link's target, which need not exist.
+resolved follow_links(std::string path) {
+    for (int hops = 0; hops <= MOST_LINKS; ++hops) {
+        const os::looked_up here = os::look_at(path);
+        if (!here.reason.empty()) return {std::move(path), here.reason};
+        if (here.facts.kind != os::file_kind::link) return {std::move(path), {}};
+        os::link_text link = os::read_link(path);
+        if (!link.reason.empty()) return {std::move(path), link.reason};
+        path = os::is_absolute(link.target) ? std::move(link.target) : in_folder(folder_of(path), link.target);
     }
-    return done;
+    return {std::move(path), "Too many levels of symbolic links"};
+}
+
+// A name for the new file beside `target` that says whose it is and that
+// another file of this process or another process does not take.
+std::string temporary_name(const std::string& target, unsigned attempt) {
+    std::array<char, 64> name{};
+    const auto key = static_cast<unsigned long long>(std::hash<std::string>{}(target));
+    std::snprintf(name.data(), name.size(), ".keldrave-%llx-%llx-%u.tmp",
+                  static_cast<unsigned long long>(os::process_number()), key, attempt);
+    return in_folder(folder_of(target), name.data());
 }
 
 }  // namespace
 
-file_input::~file_input() {
-    if (owned_ && fd_ >= 0) ::close(fd_);
+void report_file_error(std::string_view path, std::string_view reason) {
+    std::string line = "keldrave: " + shown_path(path) + ": ";
+    line += reason;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void report_file_errors(std::string_view input_name, const file_input& in, std::string_view output_name,
+                        const file_output& out) {
+    if (!in.reason().empty()) report_file_error(input_name, in.reason());
+    if (!out.reason().empty()) report_file_error(output_name, out.reason());
 }
 
 bool file_input::open() {
     if (path_ == "-") {
-        fd_ = STDIN_FILENO;
+        file_ = os::file_handle::standard_input();
     } else {
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) return false;
-        owned_ = true;
+        os::opened_file opened = os::open_to_read(path_);
+        if (!opened.reason.empty()) {
+            reason_ = std::move(opened.reason);
+            return false;
+        }
+        file_ = std::move(opened.file);
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    if (path_ == "-" && ::lseek(fd_, 0, SEEK_CUR) < 0) {
-        // A pipe: held in memory, since the directory at its end must be
-        // read before its header.
+    if (const std::optional<os::file_facts> facts = file_.facts(); facts && facts->kind == os::file_kind::directory) {
+        reason_ = "Is a directory";
+        return false;
+    }
+    if (!file_.can_seek()) {
+        // A pipe or a FIFO: held in memory, since the directory at its end
+        // must be read before its header.
         std::array<unsigned char, 1 << 16> chunk;
-        for (std::size_t got = read_all(fd_, chunk); got > 0; got = read_all(fd_, chunk)) {
-            held_.insert(held_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        for (;;) {
+            const os::read_result got = file_.read(chunk);
+            held_.insert(held_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got.bytes));
+            if (!got.reason.empty()) reason_ = got.reason;
+            if (got.bytes < chunk.size()) break;
         }
         in_memory_ = true;
     }
@@ -72,7 +107,12 @@ bool file_input::open() {
 }
 
 std::size_t file_input::read(std::span<unsigned char> into) {
-    if (!in_memory_) return fd_ < 0 ? 0 : read_all(fd_, into);
+    if (!in_memory_) {
+        if (!file_.is_open()) return 0;
+        const os::read_result got = file_.read(into);
+        if (!got.reason.empty()) reason_ = got.reason;
+        return got.bytes;
+    }
     const std::size_t n = std::min(into.size(), held_.size() - position_);
     std::copy_n(held_.data() + position_, n, into.data());
     position_ += n;
@@ -84,86 +124,169 @@ bool file_input::seek(std::uint64_t offset) {
         position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, held_.size()));
         return true;
     }
-    return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    return file_.is_open() && file_.seek(offset);
 }
 
 std::optional<std::uint64_t> file_input::size() {
     if (in_memory_) return held_.size();
-    if (fd_ < 0) return std::nullopt;
-    const off_t here = ::lseek(fd_, 0, SEEK_CUR);
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (here < 0 || end < 0 || ::lseek(fd_, here, SEEK_SET) < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(end);
+    if (!file_.is_open()) return std::nullopt;
+    return file_.size();
 }
 
-bool is_compiled_program(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
-    unsigned char first = 0;
-    const bool compiled = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-                          ::read(fd, &first, 1) == 1 && first == SIGNATURE;
-    ::close(fd);
-    return compiled;
+std::optional<platform::file_identity> file_input::identity() const {
+    const std::optional<os::file_facts> facts = file_.facts();
+    if (!facts) return std::nullopt;
+    return facts->identity;
 }
 
-file_output::~file_output() {
-    if (owned_ && fd_ >= 0) close_file();
-}
+file_output::~file_output() { drop_new_file(); }
 
-bool file_output::close_file() {
-    bool cut = true;
-    if (written_over_) {
-        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-        cut = end >= 0 && ::ftruncate(fd_, end) == 0;
-        forget_output(fd_);
-    }
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return cut && closed;
+open_refusal file_output::refuse(std::string reason) {
+    reason_ = std::move(reason);
+    return open_refusal::cannot_open;
 }
 
 open_refusal file_output::open() {
     if (path_ == "-") {
-        fd_ = STDOUT_FILENO;
+        file_ = os::file_handle::standard_output();
         return open_refusal::none;
     }
-    // Opening the input for writing would empty the only copy of the program.
-    struct stat out_stat {};
-    const bool exists = ::stat(path_.c_str(), &out_stat) == 0;
-    if (exists && input_ != nullptr && input_->descriptor() >= 0) {
-        struct stat in_stat {};
-        if (::fstat(input_->descriptor(), &in_stat) == 0 && in_stat.st_dev == out_stat.st_dev &&
-            in_stat.st_ino == out_stat.st_ino) {
+    if (path_.empty()) return refuse("No such file or directory");
+    resolved where = follow_links(path_);
+    if (!where.reason.empty()) return refuse(std::move(where.reason));
+    target_ = std::move(where.path);
+    const os::looked_up there = os::look_at(target_);
+    if (!there.reason.empty()) return refuse(there.reason);
+    if (there.facts.kind == os::file_kind::missing) return open_new_file();
+    if (rules_.no_clobber) {
+        skipped_ = true;
+        return refuse("File exists");
+    }
+
+    // The checks and what follows act on this one open file: a link swapped
+    // in at the name meanwhile makes the open fail rather than lead elsewhere.
+    os::checked_file checked = os::open_to_check(target_);
+    if (!checked.reason.empty()) return refuse(std::move(checked.reason));
+    const std::optional<os::file_facts> facts = checked.file.facts();
+    if (!facts) return refuse("Can not read what the file is");
+    if (input_ != nullptr) {
+        // Replacing the input would leave the only copy of the program half read.
+        if (const std::optional<os::file_identity> in = input_->identity(); in && *in == facts->identity) {
             return open_refusal::same_file;
         }
     }
-    if (exists && is_compiled_program(path_)) return open_refusal::compiled_program;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return open_refusal::cannot_open;
-    owned_ = true;
-    struct stat opened {};
-    written_over_ = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0;
-    if (written_over_ && !watch_output(fd_)) {
-        // Unwatched, it is emptied now, as an interrupted run must not
-        // leave the old file's end behind what it wrote.
-        written_over_ = false;
-        if (::ftruncate(fd_, 0) != 0) return open_refusal::cannot_open;
+    if (facts->kind == os::file_kind::regular) {
+        std::array<unsigned char, 1> first{};
+        if (checked.readable && facts->size > 0 && checked.file.read(first).bytes == 1 && first[0] == SIGNATURE) {
+            return open_refusal::compiled_program;
+        }
+        replaced_ = facts;
+        checked.file.close();
+        return open_new_file();
     }
+    if (rules_.regular_only) return refuse("Not a regular file");
+    // A FIFO, a device or a terminal is written as it is. The check's own
+    // handle is closed first, so that a FIFO waits for its reader.
+    checked.file.close();
+    os::opened_file direct = os::open_to_write_in_place(target_);
+    if (!direct.reason.empty()) return refuse(std::move(direct.reason));
+    const std::optional<os::file_facts> now = direct.file.facts();
+    if (!now || now->identity != facts->identity) return refuse("The file changed while it was checked");
+    file_ = std::move(direct.file);
     return open_refusal::none;
 }
 
+open_refusal file_output::open_new_file() {
+    for (unsigned attempt = 0;; ++attempt) {
+        std::string name = temporary_name(target_, attempt);
+        temporary_ = std::move(name);
+        // Watched before it exists, so that no moment goes by in which a
+        // stop would leave it behind.
+        if (!os::watch_temporary(temporary_.c_str())) {
+            temporary_.clear();
+            return refuse("Too many files open at once");
+        }
+        os::opened_file created = os::create_new(temporary_);
+        if (created.reason.empty()) {
+            file_ = std::move(created.file);
+            if (!os::still_watched(temporary_.c_str())) {
+                drop_new_file();
+                return refuse("Interrupted");
+            }
+            break;
+        }
+        os::forget_temporary(temporary_.c_str());
+        temporary_.clear();
+        if (!created.name_taken) return refuse(std::move(created.reason));
+    }
+    // The new file keeps the old one's permissions (and its owner and group
+    // where the process may give them); a new output gets what the
+    // file-creation mask gives.
+    if (replaced_) (void)file_.take_mode_of(*replaced_);
+    return open_refusal::none;
+}
+
+void file_output::drop_new_file() {
+    if (temporary_.empty()) return;
+    file_.close();
+    (void)os::remove_file(temporary_);
+    os::forget_temporary(temporary_.c_str());
+    temporary_.clear();
+}
+
+// Renames the new file onto the output's name, as long as that name still
+// holds the file that was checked (or still nothing, where nothing was).
+bool file_output::put_in_place() {
+    const os::looked_up there = os::look_at(target_);
+    if (!there.reason.empty()) {
+        reason_ = there.reason;
+        return false;
+    }
+    const bool unchanged = replaced_ ? there.facts.kind == os::file_kind::regular &&
+                                           there.facts.identity == replaced_->identity
+                                     : there.facts.kind == os::file_kind::missing;
+    if (!unchanged && there.facts.kind != os::file_kind::missing) {
+        reason_ = "The file changed while the output was written; it is left as it is";
+        return false;
+    }
+    if (rules_.no_clobber) {
+        // Only a new name: a file that appeared meanwhile is kept.
+        const os::linked linked = os::link_new_name(temporary_, target_);
+        if (linked.reason.empty()) return true;
+        if (linked.name_taken) {
+            skipped_ = true;
+            reason_ = "File exists";
+            return false;
+        }
+    }
+    reason_ = os::rename_replacing(temporary_, target_);
+    if (!reason_.empty()) return false;
+    os::forget_temporary(temporary_.c_str());
+    temporary_.clear();
+    return true;
+}
+
 bool file_output::write(std::string_view bytes) {
-    if (fd_ < 0 || failed_) return false;
-    if (!write_all(fd_, bytes)) failed_ = true;
+    if (!file_.is_open() || failed_) return false;
+    if (std::string why = file_.write(bytes); !why.empty()) {
+        failed_ = true;
+        reason_ = std::move(why);
+    }
     return !failed_;
 }
 
 bool file_output::finish() {
-    if (fd_ < 0) return false;
-    if (!owned_) return !failed_;
-    const bool closed = close_file();
-    return closed && !failed_;
+    if (!file_.is_open()) return false;
+    if (path_ == "-") return !failed_;
+    if (std::string why = file_.close(); !why.empty() && !failed_) {
+        failed_ = true;
+        reason_ = std::move(why);
+    }
+    if (temporary_.empty()) return !failed_;
+    // A source that could not be written whole does not replace the old file.
+    const bool placed = !failed_ && put_in_place();
+    drop_new_file();
+    return placed;
 }
 
 bool stream_output::write(std::string_view bytes) {

@@ -1,6 +1,14 @@
 // The command's inputs and outputs: files by name, standard input and
-// standard output, and the console stream. Opening an output checks first
-// that no compiled program would be destroyed by it.
+// standard output, and the console stream.
+//
+// An output file is never written in place. Its source goes to a new file
+// beside it (same folder, a name starting with ".keldrave-", created only
+// if no such file exists) that is renamed onto the output's name when the
+// run of that file ends, so a file under an output's name is always either
+// what was there before or a whole run's output. A stopped process removes
+// its unfinished new files (platform/process.h). An output that is a
+// symbolic link is replaced where the link leads; an output that is not a
+// regular file (a FIFO, a device, a terminal) is written directly.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/platform/files.h"
 #include "keldrave/keldrave.h"
 
 namespace keldrave {
 
 // A compiled program read from a file by name, or from standard input for
-// "-". A standard input that cannot be positioned (a pipe) is read whole
-// into memory on opening.
+// "-". An input that cannot be positioned (a pipe, a FIFO by its name) is
+// read whole into memory on opening.
 class file_input final : public input {
 public:
     explicit file_input(std::string path) : path_(std::move(path)) {}
-    ~file_input() override;
     file_input(const file_input&) = delete;
     file_input& operator=(const file_input&) = delete;
 
@@ -29,31 +37,35 @@ public:
     bool seek(std::uint64_t offset) override;
     std::optional<std::uint64_t> size() override;
 
-    // The open file's descriptor, -1 when it is none or is held in memory.
-    int descriptor() const { return in_memory_ ? -1 : fd_; }
+    // The open file's identity, to tell an output that is the input itself.
+    std::optional<platform::file_identity> identity() const;
+    // Why the file could not be opened or read; empty when nothing failed.
+    const std::string& reason() const { return reason_; }
 
 private:
     std::string path_;
-    int fd_ = -1;
-    bool owned_ = false;
+    platform::file_handle file_;
     bool in_memory_ = false;
     std::vector<unsigned char> held_;
     std::size_t position_ = 0;
+    std::string reason_;
+};
+
+// How an output file may be written.
+struct output_rules {
+    bool regular_only = false;  // refuse what is not a regular file (batch mode)
+    bool no_clobber = false;    // leave an existing file alone
 };
 
 // The source written to a file by name, or to standard output for "-".
-// Nothing is created or emptied before open(), and open() refuses a file
-// that is the input itself or a compiled program.
-//
-// An existing file is not emptied when it is opened: it is written over
-// from its start and cut to the length written when the output is
-// finished or destroyed, or when the process is stopped by a signal that
-// interrupted_outputs handles. Emptying a large file first would make the
-// system drop its pages and, on some file systems, wait for the last run's
-// writes to reach the disk; writing over them costs neither.
+// Nothing is created before open(), and open() refuses a file that is the
+// input itself or a compiled program. finish() puts the new file in place,
+// also after a failed decode (its partial source is the output); a write
+// that failed leaves the old file as it was.
 class file_output final : public output {
 public:
-    file_output(std::string path, const file_input* input) : path_(std::move(path)), input_(input) {}
+    file_output(std::string path, const file_input* input, output_rules rules = {})
+        : path_(std::move(path)), input_(input), rules_(rules) {}
     ~file_output() override;
     file_output(const file_output&) = delete;
     file_output& operator=(const file_output&) = delete;
@@ -62,20 +74,32 @@ public:
     bool write(std::string_view bytes) override;
     bool finish() override;
 
+    // Why the file could not be opened, written or put in place; empty
+    // when nothing failed.
+    const std::string& reason() const { return reason_; }
+    // With no_clobber: the output existed, and was left alone.
+    bool skipped() const { return skipped_; }
+
 private:
-    // Cuts a regular file to the bytes written and closes it; false when
-    // either fails.
-    bool close_file();
+    open_refusal refuse(std::string reason);
+    open_refusal open_new_file();
+    bool put_in_place();
+    void drop_new_file();
 
     std::string path_;
     const file_input* input_;
-    int fd_ = -1;
-    bool owned_ = false;
+    output_rules rules_;
+    std::string target_;                // where the source lands: the path, or where its links lead
+    std::string temporary_;             // the new file beside it while it is written; empty when none
+    std::optional<platform::file_facts> replaced_;  // the regular file that was checked, if one was there
+    platform::file_handle file_;
     bool failed_ = false;
-    bool written_over_ = false;  // a regular file written from its start, to be cut when closed
+    bool skipped_ = false;
+    std::string reason_;
 };
 
-// The console: a stream such as standard output or standard error.
+// The console: a stream such as standard output or standard error. A write
+// that fails (a closed pipe) is dropped, and the work goes on.
 class stream_output final : public output {
 public:
     explicit stream_output(std::FILE* stream) : stream_(stream) {}
@@ -86,8 +110,12 @@ private:
     std::FILE* stream_;
 };
 
-// Whether `path` names a file whose first byte is the compiled program's
-// signature: such a file is never overwritten.
-bool is_compiled_program(const std::string& path);
+// Writes "keldrave: PATH: REASON" on standard error.
+void report_file_error(std::string_view path, std::string_view reason);
+
+// The same for the input and then the output of a run, for each that failed
+// to be opened, read or written.
+void report_file_errors(std::string_view input_name, const file_input& in, std::string_view output_name,
+                        const file_output& out);
 
 }  // namespace keldrave

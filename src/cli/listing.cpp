@@ -314,7 +314,9 @@ int list(input& compiled, output& listing) {
 int run_list(const command_line& line) {
     file_input in(line.operands[0]);
     stream_output out(stdout);
-    return list(in, out);
+    const int status = list(in, out);
+    if (!in.reason().empty()) report_file_error(line.operands[0], in.reason());
+    return status;
 }
 
 }  // namespace keldrave

@@ -315,6 +315,7 @@ int run_salvage(const command_line& line) {
     how.date = source_date_epoch();
     const salvage_result r = salvage(in, how, out, console);
     console.finish();
+    report_file_errors(input_name, in, output_name, out);
     return r.status;
 }
 

@@ -1,13 +1,19 @@
 #include "run/work_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace keldrave {
 
-work_pool::work_pool(unsigned workers) {
-    const unsigned n = std::max(workers, 1u);
+work_pool::work_pool(unsigned workers, unsigned startable) {
+    const unsigned n = std::min(std::max(workers, 1u), startable);
     threads_.reserve(n);
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+    // A thread the system refuses (a process limit, no memory for its
+    // stack) is not an error: the pool goes on with the threads it got.
+    try {
+        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 work_pool::~work_pool() {
@@ -20,6 +26,11 @@ work_pool::~work_pool() {
 }
 
 void work_pool::submit(std::function<void()> task) {
+    if (threads_.empty()) {
+        // No thread could be started: the task runs here, now.
+        task();
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));

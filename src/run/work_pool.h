@@ -2,6 +2,7 @@
 // blocks of one file, or the files of a batch.
 #pragma once
 
+#include <climits>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -14,8 +15,11 @@ namespace keldrave {
 
 class work_pool {
 public:
-    // Starts `workers` threads (at least one).
-    explicit work_pool(unsigned workers);
+    // Starts `workers` threads (at least one), or as many as the system
+    // allows, and at most `startable` (which tests use to stand for a
+    // system that refuses threads). Without any thread, submit() runs each
+    // task on the calling thread before it returns.
+    explicit work_pool(unsigned workers, unsigned startable = UINT_MAX);
     // Runs what is queued to its end, then stops the threads.
     ~work_pool();
     work_pool(const work_pool&) = delete;
@@ -27,6 +31,7 @@ public:
     // Waits until every task submitted so far has run.
     void wait();
 
+    // The threads that were started; 0 when tasks run on the caller.
     unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
 
 private:

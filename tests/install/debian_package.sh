@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the Debian package in a scratch folder (the build tree gets no
 # _CPack_Packages or .deb) and checks that it holds the binary, the manual
-# page, the library with its header, CMake package and pkg-config file, and
-# carries its control fields. Arguments: cpack, the build's
+# page, the licence as its copyright file, the library with its header,
+# CMake package and pkg-config file, and carries its control fields. Arguments: cpack, the build's
 # CPackConfig.cmake, the manual page's file name, ON or OFF for dpkg-shlibdeps.
 # Exits 77 (skipped) where cpack or dpkg-deb is missing.
 set -u
@@ -39,7 +39,7 @@ set -- "$tmp"/out/*.deb
 deb=$1
 
 dpkg-deb --contents "$deb" >"$tmp/contents" || fail "dpkg-deb --contents failed on $deb"
-for path in ./usr/bin/keldrave "./usr/share/man/man1/$man_name"; do
+for path in ./usr/bin/keldrave "./usr/share/man/man1/$man_name" ./usr/share/doc/keldrave/copyright; do
     grep -q " $path\$" "$tmp/contents" || {
         cat "$tmp/contents"
         fail "$path is not in the package"
@@ -68,6 +68,16 @@ if command -v nm >/dev/null 2>&1; then
     esac
     grep -q ' T keldrave::decompile(' "$tmp/symbols" || fail "the packaged $(basename "$library") does not define keldrave::decompile"
 fi
+
+# The copyright file names the holders and carries the licence's terms.
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/keldrave/copyright >"$tmp/copyright" ||
+    fail "the copyright file cannot be read from $deb"
+for line in "Copyright: the Keldrave authors" "License: Expat" " Permission is hereby granted, free of charge, to any person obtaining a copy"; do
+    grep -qxF "$line" "$tmp/copyright" || {
+        cat "$tmp/copyright"
+        fail "the copyright file lacks: $line"
+    }
+done
 
 dpkg-deb --field "$deb" >"$tmp/control" || fail "dpkg-deb --field failed on $deb"
 for field in "Package: keldrave" "Section: utils" "Maintainer: " "Description: " "Architecture: "; do

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
     int terminal = -1, terminal_child = -1;
     if (how.pseudo_terminal && ::openpty(&terminal, &terminal_child, nullptr, nullptr, nullptr) != 0) return result;
 
+    if (how.closed_output) ::close(out_pipe[0]);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in_pipe[0], STDIN_FILENO);
@@ -46,6 +48,15 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         if (how.pseudo_terminal) {
             ::close(terminal);
             ::close(terminal_child);
+        }
+        if (how.no_threads) {
+            // The limit counts the processes of the user, and binds any user
+            // but root: a child of root's runs as nobody. It is set after the
+            // change of user, which would otherwise mark the child as over
+            // the limit when nobody runs other processes, and fail its exec.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+            const rlimit one{1, 1};
+            if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(126);
         }
         for (const std::string& name : how.unset_env) ::unsetenv(name.c_str());
         for (const std::string& pair : how.set_env) ::putenv(const_cast<char*>(pair.c_str()));
@@ -67,9 +78,9 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         ::close(to_child);
         to_child = -1;
     }
-    const int from_out = how.pseudo_terminal ? terminal : out_pipe[0];
+    const int from_out = how.pseudo_terminal ? terminal : how.closed_output ? -1 : out_pipe[0];
     if (how.pseudo_terminal) ::close(out_pipe[0]);
-    bool out_open = true, err_open = true;
+    bool out_open = !how.closed_output, err_open = true;
     ::signal(SIGPIPE, SIG_IGN);
     while (out_open || err_open || to_child >= 0) {
         std::array<pollfd, 3> fds{{{out_open ? from_out : -1, POLLIN, 0},
@@ -88,7 +99,7 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         }
     }
     if (to_child >= 0) ::close(to_child);
-    ::close(from_out);
+    if (from_out >= 0) ::close(from_out);
     ::close(err_pipe[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);

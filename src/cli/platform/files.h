@@ -1,0 +1,158 @@
+// The command's file system: opening, checking, creating, renaming and
+// removing files and folders, reading a folder, and telling two names of one
+// file apart from two files. Paths and reasons are UTF-8 text; a call that
+// fails gives the system's own reason ("No such file or directory") and
+// never throws. One implementation per operating system.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keldrave::platform {
+
+// The characters that end a folder's name in a path. '/' always works
+// when a path is put together.
+std::string_view path_separators();
+// Whether a path starts at a root rather than in the current folder (or, for
+// a link's target, in the link's own folder).
+bool is_absolute(std::string_view path);
+
+enum class file_kind : std::uint8_t { missing, regular, directory, fifo, link, other };
+
+// Two names lead to one file exactly when their identities are equal.
+struct file_identity {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    bool operator==(const file_identity&) const = default;
+};
+
+struct file_facts {
+    file_kind kind = file_kind::missing;
+    file_identity identity;
+    std::uint32_t permissions = 0;  // the permission bits of the file's mode
+    std::uint64_t size = 0;
+    std::uint32_t owner = 0;        // the owning user and group, where the system has them
+    std::uint32_t group = 0;
+};
+
+// What a read got: its bytes, and the reason when it stopped on an error
+// rather than at the end of the file.
+struct read_result {
+    std::size_t bytes = 0;
+    std::string reason;
+};
+
+// An open file; an owned one is closed when the handle goes.
+class file_handle {
+public:
+    file_handle() = default;
+    ~file_handle();
+    file_handle(file_handle&& other) noexcept;
+    file_handle& operator=(file_handle&& other) noexcept;
+    file_handle(const file_handle&) = delete;
+    file_handle& operator=(const file_handle&) = delete;
+
+    bool is_open() const { return native_ >= 0; }
+
+    // Reads until `into` is full, the file ends or an error.
+    read_result read(std::span<unsigned char> into);
+    // Writes every byte; the reason when that failed, empty otherwise.
+    std::string write(std::string_view bytes);
+    bool seek(std::uint64_t offset);
+    // False for a file that cannot be positioned (a pipe, a terminal).
+    bool can_seek();
+    std::optional<std::uint64_t> size();
+    std::optional<file_facts> facts() const;
+    // Gives the file the permission bits, and where the process may, the
+    // owner and group of `like`; the reason when the bits could not be set.
+    std::string take_mode_of(const file_facts& like);
+    // Closes an owned file; the reason when closing found an error.
+    std::string close();
+
+    // The process's standard streams, not owned.
+    static file_handle standard_input();
+    static file_handle standard_output();
+
+    // The system's own handle, wide enough for any system's; -1 is none.
+    using native_type = std::intptr_t;
+    file_handle(native_type native, bool owned) : native_(native), owned_(owned) {}
+
+private:
+    native_type native_ = -1;
+    bool owned_ = false;
+};
+
+struct opened_file {
+    file_handle file;
+    std::string reason;       // why it is not open; empty when it is
+    bool name_taken = false;  // create_new(): a file of that name exists
+};
+
+// Opens a file to read it; a FIFO waits for its writer, as standard input
+// does. A folder is refused.
+opened_file open_to_read(const std::string& path);
+
+// Opens an existing file without following a symbolic link and without
+// waiting on a FIFO, to check what it is before it is replaced: for reading
+// and writing where that is allowed, else for writing alone (`readable`
+// tells which).
+struct checked_file {
+    file_handle file;
+    bool readable = false;
+    std::string reason;
+};
+checked_file open_to_check(const std::string& path);
+
+// Opens an existing file that is not a regular file (a FIFO, a device, a
+// terminal) to write to it directly; a FIFO waits for its reader.
+opened_file open_to_write_in_place(const std::string& path);
+
+// Creates a file that must not exist yet, for writing, readable and
+// writable for everyone the process's file-creation mask allows.
+opened_file create_new(const std::string& path);
+
+// What is at `path`, the link itself for a symbolic link; kind `missing`
+// when nothing is there, nothing when the name cannot be looked up.
+struct looked_up {
+    file_facts facts;
+    std::string reason;
+};
+looked_up look_at(const std::string& path);
+// The same, following symbolic links.
+looked_up look_through(const std::string& path);
+
+// The text a symbolic link holds.
+struct link_text {
+    std::string target;
+    std::string reason;
+};
+link_text read_link(const std::string& path);
+
+// Each returns the reason when it failed, empty when it did what it says.
+std::string rename_replacing(const std::string& from, const std::string& to);  // `to` may exist
+// Gives the file `from` the second name `to`, failing when `to` exists
+// (`name_taken`) or where the file system keeps one name per file.
+struct linked {
+    std::string reason;
+    bool name_taken = false;
+};
+linked link_new_name(const std::string& from, const std::string& to);
+std::string remove_file(const std::string& path);
+std::string make_folder(const std::string& path);  // a folder already there is fine
+
+struct folder_entry {
+    std::string name;
+    file_kind kind = file_kind::other;  // the entry itself: `link` for a symbolic link
+};
+struct folder_listing {
+    std::vector<folder_entry> entries;  // in no particular order
+    std::string reason;                 // why the folder cannot be read; empty when it could
+};
+folder_listing read_folder(const std::string& path);
+
+}  // namespace keldrave::platform
