@@ -139,12 +139,19 @@ async function open(entries) {
       const index = next++;
       const f = session.files[index];
       let result;
+      let bytes = null;
       try {
-        const bytes = await f.file.arrayBuffer();
-        const job = { kind: "decompile", bytes, input: f.path, output: f.output, epoch: EPOCH };
-        result = await ask(job, [bytes]);
-      } catch (error) {
-        result = unreadable(error);
+        bytes = await f.file.arrayBuffer();
+      } catch {
+        result = failedRun("Can not open input file");
+      }
+      if (bytes !== null) {
+        try {
+          const job = { kind: "decompile", bytes, input: f.path, output: f.output, epoch: EPOCH };
+          result = await ask(job, [bytes]);
+        } catch (error) {
+          result = failedRun(`The page could not decode the file: ${error.message}`);
+        }
       }
       if (run !== session.run) return;
       f.result = result;
@@ -165,8 +172,9 @@ async function open(entries) {
   if (session.view === "map") renderView();
 }
 
-// A file the browser could not read: failed like a file the command cannot open.
-function unreadable() {
+// A file the browser could not read (failed like a file the command cannot
+// open), or one the worker could not decode (out of memory, say).
+function failedRun(message) {
   const empty = new Uint8Array(0);
   return {
     status: 12,
@@ -174,7 +182,7 @@ function unreadable() {
     warned: false,
     silentFailure: "",
     opened: false,
-    message: "Can not open input file",
+    message,
     source: empty,
     console: empty,
     blocks: [],

@@ -60,6 +60,10 @@ self.onmessage = async (event) => {
       self.postMessage({ id: job.id, kind: job.kind, error: "not available in this build" });
     }
   } catch (error) {
-    self.postMessage({ id: job.id, kind: job.kind, error: String(error) });
+    // The module catches no C++ exception: one that leaves it arrives here
+    // as a bare number, and the only one the library can meet is a lack of
+    // memory. The module stays usable for the files that follow.
+    const text = typeof error === "number" ? "not enough memory" : String(error);
+    self.postMessage({ id: job.id, kind: job.kind, error: text });
   }
 };
