@@ -46,7 +46,7 @@ std::vector<name> loaded_names() {
     for (const std::string& text : bench::block_names()) {
         name record{};
         for (std::size_t i = 0; i < NAME_BYTES && i < text.size(); ++i) {
-            record.name[i] = shown_name_byte(static_cast<unsigned char>(text[i]));
+            record.chars[i] = shown_name_byte(static_cast<unsigned char>(text[i]));
         }
         records.push_back(record);
     }
@@ -97,7 +97,7 @@ void decode_loaded_block(benchmark::State& state) {
     const auto decoder = std::make_unique<block_decoder>(&out);
     for (auto _ : state) {
         decode_block(*decoder, code, names);
-        flush_output(decoder->out.buffer);
+        flush_output(decoder->out.sink.buffer);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(code.size()));
 }

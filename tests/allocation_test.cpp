@@ -175,7 +175,7 @@ TEST(Allocation, DecodingABlockAllocatesNothing) {
         const bytes code = repeated(kind.group, std::min<std::size_t>(1000, 65533 / kind.group.size()));
         const std::size_t before = allocations;
         decode_block(*decoder, code, names);
-        flush_output(decoder->out.buffer);
+        flush_output(decoder->out.sink.buffer);
         EXPECT_EQ(allocations - before, 0u) << kind.what;
     }
 }

@@ -1,4 +1,5 @@
-// The blank between items, the indentation, and the column-72 continuation.
+// The blank between items, the indentation, the column-72 continuation, and
+// each fused write of the line sink against the composed form it stands for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "output/line_writer.h"
-#include "output/line_output.h"
+#include "output/line_sink.h"
+#include "reconstruct/line_decoder.h"
+#include "reconstruct/line_writer.h"
 #include "support/fox_builder.h"
 #include "vocabulary/codes.h"
 
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Writes items straight through the writer from a chosen state.
 class Writer : public ::testing::Test {
 protected:
-    void SetUp() override { reset_line_output(o); }
+    void SetUp() override { reset_line_writer(o); }
     void item(write_class what, std::string_view text) {
         o.current_write = what;
         write_space(o);
@@ -88,79 +90,80 @@ protected:
     }
     std::string text() { return out.text(); }
     captured_line out;
-    line_output& o = out.line;
+    line_writer& o = out.line;
 };
 
 TEST_F(Writer, IndentationIsThreeBlanksALevelAndNothingBelowOne) {
-    o.indent_write_level = 2;
-    write_indent(o);
+    o.sink.indent_write_level = 2;
+    indent(o.sink);
     EXPECT_EQ(text(), "      ");
-    EXPECT_EQ(o.line_length, 6);
+    EXPECT_EQ(o.sink.line_length, 6);
 
-    o.indent_write_level = -3;
-    write_indent(o);
+    o.sink.indent_write_level = -3;
+    indent(o.sink);
     EXPECT_EQ(text(), "      ");
-    EXPECT_EQ(o.line_length, 0);
+    EXPECT_EQ(o.sink.line_length, 0);
 }
 
 // The indentation and a line break with it, at the levels around those
 // moved in one piece, and with the buffer about full.
 TEST(Indentation, IsThreeBlanksALevelAtAnyDepthAndFill) {
     for (const std::int16_t level : std::initializer_list<std::int16_t>{-1, 0, 1, 4, 5, 6, 10, 31, 32, 33, 70}) {
-        for (const std::size_t left : std::initializer_list<std::size_t>{OUTPUT_BYTES, 98, 97, 96, 1, 0}) {
+        for (const std::size_t left :
+             std::initializer_list<std::size_t>{OUTPUT_BYTES, 98, 97, 96, 32, 31, 30, 17, 16, 15, 1, 0}) {
             const std::string blanks(static_cast<std::size_t>(std::max(0, level * INDENT_UNIT)), ' ');
             const std::string before(OUTPUT_BYTES - left, 'x');
             SCOPED_TRACE(testing::Message() << "level " << level << " with " << left << " left");
             captured_line indent;
             captured_line line_break;
             for (captured_line* c : {&indent, &line_break}) {
-                if (left < OUTPUT_BYTES) write_raw(c->line.buffer, before);
-                c->line.indent_write_level = level;
+                if (left < OUTPUT_BYTES) write_raw(c->line.sink.buffer, before);
+                c->line.sink.indent_write_level = level;
             }
-            write_indent(indent.line);
-            write_line_break(line_break.line);
+            keldrave::indent(indent.line.sink);
+            break_line(line_break.line.sink);
             EXPECT_EQ(indent.text(), before + blanks);
             EXPECT_EQ(line_break.text(), before + "\n" + blanks);
-            EXPECT_EQ(indent.line.line_length, static_cast<std::int16_t>(blanks.size()));
-            EXPECT_EQ(line_break.line.line_length, static_cast<std::int16_t>(blanks.size()));
+            EXPECT_EQ(indent.line.sink.line_length, static_cast<std::int16_t>(blanks.size()));
+            EXPECT_EQ(line_break.line.sink.line_length, static_cast<std::int16_t>(blanks.size()));
         }
     }
 }
 
 TEST_F(Writer, AnItemPastColumn72GoesWholeOntoADeeperContinuationLine) {
-    o.indent_write_level = 1;
-    o.line_length = 70;
+    o.sink.indent_write_level = 1;
+    o.sink.line_length = 70;
     o.last_write = write_class::command_word;
     item(write_class::operand, "abcd");
     EXPECT_EQ(text(), " ;\n      abcd");
-    EXPECT_EQ(o.line_length, 10);
-    EXPECT_EQ(o.indent_write_level, 2);
+    EXPECT_EQ(o.sink.line_length, 10);
+    EXPECT_EQ(o.sink.indent_write_level, 2);
 }
 
 TEST_F(Writer, ASumOfExactly72StaysOnTheLine) {
-    o.line_length = 68;
+    o.sink.line_length = 68;
     o.last_write = write_class::comma;
     item(write_class::operand, "abcd");
     EXPECT_EQ(text(), "abcd");
-    EXPECT_EQ(o.line_length, 72);
+    EXPECT_EQ(o.sink.line_length, 72);
 }
 
 TEST_F(Writer, AnItemTooLongForAnyLineLeavesOnlyTheIndentationAndTheSemicolon) {
-    o.indent_write_level = 1;
-    write_indent(o);
+    o.sink.indent_write_level = 1;
+    indent(o.sink);
     o.last_write = write_class::start;
     item(write_class::operand, std::string(70, 'x'));
     EXPECT_EQ(text(), "   ;\n      " + std::string(70, 'x'));
-    EXPECT_EQ(o.line_length, 76);
+    EXPECT_EQ(o.sink.line_length, 76);
 
     // Past column 72 even an empty item starts a further continuation.
     item(write_class::operand, "");
     EXPECT_EQ(text(), "   ;\n      " + std::string(70, 'x') + " ;\n         ");
-    EXPECT_EQ(o.indent_write_level, 3);
+    EXPECT_EQ(o.sink.indent_write_level, 3);
 }
 
 TEST_F(Writer, TheBlankBeforeTheSemicolonIsKept) {
-    o.line_length = 72;
+    o.sink.line_length = 72;
     o.last_write = write_class::operand;
     item(write_class::clause, "TO");
     EXPECT_EQ(text(), " ;\n   TO");
@@ -196,32 +199,32 @@ TEST(Continuation, TheNextSourceLineStartsAtItsOwnLevel) {
                     "ENDIF");
 }
 
-// A line break with the next line's word, written in one move where the
-// line is shallow and the buffer has room, writes and flushes what the
-// line break and the word written one after the other do: at the levels
-// and fills around the limits of that move, for the shortest and the
-// longest command words.
+// A line break with the next line's word writes and flushes what the line
+// break and the word written one after the other do: at the levels and
+// fills around the limits of the blanks' run and of the slack, for the
+// shortest and the longest command words.
 TEST(LineAndWord, WritesWhatTheBreakAndTheWordWriteOneAfterTheOther) {
-    const std::int16_t levels[] = {-1, 0, 1, 5, 6, 18, 19, 20, 31, 32, 40};
-    const std::size_t room[] = {OUTPUT_BYTES, 200, 98, 97, 96, 80, 30, 1, 0};
+    const std::int16_t levels[] = {-1, 0, 1, 5, 6, 18, 19, 20, 31, 32, 33, 40};
+    const std::size_t room[] = {OUTPUT_BYTES, 200, 98, 97, 96, 80, 30, 17, 16, 1, 0};
     for (const std::string_view word : {"?", "PARAMETERS", "0123456789ABCDEF"}) {
         for (const std::int16_t level : levels) {
             for (const std::size_t left : room) {
                 captured_line one;
                 captured_line two;
                 for (captured_line* c : {&one, &two}) {
-                    write_raw(c->line.buffer, std::string(OUTPUT_BYTES - left, 'x'));
-                    c->line.indent_write_level = level;
-                    c->line.line_length = 50;
+                    write_raw(c->line.sink.buffer, std::string(OUTPUT_BYTES - left, 'x'));
+                    c->line.sink.indent_write_level = level;
+                    c->line.sink.line_length = 50;
                 }
                 const padded_text padded = pad(word);
-                write_line_and_word(one.line, padded);
-                write_line_break(two.line);
-                writef_padded(two.line, view(padded));
+                break_line_and_put(one.line.sink, padded);
+                write_raw(two.line.sink.buffer, "\n");
+                put(two.line.sink, std::string(blanks_of(level), ' '));
+                two.line.sink.line_length = static_cast<std::int16_t>(blanks_of(level));
+                put_continued(two.line.sink, word);
                 SCOPED_TRACE(testing::Message() << word << " at level " << level << " with " << left << " left");
-                EXPECT_EQ(one.out.text(), two.out.text());  // the same flushes
-                EXPECT_EQ(one.line.line_length, two.line.line_length);
-                EXPECT_EQ(one.line.indent_write_level, two.line.indent_write_level);
+                EXPECT_EQ(one.line.sink.line_length, two.line.sink.line_length);
+                EXPECT_EQ(one.line.sink.indent_write_level, two.line.sink.indent_write_level);
                 EXPECT_EQ(one.text(), two.text());
             }
         }
@@ -230,7 +233,7 @@ TEST(LineAndWord, WritesWhatTheBreakAndTheWordWriteOneAfterTheOther) {
 
 // A padded item with its blank, written in one move where it fits on the
 // line and in the buffer, writes and flushes what write_space and
-// writef_padded write one after the other: for every pair of classes at the
+// put_continued write one after the other: for every pair of classes at the
 // columns around the line's limit, and at the fills around the buffer's.
 struct spaced_case {
     write_class last;
@@ -239,25 +242,24 @@ struct spaced_case {
     std::size_t left;  // room in the buffer
 };
 
-void expect_spaced_padded_as_apart(const spaced_case& c, std::string_view word) {
+void expect_spaced_as_apart(const spaced_case& c, std::string_view word) {
     captured_line one;
     captured_line two;
     for (captured_line* l : {&one, &two}) {
-        if (c.left < OUTPUT_BYTES) write_raw(l->line.buffer, std::string(OUTPUT_BYTES - c.left, 'x'));
-        l->line.line_length = c.column;
+        if (c.left < OUTPUT_BYTES) write_raw(l->line.sink.buffer, std::string(OUTPUT_BYTES - c.left, 'x'));
+        l->line.sink.line_length = c.column;
         l->line.last_write = c.last;
     }
-    const padded_text padded = pad(word);
-    write_spaced_padded(one.line, c.what, padded);
+    write_spaced(one.line, c.what, pad(word));
     two.line.current_write = c.what;
     write_space(two.line);
-    writef_padded(two.line, view(padded));
+    put_continued(two.line.sink, word);
     SCOPED_TRACE(testing::Message() << '"' << word << "\" class " << static_cast<int>(c.what) << " after "
                                     << static_cast<int>(c.last) << " at column " << c.column << " with " << c.left
                                     << " left");
     EXPECT_EQ(one.out.text(), two.out.text());  // the same flushes
-    EXPECT_EQ(one.line.line_length, two.line.line_length);
-    EXPECT_EQ(one.line.indent_write_level, two.line.indent_write_level);
+    EXPECT_EQ(one.line.sink.line_length, two.line.sink.line_length);
+    EXPECT_EQ(one.line.sink.indent_write_level, two.line.sink.indent_write_level);
     EXPECT_EQ(one.line.last_write, two.line.last_write);
     EXPECT_EQ(one.line.last_exp, two.line.last_exp);
     EXPECT_EQ(one.text(), two.text());
@@ -273,17 +275,80 @@ TEST(SpacedPadded, WritesWhatTheBlankAndTheTextWriteOneAfterTheOther) {
             for (const write_class what : items) {
                 for (const std::int16_t column : std::initializer_list<std::int16_t>{0, 56, 57, 62, 63, 71, 72, 73, 32767,
                                                                                       -32768}) {
-                    expect_spaced_padded_as_apart({last, what, column, OUTPUT_BYTES}, word);
+                    expect_spaced_as_apart({last, what, column, OUTPUT_BYTES}, word);
                 }
             }
         }
         for (const write_class last : {write_class::comma, write_class::operand}) {
             for (const write_class what : items) {
-                for (const std::size_t left : std::initializer_list<std::size_t>{18, 17, 16, 15, 2, 1, 0}) {
-                    expect_spaced_padded_as_apart({last, what, 0, left}, word);
+                for (const std::size_t left : std::initializer_list<std::size_t>{18, 17, 16, 15, 3, 2, 1, 0}) {
+                    expect_spaced_as_apart({last, what, 0, left}, word);
                 }
             }
         }
+    }
+}
+
+// Padded texts put one behind the other through a cursor write what
+// put_continued writes for each on its own, which is what a plain write of
+// its characters is, behind a continuation where the text passes its limit:
+// at the columns around the limit, with and without one, and at the fills
+// around the buffer's end, for texts within the slack and longer ones.
+TEST(Cursor, WritesWhatEachTextWritesOnItsOwn) {
+    const std::string long_text(300, 'y');
+    for (const std::string_view text : {std::string_view(), std::string_view(")"), std::string_view("abc"),
+                                        std::string_view("0123456789ABCDEF"), std::string_view("0123456789ABCDEFG"),
+                                        std::string_view(long_text)}) {
+        for (const std::int32_t limit : {std::int32_t{LINE_LIMIT}, NO_LIMIT}) {
+            for (const std::int16_t column : std::initializer_list<std::int16_t>{0, 55, 56, 69, 70, 71, 72, 73}) {
+                for (const std::size_t left : std::initializer_list<std::size_t>{OUTPUT_BYTES, 301, 300, 299, 18, 17,
+                                                                                 16, 4, 3, 2, 1, 0}) {
+                    captured_line one;
+                    captured_line two;
+                    for (captured_line* l : {&one, &two}) {
+                        if (left < OUTPUT_BYTES) write_raw(l->line.sink.buffer, std::string(OUTPUT_BYTES - left, 'x'));
+                        l->line.sink.line_length = column;
+                    }
+                    const padded_text slot = pad(text.substr(0, SLACK_BYTES));
+                    std::array<char, 300 + SLACK_BYTES> store{};
+                    std::copy(text.begin(), text.end(), store.begin());
+                    const padded_view padded =
+                        text.size() <= SLACK_BYTES ? padded_view(slot) : padded_view::in(store, 0, text.size());
+                    sink_cursor k = open_cursor(one.line.sink);
+                    put_continued(one.line.sink, k, padded, limit);
+                    put_continued(one.line.sink, k, padded, limit);
+                    close_cursor(one.line.sink, k);
+                    for (int twice = 0; twice < 2; ++twice) {
+                        if (!fits(two.line.sink, text.size(), limit)) continue_line(two.line.sink);
+                        put(two.line.sink, text);
+                    }
+                    SCOPED_TRACE(testing::Message() << text.size() << " characters, limit " << limit << " at column "
+                                                    << column << " with " << left << " left");
+                    EXPECT_EQ(one.line.sink.line_length, two.line.sink.line_length);
+                    EXPECT_EQ(one.line.sink.indent_write_level, two.line.sink.indent_write_level);
+                    EXPECT_EQ(one.text(), two.text());
+                }
+            }
+        }
+    }
+}
+
+// A decoded expression comes out whole wherever the buffer's end falls in
+// it: in front of, inside and behind each of its texts, a call's ")" (a
+// text never continued) included.
+TEST(Cursor, AnExpressionIsWrittenWholeAtEveryFillAroundTheBufferEnd) {
+    const bytes code = record(OPCODE_PRINT, {expr({mark(), name_item(0), code_byte(FUNCTION_ABS), mark(), name_item(1),
+                                                   call_name(2), code_byte(OPERATOR_PLUS)})});
+    const std::vector<name> names = loaded_names({"X", "Y", "F"});
+    const std::string expected = "? ABS(x)+f(y)";
+    for (std::size_t left = 0; left <= expected.size() + 1; ++left) {
+        captured_output out;
+        block_decoder d(&out);
+        const std::string before(OUTPUT_BYTES - left, 'x');
+        write_raw(d.out.sink.buffer, before);
+        decode_block(d, code, names);
+        flush_output(d.out.sink.buffer);
+        EXPECT_EQ(out.text(), before + expected) << left << " left";
     }
 }
 

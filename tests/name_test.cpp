@@ -14,10 +14,10 @@ TEST(NameText, EndsAtTheFirstZeroAtEveryLength) {
     ASSERT_EQ(characters.size(), NAME_BYTES);
     for (std::size_t length = 0; length <= NAME_BYTES; ++length) {
         name record{};
-        record.name.fill('x');  // bytes behind the first zero are not part of the text
-        for (std::size_t i = 0; i < length; ++i) record.name[i] = characters[i];
-        if (length < NAME_BYTES) record.name[length] = '\0';
-        record.name[NAME_BYTES] = '\0';
+        record.chars.fill('x');  // bytes behind the first zero are not part of the text
+        for (std::size_t i = 0; i < length; ++i) record.chars[i] = characters[i];
+        if (length < NAME_BYTES) record.chars[length] = '\0';
+        record.chars[NAME_BYTES] = '\0';
         EXPECT_EQ(name_text(record), characters.substr(0, length)) << "length " << length;
     }
 }

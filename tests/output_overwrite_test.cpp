@@ -265,7 +265,8 @@ TEST_F(OutputRules, AStoppedRunLeavesOldOrWholeFilesAndNoTemporary) {
     fs::create_directory("app");
     std::vector<std::string> batch_outputs;
     for (int i = 0; i < 24; ++i) {
-        const std::string name = "P" + std::to_string(i);
+        std::string name = "P";
+        name += std::to_string(i);  // appended, not "P" + a temporary, which GCC 12 warns of falsely
         write_file("app/" + name + ".FOX", text_of(busy_program(20, 400)));
         batch_outputs.push_back("out/" + name + ".PRG");
         batch_outputs.push_back("out/" + name + ".log");

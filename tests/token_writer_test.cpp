@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "output/line_output.h"
+#include "reconstruct/line_writer.h"
 #include "reconstruct/token_writer.h"
 #include "support/fox_builder.h"
 #include "vocabulary/codes.h"
@@ -38,10 +38,10 @@ std::unique_ptr<std::uint8_t[]> alone(const bytes& item) {
 // Writes one item after a clause-list comma, so no blank goes in front of it.
 std::string written(const token_case& c) {
     std::vector<name> names(2);
-    names[0].name = {'t', 'o', 't', 'a', 'l'};
-    names[1].name = {'c', 'u', 's', 't', 'n', 'o', '\xC4'};
+    names[0].chars = {'t', 'o', 't', 'a', 'l'};
+    names[1].chars = {'c', 'u', 's', 't', 'n', 'o', '\xC4'};
     captured_line out;
-    line_output& o = out.line;
+    line_writer& o = out.line;
     o.last_write = write_class::comma;
     o.token_flag = c.in_expression;
     o.command_opcode = static_cast<std::uint8_t>(c.opcode);
@@ -165,7 +165,7 @@ TEST(TokenWriter, CharacterConstantsOfEveryLengthAreReadWhole) {
 
 TEST(TokenWriter, ACodeInNoTableLeavesTheWriteClassesAlone) {
     captured_line out;
-    line_output& o = out.line;
+    line_writer& o = out.line;
     o.last_write = write_class::clause;
     o.last_exp = 4;
     const bytes unknown = code_byte(0x00);

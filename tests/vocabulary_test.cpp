@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "vocabulary/clauses.h"
+#include "vocabulary/code_classes.h"
 #include "vocabulary/code_search.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
@@ -32,7 +33,7 @@ TEST(CodeSearch, RepeatedClauseCodesFindTheirFirstRow) {
         const std::int16_t k = code_search(c.code, modifier, MODIFIER_ENTRIES);
         EXPECT_EQ(k, c.index) << std::hex << int{c.code};
         if (k >= 0) {
-            EXPECT_EQ(modifier[static_cast<std::size_t>(k)].keyword, c.keyword);
+            EXPECT_EQ(modifier[static_cast<std::size_t>(k)].word, c.keyword);
         }
     }
 }
@@ -42,8 +43,8 @@ TEST(CodeSearch, EachClausePairHasItsLongerWordDirectlyBehindIt) {
                                  {CLAUSE_FORM, 0, "FORMAT"}, {CLAUSE_MEMORY, 0, "MEMOWIDTH"}};
     for (const lookup_case& p : pairs) {
         const auto k = static_cast<std::size_t>(code_search(p.code, modifier, MODIFIER_ENTRIES));
-        EXPECT_EQ(modifier[k + 1].opcode, p.code);
-        EXPECT_EQ(modifier[k + 1].keyword, p.keyword);
+        EXPECT_EQ(modifier[k + 1].code, p.code);
+        EXPECT_EQ(modifier[k + 1].word, p.keyword);
     }
 }
 
@@ -63,7 +64,7 @@ TEST(CodeSearch, AbsentCodesAndEmptyRangesGiveMinusOne) {
 TEST(CodeSearch, TablesAreSearchedApartSoSharedCodesKeepTheirMeanings) {
     // The word of the row that the search finds in `table`.
     const auto found = [](const auto& table, std::uint8_t code, std::int16_t entries) {
-        return table[static_cast<std::size_t>(code_search(code, table, entries))].keyword;
+        return table[static_cast<std::size_t>(code_search(code, table, entries))].word;
     };
     static_assert(OPCODE_MACRO == OPERATOR_CONTAINS && CLAUSE_ALIAS == FUNCTION_ALIAS);
     EXPECT_EQ(found(command, OPCODE_MACRO, COMMAND_ENTRIES), "");
@@ -74,12 +75,12 @@ TEST(CodeSearch, TablesAreSearchedApartSoSharedCodesKeepTheirMeanings) {
 
 TEST(OperatorTable, RenderingRowsFollowTheOperatorRows) {
     for (std::size_t i = 0; i < operator_table.size(); ++i) {
-        EXPECT_EQ(op_data[i].symbol, operator_table[i].keyword) << i;
+        EXPECT_EQ(op_data[i].symbol, operator_table[i].word) << i;
         const bool two_operands = op_data[i].lex_type == operand_count::two;
         EXPECT_EQ(op_data[i].prefix_2.empty(), !two_operands) << i;
     }
     // No code is both an operator and a function: the token writer relies on it.
-    for (const keyword& op : operator_table) EXPECT_EQ(code_search(op.opcode, function, FUNCTION_ENTRIES), -1);
+    for (const keyword& op : operator_table) EXPECT_EQ(code_search(op.code, function, FUNCTION_ENTRIES), -1);
 }
 
 
@@ -103,7 +104,7 @@ TEST(VariableArgumentFunctions, AreBuiltInsThatTakeArguments) {
         EXPECT_GE(function[static_cast<std::size_t>(function_index[code])].data, 1) << std::hex << code;
     }
     // An operator never is one, nor a built-in of a fixed count or none.
-    for (const keyword& op : operator_table) EXPECT_FALSE(is_variable_argument_function(op.opcode));
+    for (const keyword& op : operator_table) EXPECT_FALSE(is_variable_argument_function(op.code));
     for (const std::uint8_t code : {FUNCTION_IIF, FUNCTION_LEFT, FUNCTION_DATE, CONSTANT_TRUE}) {
         EXPECT_FALSE(is_variable_argument_function(code)) << std::hex << int{code};
     }
@@ -111,7 +112,7 @@ TEST(VariableArgumentFunctions, AreBuiltInsThatTakeArguments) {
 
 std::string_view clause_word(std::uint8_t clause, std::uint8_t opcode) {
     const std::int16_t k = clause_row(clause, opcode);
-    return k < 0 ? std::string_view("(none)") : modifier[static_cast<std::size_t>(k)].keyword;
+    return k < 0 ? std::string_view("(none)") : modifier[static_cast<std::size_t>(k)].word;
 }
 
 TEST(ClauseRow, TwinsAreWrittenOnlyUnderTheirCommands) {
@@ -151,6 +152,50 @@ TEST(ClauseRow, ACodeThatIsNoClauseHasNoRow) {
         EXPECT_LT(modifier_index[code], 0);
         EXPECT_EQ(clause_row(code, OPCODE_SET), -1) << std::hex << int{code};
         EXPECT_EQ(clause_row(code, OPCODE_USE), -1) << std::hex << int{code};
+    }
+}
+
+// What a code byte is outside and inside an expression, where it stands in
+// more than one table or in none: a clause outside an expression comes
+// before a built-in or an operator of the same code, which holds inside one.
+struct class_case {
+    std::uint8_t code;
+    item_action outside;
+    element_class inside;
+    std::uint8_t bytes;
+    std::string_view text;
+    std::string_view opening;
+};
+
+TEST(CodeClasses, EachCodeIsWhatItsRowSays) {
+    const class_case cases[] = {
+        {FUNCTION_ALIAS, item_action::clause, element_class::counted_call, 1, "ALIAS()", "ALIAS("},  // CLAUSE_ALIAS
+        {CLAUSE_TYPE, item_action::clause_twin, element_class::fixed_call, 1, "TYPE(", "TYPE("},
+        {CLAUSE_CASE, item_action::clause_do, element_class::none, 1, "", ""},
+        {CLAUSE_TO, item_action::clause, element_class::none, 1, "", ""},
+        {OPERATOR_CONTAINS, item_action::token, element_class::binary, 1, "$", ""},  // OPCODE_MACRO
+        {OPERATOR_NOT, item_action::token, element_class::unary, 1, " .NOT. ", ""},
+        {FUNCTION_RECCOUNT, item_action::token, element_class::counted_call, 1, "RECCOUNT()", "RECCOUNT("},
+        {FUNCTION_DATE, item_action::clause, element_class::niladic, 1, "DATE()", "DATE()"},  // SET DATE
+        {CONSTANT_TRUE, item_action::token, element_class::niladic, 1, ".T.", ".T."},
+        {CODE_MARK, item_action::none, element_class::mark, 1, "", ""},
+        {CODE_SKIP_PAIR_FIRST + 2, item_action::none, element_class::none, 2, "", ""},
+        {CODE_CALL_NAME, item_action::token, element_class::counted_call, 3, "", ""},
+        {CODE_WORD, item_action::word, element_class::word_number, 4, "", ""},
+        {CODE_DOUBLE, item_action::token, element_class::double_number, 11, "", ""},
+        {CODE_STRING, item_action::token, element_class::characters, 2, "", ""},
+        {CODE_EXPR_BEGIN, item_action::begin, element_class::none, 1, "", ""},
+        {CODE_SKIP_ONE, item_action::none, element_class::none, 1, "", ""},
+        {0x00, item_action::none, element_class::none, 1, "", ""},
+    };
+    for (const class_case& c : cases) {
+        const code_row& row = CODE_CLASSES[c.code];
+        SCOPED_TRACE(testing::Message() << std::hex << int{c.code});
+        EXPECT_EQ(row.outside, c.outside);
+        EXPECT_EQ(row.inside, c.inside);
+        EXPECT_EQ(row.bytes, c.bytes);
+        EXPECT_EQ(padded_view(CODE_WORDS[row.words].text).text(), c.text);
+        EXPECT_EQ(padded_view(CODE_WORDS[row.words].opening).text(), c.opening);
     }
 }
 

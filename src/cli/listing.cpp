@@ -142,7 +142,7 @@ void list_records(listing_writer& w, block_decoder& d, kept_output& decoded, con
     while (at < code.size()) {
         const std::size_t next = decode_record(d, code, at, first_line, b.names);
         first_line = false;
-        flush_output(d.out.buffer);
+        flush_output(d.out.sink.buffer);
         const std::size_t record_bytes = std::size_t{code[at]} + 1;
         const std::size_t present = std::min(record_bytes, code.size() - at);
         const auto record = code.subspan(at, present);

@@ -149,7 +149,7 @@ std::string damage_comment(salvage_state& run, const walked_block& b) {
 // One block: its module line, its framing, its lines and what it lacks.
 void salvage_block(salvage_state& run, const container_walk& c, std::size_t index) {
     const walked_block& b = c.blocks[index];
-    output_buffer& out = run.decoder->out.buffer;
+    output_buffer& out = run.decoder->out.sink.buffer;
     // A block of which no byte is there leaves no trace in the source.
     if (b.damage == block_damage::cut_in_length && b.offset == c.size) {
         ++run.lost.blocks;
@@ -249,7 +249,7 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
     } catch (const std::bad_alloc&) {
         return failure::no_memory_for_code;
     }
-    output_buffer& out = run.decoder->out.buffer;
+    output_buffer& out = run.decoder->out.sink.buffer;
     write_raw(out, "*\n*   ");
     write_raw(out, run.how.output_name);
     write_raw(out, "\n*   Formatted from ");

@@ -1,10 +1,8 @@
 // The buffer in front of an output. Every character of the source passes
-// through write_raw, write_padded or write_char into the buffer, which goes
-// to its output in large writes; a call per item would cost more than the
-// decoding itself.
+// through it, and it goes to its output in large writes; a call per item
+// would cost more than the decoding itself.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <string_view>
 
 #include "keldrave/keldrave.h"
+#include "output/padded_text.h"
 #include "portable/fallbacks.h"
 
 namespace keldrave {
@@ -20,30 +19,15 @@ namespace keldrave {
 // the memory budget for one buffer per worker.
 inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 19;
 
-// Bytes that may be read from the start of a padded text, however short it
-// is: a move of that many bytes copies it, and the buffer's tail has room
-// for the rest of such a move.
-inline constexpr std::size_t PADDED_BYTES = 16;
-
-// A short fixed text in a slot that may be read whole.
-struct padded_text {
-    std::array<char, PADDED_BYTES> text{};
-    std::uint8_t size = 0;
-};
-
-constexpr padded_text pad(std::string_view word) {
-    padded_text t;
-    for (const char c : word) t.text[t.size++] = c;
-    return t;
-}
-
-inline std::string_view view(const padded_text& t) { return {t.text.data(), t.size}; }
+// Bytes of one output buffer's storage: the slack of a padded copy lies
+// behind OUTPUT_BYTES.
+inline constexpr std::size_t OUTPUT_STORAGE_BYTES = OUTPUT_BYTES + SLACK_BYTES;
 
 // Characters on their way to one output. The buffer itself is not zeroed:
 // only what was written is read.
 struct output_buffer {
     explicit output_buffer(output* to = nullptr)
-        : text(portable::make_array_for_overwrite<char>(OUTPUT_BYTES + PADDED_BYTES)), target(to) {}
+        : text(portable::make_array_for_overwrite<char>(OUTPUT_STORAGE_BYTES)), target(to) {}
 
     std::unique_ptr<char[]> text;
     std::size_t fill = 0;      // characters not yet handed to the output
@@ -59,6 +43,17 @@ void write_through(output_buffer& b, std::string_view text);
 
 // write_raw for a text that does not fit in what is left of the buffer.
 void write_raw_flushing(output_buffer& b, std::string_view text);
+
+// Whether `n` more characters fit in a buffer filled to `fill` before it
+// must be handed on.
+constexpr bool has_room(std::size_t fill, std::size_t n) { return OUTPUT_BYTES - fill >= n; }
+inline bool has_room(const output_buffer& b, std::size_t n) { return has_room(b.fill, n); }
+
+// Makes room for `n` characters, at most OUTPUT_BYTES: hands the buffer on
+// when less is left. The room then also has SLACK_BYTES behind it.
+inline void reserve(output_buffer& b, std::size_t n) {
+    if (!has_room(b, n)) flush_output(b);
+}
 
 // Copies n bytes. Most items are a few characters long: they are moved as two
 // overlapping words that lie within the text, rather than byte by byte or
@@ -81,11 +76,12 @@ inline void copy_text(char* to, const char* from, std::size_t n) {
     }
 }
 
-// Writes text straight to the output, outside the column count. It is
-// written for most items of a program: the common case stays inline.
+// Writes text of any length straight to the output, outside the column
+// count. It is written for most items of a program: the common case stays
+// inline.
 [[gnu::always_inline]] inline void write_raw(output_buffer& b, std::string_view text) {
     const std::size_t fill = b.fill;
-    if (OUTPUT_BYTES - fill < text.size()) [[unlikely]] {
+    if (!has_room(fill, text.size())) [[unlikely]] {
         write_raw_flushing(b, text);
         return;
     }
@@ -95,20 +91,15 @@ inline void copy_text(char* to, const char* from, std::size_t n) {
 
 // Writes a padded text straight to the output, outside the column count.
 // Padded texts are short: the buffer always holds one.
-inline void write_padded(output_buffer& b, std::string_view text) {
-    if (OUTPUT_BYTES - b.fill < text.size()) flush_output(b);
-    char* to = b.text.get() + b.fill;
-    if (text.size() <= PADDED_BYTES) {
-        std::memcpy(to, text.data(), PADDED_BYTES);
-    } else {
-        std::memcpy(to, text.data(), text.size());
-    }
+inline void write_padded(output_buffer& b, padded_view text) {
+    reserve(b, text.size());
+    copy_padded(b.text.get() + b.fill, text);
     b.fill += text.size();
 }
 
 // Writes one character straight to the output, outside the column count.
 inline void write_char(output_buffer& b, char c) {
-    if (b.fill == OUTPUT_BYTES) flush_output(b);
+    reserve(b, 1);
     b.text[b.fill++] = c;
 }
 

@@ -24,8 +24,8 @@ struct cursor {
     // One name, each byte made by `byte_as`.
     name take_name(char (*byte_as)(int)) {
         name record{};
-        for (std::size_t p = 0; p < NAME_BYTES; ++p) record.name[p] = byte_as(byte());
-        record.name[NAME_BYTES] = '\0';
+        for (std::size_t p = 0; p < NAME_BYTES; ++p) record.chars[p] = byte_as(byte());
+        record.chars[NAME_BYTES] = '\0';
         return record;
     }
 };

@@ -12,10 +12,11 @@ namespace keldrave {
 
 inline constexpr std::size_t NAME_BYTES = 10;  // bytes of one stored name
 
-// The 10 stored bytes of one name, lower-cased, and a terminating zero. The
-// text ends at its first zero byte.
+// One stored name: its 10 bytes as they are shown (lower-cased, control
+// characters as '?') and a terminating zero. The text ends at its first
+// zero byte.
 struct name {
-    std::array<char, NAME_BYTES + 1> name;
+    std::array<char, NAME_BYTES + 1> chars;
 };
 
 // A control character: a byte from 0x01 to 0x1F, or 0x7F. The zero byte
@@ -45,7 +46,7 @@ constexpr char shown_name_byte(int byte) {
 // compiler that neither count is of an empty word, so no branch is taken on
 // the name's length.
 [[gnu::always_inline]] inline std::string_view name_text(const name& record) {
-    const char* text = record.name.data();
+    const char* text = record.chars.data();
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ONES = 0x0101010101010101;
         constexpr std::uint64_t HIGHS = 0x8080808080808080;
@@ -53,7 +54,7 @@ constexpr char shown_name_byte(int byte) {
         constexpr std::uint64_t SENTINEL = std::uint64_t{1} << 63;
         std::uint64_t first = 0;   // bytes 0 to 7
         std::uint64_t second = 0;  // bytes 3 to 10, the terminating zero included
-        static_assert(sizeof record.name == 3 + sizeof second);
+        static_assert(sizeof record.chars == 3 + sizeof second);
         std::memcpy(&first, text, sizeof first);
         std::memcpy(&second, text + 3, sizeof second);
         const std::uint64_t zeros_first = (first - ONES) & ~first & FIRST_THREE;

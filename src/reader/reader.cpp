@@ -9,9 +9,9 @@ bool read_name(byte_reader& in, name& record) {
     for (std::size_t p = 0; p < NAME_BYTES; ++p) {
         const auto c = in.byte();
         if (!c) return false;
-        record.name[p] = shown_name_byte(*c);
+        record.chars[p] = shown_name_byte(*c);
     }
-    record.name[NAME_BYTES] = '\0';
+    record.chars[NAME_BYTES] = '\0';
     return true;
 }
 

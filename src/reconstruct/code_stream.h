@@ -1,6 +1,6 @@
-// The code stream inside a code block: the code bytes that open each item,
-// the length of each item, and the element record of a gathered expression.
-// The names of the opcodes and of the table codes are in vocabulary/codes.h.
+// The code stream inside a code block: the length of each item, and the
+// element record of a gathered expression. The names of the code bytes are
+// in vocabulary/codes.h, what each code byte is in vocabulary/code_classes.h.
 #pragma once
 
 #include <array>
@@ -8,24 +8,11 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "vocabulary/code_classes.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/keyword.h"
 
 namespace keldrave {
-
-// Code bytes recognised before any table is searched.
-inline constexpr std::uint8_t CODE_MARK = 0x78;             // start of an argument list
-inline constexpr std::uint8_t CODE_SKIP_PAIR_FIRST = 0xF0;  // 0xF0 to 0xF5: two bytes, passed over
-inline constexpr std::uint8_t CODE_SKIP_PAIR_LAST = 0xF5;
-inline constexpr std::uint8_t CODE_CALL_NAME = 0xF6;        // name that opens an argument list
-inline constexpr std::uint8_t CODE_NAME = 0xF7;
-inline constexpr std::uint8_t CODE_BYTE = 0xF8;             // width, 8-bit value
-inline constexpr std::uint8_t CODE_WORD = 0xF9;             // width, 16-bit value
-inline constexpr std::uint8_t CODE_DOUBLE = 0xFA;           // width, decimals, IEEE double
-inline constexpr std::uint8_t CODE_STRING = 0xFB;           // length, characters
-inline constexpr std::uint8_t CODE_EXPR_BEGIN = 0xFC;
-inline constexpr std::uint8_t CODE_EXPR_END = 0xFD;
-inline constexpr std::uint8_t CODE_SKIP_ONE = 0xFE;
 
 // Element types of a gathered expression. An operator's type is the count
 // of operands it takes.
@@ -50,25 +37,10 @@ struct token_element {
 
 inline constexpr std::size_t TOKEN_ELEMENTS = 300;  // an expression holds one fewer
 
-// Bytes of the item that begins with each code byte, its characters left
-// out for a CODE_STRING item.
-inline constexpr std::array<std::uint8_t, 256> ITEM_BYTES = [] {
-    std::array<std::uint8_t, 256> bytes{};
-    bytes.fill(1);
-    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) bytes[code] = 2;
-    bytes[CODE_CALL_NAME] = 3;
-    bytes[CODE_NAME] = 3;
-    bytes[CODE_BYTE] = 3;
-    bytes[CODE_WORD] = 4;
-    bytes[CODE_DOUBLE] = 11;
-    bytes[CODE_STRING] = 2;
-    return bytes;
-}();
-
 // Bytes of the item that begins with `code`; a CODE_STRING item also counts
 // its characters, so its length byte must be passed in `string_length`.
 constexpr std::size_t item_length(std::uint8_t code, std::uint8_t string_length) {
-    return ITEM_BYTES[code] + (code == CODE_STRING ? std::size_t{string_length} : 0);
+    return CODE_CLASSES[code].bytes + (code == CODE_STRING ? std::size_t{string_length} : 0);
 }
 
 // Bytes of the item at `position`, or 0 when the item (its length byte

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "output/line_writer.h"
+#include "output/line_sink.h"
 #include "reconstruct/text_chain.h"
 #include "reconstruct/token_writer.h"
+#include "vocabulary/code_classes.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
@@ -14,107 +15,13 @@ namespace keldrave {
 
 namespace {
 
-constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
-
-// How each code byte is settled as it arrives in an expression. The class
-// is fixed by the code alone, so that one dispatch per element does all of
-// the work: its element type, its pairing and its text.
-enum class element_class : std::uint8_t {
-    none,         // adds no element
-    other,        // an element that neither takes nor leaves a value
-    mark,         // the start of an argument list
-    name,         // a name: a value written as it is stored
-    // The constants, each a value with a formatted text: a class for each
-    // kind, so that the one dispatch also says how to format it.
-    byte_number,
-    word_number,
-    double_number,
-    characters,
-    binary,       // an operator between two operands
-    unary,        // an operator around one operand
-    niladic,      // a built-in without arguments: a value
-    fixed_call,   // a built-in with a fixed argument count
-    counted_call, // a name call or variable-argument built-in: its arguments are counted
-};
-
-// Every text of an expression is kept where its first PADDED_BYTES bytes
+// Every text of an expression is kept where its first SLACK_BYTES bytes
 // may be read, whatever its length, so that the writer copies short texts
 // in one move: the words and symbols in padded slots, the names and
 // formatted values in value_texts.
 
-// The texts an operator places around its operands, row for row with op_data.
-struct operator_texts {
-    padded_text prefix_1;
-    padded_text prefix_2;
-    padded_text suffix;
-};
-
-constexpr std::array<operator_texts, op_data.size()> OPERATOR_TEXTS = [] {
-    std::array<operator_texts, op_data.size()> texts{};
-    for (std::size_t k = 0; k < op_data.size(); ++k) {
-        texts[k] = operator_texts{pad(op_data[k].prefix_1), pad(op_data[k].prefix_2), pad(op_data[k].suffix)};
-    }
-    return texts;
-}();
-
-constexpr padded_text COMMA = pad(comma_seperator[0].keyword);
-constexpr padded_text LEFT_PARENTHESIS = pad(left_parenthesis[0].keyword);
-
-// The text that opens a built-in call with arguments, by code byte.
-constexpr std::array<padded_text, 256> CALL_OPENINGS = [] {
-    std::array<padded_text, 256> openings{};
-    for (std::size_t code = 0; code < openings.size(); ++code) {
-        if (code == FUNCTION_RECCOUNT) {
-            openings[code] = pad(RECCOUNT_OPENING);
-        } else if (const auto k = function_index[code]; k >= 0) {
-            openings[code] = pad(function[static_cast<std::size_t>(k)].keyword);
-        }
-    }
-    return openings;
-}();
-
-// What each code byte adds to an expression being gathered: its element
-// type, data and class. A named code byte wins over an operator with the
-// same code, and an operator over a built-in function, as outside an
-// expression.
-struct element_kind {
-    token_type type = token_type::end;
-    std::int16_t data = 0;
-    element_class how = element_class::none;
-    std::uint8_t bytes = 1;  // ITEM_BYTES of the code
-    const operator_texts* op = nullptr;
-};
-
-constexpr std::array<element_kind, 256> ELEMENT_KINDS = [] {
-    std::array<element_kind, 256> kinds{};
-    for (std::size_t code = 0; code < kinds.size(); ++code) {
-        if (const auto k = function_index[code]; k >= 0) {
-            const std::int16_t data = function[static_cast<std::size_t>(k)].data;
-            const bool counted = is_variable_argument_function(static_cast<std::uint8_t>(code));
-            kinds[code] = data == 0 ? element_kind{token_type::niladic, 0, element_class::niladic}
-                                    : element_kind{token_type::function_call, data,
-                                                   counted ? element_class::counted_call : element_class::fixed_call};
-        }
-        if (const auto k = operator_index[code]; k >= 0) {
-            const auto type = static_cast<token_type>(op_data[static_cast<std::size_t>(k)].lex_type);
-            const element_class how = type == token_type::binary  ? element_class::binary
-                                      : type == token_type::unary ? element_class::unary
-                                                                  : element_class::other;
-            kinds[code] = element_kind{type, 0, how, 1, &OPERATOR_TEXTS[static_cast<std::size_t>(k)]};
-        }
-    }
-    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) kinds[code] = element_kind{};
-    kinds[CODE_MARK] = element_kind{token_type::mark, 0, element_class::mark};
-    kinds[CODE_CALL_NAME] = element_kind{token_type::function_call, 0, element_class::counted_call};
-    kinds[CODE_NAME] = element_kind{token_type::operand, 0, element_class::name};
-    kinds[CODE_BYTE] = element_kind{token_type::operand, 0, element_class::byte_number};
-    kinds[CODE_WORD] = element_kind{token_type::operand, 0, element_class::word_number};
-    kinds[CODE_DOUBLE] = element_kind{token_type::operand, 0, element_class::double_number};
-    kinds[CODE_STRING] = element_kind{token_type::operand, 0, element_class::characters};
-    for (const std::uint8_t code : {CODE_EXPR_BEGIN, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code] = element_kind{};
-    for (std::size_t code = 0; code < kinds.size(); ++code) kinds[code].bytes = ITEM_BYTES[code];
-    return kinds;
-}();
+constexpr padded_text COMMA = pad(ARGUMENT_COMMA);
+constexpr padded_text OPENING_PARENTHESIS = pad(LEFT_PARENTHESIS);
 
 std::uint8_t code_of(const token_element& e) { return *e.position; }
 
@@ -171,57 +78,63 @@ void match_udfs(expression_builder& e, token_element& call) {
 }
 
 // Places a text in front of the value that an operand begins with.
-void push_before(expression_builder& e, std::int16_t value, std::string_view text) {
-    if (value != NO_VALUE && !text.empty()) place_before(e.chain, static_cast<std::size_t>(value), text, LINE_LIMIT);
+void push_before(expression_builder& e, std::int16_t value, padded_view text) {
+    if (value != NO_VALUE && text.size() != 0) place_before(e.chain, static_cast<std::size_t>(value), text, LINE_LIMIT);
 }
 
 // The ")" that ends a call's argument list, outside the column count.
 constexpr padded_text CALL_CLOSE = pad(")");
 
-void add_suffix(expression_builder& e, std::string_view text) { append_text(e.chain, text, LINE_LIMIT); }
-void add_call_close(expression_builder& e) { append_text(e.chain, view(CALL_CLOSE), NO_LIMIT); }
+void add_suffix(expression_builder& e, padded_view text) { append_text(e.chain, text, LINE_LIMIT); }
+void add_call_close(expression_builder& e) { append_text(e.chain, CALL_CLOSE, NO_LIMIT); }
+
+// Whether value_texts has room for `size` more characters and the slack
+// behind them; nothing is kept once it is full.
+bool has_value_room(const expression_builder& e, std::size_t size) {
+    return e.value_texts.size() - SLACK_BYTES - e.value_text_fill >= size;
+}
+
+// The `length` characters kept last in value_texts: the slack behind
+// them is free, so they may be read past their end.
+padded_view kept_text(expression_builder& e, std::size_t length) {
+    const std::size_t at = e.value_text_fill;
+    e.value_text_fill += length;
+    return padded_view::in(e.value_texts, at, length);
+}
 
 // Keeps a text in value_texts.
-std::string_view keep_text(expression_builder& e, std::string_view text) {
-    char* kept = e.value_texts.data() + e.value_text_fill;
-    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < text.size()) return {kept, 0};
-    std::memcpy(kept, text.data(), text.size());
-    e.value_text_fill += text.size();
-    return {kept, text.size()};
+padded_view keep_text(expression_builder& e, std::string_view text) {
+    if (!has_value_room(e, text.size())) return kept_text(e, 0);
+    std::memcpy(e.value_texts.data() + e.value_text_fill, text.data(), text.size());
+    return kept_text(e, text.size());
 }
 
 // Formats a constant's text straight into value_texts with `format`, one
 // of the formatters of a known kind of constant.
 template <typename formatter>
-std::string_view keep_constant(expression_builder& e, const std::uint8_t* position, formatter format) {
+padded_view keep_constant(expression_builder& e, const std::uint8_t* position, formatter format) {
+    if (!has_value_room(e, OPERAND_TEXT_ROOM)) return kept_text(e, 0);
     char* kept = e.value_texts.data() + e.value_text_fill;
-    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < OPERAND_TEXT_ROOM) return {kept, 0};
-    const std::size_t length = format(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position);
-    e.value_text_fill += length;
-    return {kept, length};
+    return kept_text(e, format(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position));
 }
 
 // Formats a constant's text straight into value_texts.
-std::string_view keep_formatted(expression_builder& e, const std::uint8_t* position, std::span<const name> names) {
+padded_view keep_formatted(expression_builder& e, const std::uint8_t* position, std::span<const name> names) {
+    if (!has_value_room(e, OPERAND_TEXT_ROOM)) return kept_text(e, 0);
     char* kept = e.value_texts.data() + e.value_text_fill;
-    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < OPERAND_TEXT_ROOM) return {kept, 0};
-    const std::size_t length = format_operand(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position, names);
-    e.value_text_fill += length;
-    return {kept, length};
+    return kept_text(e, format_operand(std::span<char, OPERAND_TEXT_ROOM>(kept, OPERAND_TEXT_ROOM), position, names));
 }
 
 // Keeps the text of name `name_sub`: its record is moved as two words.
-std::string_view keep_name(expression_builder& e, std::span<const name> names, std::uint16_t name_sub) {
+padded_view keep_name(expression_builder& e, std::span<const name> names, std::uint16_t name_sub) {
     if (name_sub >= names.size()) return keep_text(e, MISSING_NAME);
+    if (!has_value_room(e, sizeof(name))) return kept_text(e, 0);
     char* kept = e.value_texts.data() + e.value_text_fill;
-    if (e.value_texts.size() - PADDED_BYTES - e.value_text_fill < sizeof(name)) return {kept, 0};
-    const char* record = names[name_sub].name.data();
-    static_assert(sizeof(names[0].name) == 11);
+    const char* record = names[name_sub].chars.data();
+    static_assert(sizeof(names[0].chars) == 11);
     std::memcpy(kept, record, 8);
     std::memcpy(kept + 3, record + 3, 8);
-    const std::size_t length = name_text(names[name_sub]).size();
-    e.value_text_fill += length;
-    return {kept, length};
+    return kept_text(e, name_text(names[name_sub]).size());
 }
 
 // The texts of each construct are placed as a postfix evaluator would take
@@ -230,44 +143,46 @@ std::string_view keep_name(expression_builder& e, std::span<const name> names, s
 // first. An operator or call whose operands are missing pushes nothing for
 // them.
 
-void place_value(expression_builder& e, std::size_t c, std::string_view text) {
+void place_value(expression_builder& e, std::size_t c, padded_view text) {
     push_operand(e, static_cast<std::int16_t>(c));
     append_value(e.chain, c, text, LINE_LIMIT);
 }
 
-void place_binary(expression_builder& e, const operator_texts& op) {
+void place_binary(expression_builder& e, const code_words& op) {
     const std::int16_t second = pop_operand(e);
     const std::int16_t first = pop_operand(e);
-    push_before(e, first, view(op.prefix_1));
-    push_before(e, second, view(op.prefix_2));
+    push_before(e, first, op.prefix_1);
+    push_before(e, second, op.prefix_2);
     push_operand(e, first);
-    if (op.suffix.size != 0) add_suffix(e, view(op.suffix));
+    if (op.suffix.size != 0) add_suffix(e, op.suffix);
 }
 
-void place_unary(expression_builder& e, const operator_texts& op) {
-    push_before(e, top_operand(e), view(op.prefix_1));
-    if (op.suffix.size != 0) add_suffix(e, view(op.suffix));
+void place_unary(expression_builder& e, const code_words& op) {
+    push_before(e, top_operand(e), op.prefix_1);
+    if (op.suffix.size != 0) add_suffix(e, op.suffix);
 }
 
 // Arguments past the first get a comma, the first the call's opening; the
 // call's value begins where its first argument does.
-void place_call(expression_builder& e, const token_element& call, std::span<const name> names) {
-    for (int k = call.data; k > 1; --k) push_before(e, pop_operand(e), view(COMMA));
+void place_call(expression_builder& e, const token_element& call, const code_words& words,
+                std::span<const name> names) {
+    for (int k = call.data; k > 1; --k) push_before(e, pop_operand(e), COMMA);
     const std::int16_t first = top_operand(e);
     if (code_of(call) == CODE_CALL_NAME) {
-        push_before(e, first, view(LEFT_PARENTHESIS));
+        push_before(e, first, OPENING_PARENTHESIS);
         if (first != NO_VALUE) push_before(e, first, keep_name(e, names, read_u16(call.position + 1)));
     } else {
-        push_before(e, first, view(CALL_OPENINGS[code_of(call)]));
+        push_before(e, first, words.opening);
     }
     add_call_close(e);
 }
 
 // A call settled with its pairing: a value when it has no arguments, a
 // call around the values in front of it otherwise.
-int place_function(expression_builder& e, const token_element& call, std::size_t c, std::span<const name> names) {
+int place_function(expression_builder& e, const token_element& call, const code_words& words, std::size_t c,
+                   std::span<const name> names) {
     if (call.type == token_type::niladic) {
-        place_value(e, c, fixed_text(code_of(call)));
+        place_value(e, c, words.text);
         return 1;
     }
     if (call.data == 0) {
@@ -276,19 +191,19 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
         add_call_close(e);
         return 1;
     }
-    place_call(e, call, names);
+    place_call(e, call, words, names);
     return call.data > 1 ? 1 - call.data : 0;
 }
 
 // Adds an element to the expression being gathered (one past the 299th is
 // dropped) and settles it.
-[[gnu::always_inline]] inline void add_element(expression_builder& e, const element_kind& kind,
+[[gnu::always_inline]] inline void add_element(expression_builder& e, const code_row kind,
                                                const std::uint8_t* position, std::span<const name> names) {
     const std::size_t c = e.tokens;
     if (c + 1 >= TOKEN_ELEMENTS) return;
     e.tokens = c + 1;
     int& values = e.values;
-    switch (kind.how) {
+    switch (kind.inside) {
         case element_class::mark: e.free_marks[e.free_count++] = {c, values}; break;
         case element_class::name:
             place_value(e, c, keep_name(e, names, read_u16(position + 1)));
@@ -311,68 +226,31 @@ int place_function(expression_builder& e, const token_element& call, std::size_t
             ++values;
             break;
         case element_class::binary:
-            place_binary(e, *kind.op);
+            place_binary(e, CODE_WORDS[kind.words]);
             --values;
             break;
-        case element_class::unary: place_unary(e, *kind.op); break;
-        case element_class::niladic:
-        case element_class::fixed_call: {
-            const token_element call{kind.type, kind.data, position};
+        case element_class::unary: place_unary(e, CODE_WORDS[kind.words]); break;
+        case element_class::niladic: {
+            const token_element call{token_type::niladic, kind.arguments, position};
             match_functions(e, call, c);
-            values += place_function(e, call, c, names);
+            values += place_function(e, call, CODE_WORDS[kind.words], c, names);
+            break;
+        }
+        case element_class::fixed_call: {
+            const token_element call{token_type::function_call, kind.arguments, position};
+            match_functions(e, call, c);
+            values += place_function(e, call, CODE_WORDS[kind.words], c, names);
             break;
         }
         case element_class::counted_call: {
-            token_element call{kind.type, kind.data, position};
+            token_element call{token_type::function_call, kind.arguments, position};
             match_udfs(e, call);
-            values += place_function(e, call, c, names);
+            values += place_function(e, call, CODE_WORDS[kind.words], c, names);
             break;
         }
         case element_class::other:
         case element_class::none: break;
     }
-}
-
-// The output line while an expression's texts are written: the buffer's
-// fill and the line's length are kept here, and stored back into the line
-// output around anything that may flush the buffer or continue the line.
-struct expression_cursor {
-    char* text;  // the buffer's characters, which stay where they are
-    std::size_t fill;
-    std::int16_t line_length;
-};
-
-expression_cursor open_cursor(const line_output& o) { return {o.buffer.text.get(), o.buffer.fill, o.line_length}; }
-
-void close_cursor(line_output& o, const expression_cursor& k) {
-    o.buffer.fill = k.fill;
-    o.line_length = k.line_length;
-}
-
-// Writes one text through the cursor: a text that fits before its column
-// limit and in the buffer is moved here, any other one by the line writer.
-void put_piece(line_output& o, expression_cursor& k, const text_piece& piece) {
-    const std::size_t size = piece.size;
-    if (k.line_length + static_cast<int>(size) > piece.limit || OUTPUT_BYTES - k.fill < size) [[unlikely]] {
-        close_cursor(o, k);
-        if (piece.limit == NO_LIMIT) {
-            // A ")" that finds the buffer full.
-            flush_output(o.buffer);
-            o.buffer.text[o.buffer.fill++] = ')';
-            o.line_length = add16(o.line_length, 1);
-        } else {
-            writef_padded(o, std::string_view(piece.text, size));
-        }
-        k = open_cursor(o);
-        return;
-    }
-    if (size <= PADDED_BYTES) {
-        std::memcpy(k.text + k.fill, piece.text, PADDED_BYTES);
-    } else {
-        std::memcpy(k.text + k.fill, piece.text, size);
-    }
-    k.fill += size;
-    k.line_length = add16(k.line_length, static_cast<int>(size));
 }
 
 }  // namespace
@@ -396,7 +274,7 @@ namespace {
     while (position < end) {
         const std::uint8_t b = bytes[position];
         if (b == CODE_EXPR_BEGIN || b == CODE_EXPR_END) return position;
-        const element_kind& kind = ELEMENT_KINDS[b];
+        const code_row kind = CODE_CLASSES[b];
         // The item's bytes, as item_length_within measures them.
         std::size_t length = kind.bytes;
         if (b == CODE_STRING) {
@@ -405,7 +283,7 @@ namespace {
         }
         if (!within && position + length > available) return ITEM_PAST_BLOCK;
         // Every other item is an element or nothing.
-        if (kind.how != element_class::none) add_element(e, kind, bytes + position, names);
+        if (kind.inside != element_class::none) add_element(e, kind, bytes + position, names);
         position += length;
     }
     return position;
@@ -420,7 +298,7 @@ namespace {
     return gather_items(e, bytes, position, end, available, names, items_within(end, available));
 }
 
-void write_expression(expression_builder& e, line_output& o) {
+void write_expression(expression_builder& e, line_writer& o) {
     const text_chain& chain = e.chain;
     std::int16_t piece = first_piece(chain);
     if (piece == CHAIN_END) return;
@@ -432,13 +310,13 @@ void write_expression(expression_builder& e, line_output& o) {
     }
     o.last_write = write_class::operand;
     o.last_exp = o.current_exp;
-    expression_cursor k = open_cursor(o);
+    sink_cursor k = open_cursor(o.sink);
     while (piece != CHAIN_END) {
         const text_piece& p = chain.pieces[static_cast<std::size_t>(piece)];
-        put_piece(o, k, p);
+        put_continued(o.sink, k, p.text(), p.limit);
         piece = p.next;
     }
-    close_cursor(o, k);
+    close_cursor(o.sink, k);
 }
 
 }  // namespace keldrave

@@ -8,10 +8,10 @@
 #include <span>
 #include <string_view>
 
-#include "output/line_output.h"
 #include "output/output_buffer.h"
 #include "reader/name.h"
 #include "reconstruct/code_stream.h"
+#include "reconstruct/line_writer.h"
 #include "reconstruct/text_chain.h"
 
 namespace keldrave {
@@ -43,8 +43,8 @@ struct expression_builder {
     std::size_t free_count = 0;
 
     // The names and formatted values of the expression, each kept where its
-    // first PADDED_BYTES bytes may be read whatever its length.
-    std::array<char, TOKEN_ELEMENTS * TEXT_BYTES_PER_VALUE + PADDED_BYTES> value_texts;
+    // first SLACK_BYTES bytes may be read whatever its length.
+    std::array<char, TOKEN_ELEMENTS * TEXT_BYTES_PER_VALUE + SLACK_BYTES> value_texts;
     std::size_t value_text_fill = 0;
 
     text_chain chain;
@@ -68,6 +68,6 @@ std::size_t gather_elements(expression_builder& e, const std::uint8_t* bytes, st
                             std::size_t end, std::size_t available, std::span<const name> names);
 
 // Writes the gathered expression as infix FoxBASE text.
-void write_expression(expression_builder& e, line_output& o);
+void write_expression(expression_builder& e, line_writer& o);
 
 }  // namespace keldrave

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "output/line_writer.h"
+#include "output/line_sink.h"
 #include "reconstruct/code_stream.h"
 #include "reconstruct/expression_rebuilder.h"
+#include "reconstruct/line_writer.h"
 #include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/clauses.h"
+#include "vocabulary/code_classes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
@@ -25,7 +27,7 @@ constexpr std::size_t MACRO_SIZE = 257;
 template <std::size_t N>
 constexpr std::array<padded_text, N> padded_words(const std::array<keyword, N>& table) {
     std::array<padded_text, N> words{};
-    for (std::size_t k = 0; k < N; ++k) words[k] = pad(table[k].keyword);
+    for (std::size_t k = 0; k < N; ++k) words[k] = pad(table[k].word);
     return words;
 }
 
@@ -80,7 +82,7 @@ constexpr std::array<opcode_row, 256> OPCODE_ROWS = [] {
             row.opening = line_opening::literal;
         } else {
             row.opening = line_opening::command;
-            row.word = pad(command[static_cast<std::size_t>(k)].keyword);
+            row.word = pad(command[static_cast<std::size_t>(k)].word);
         }
         row.do_line = opcode == OPCODE_DO;
         row.blanks = blanks_between_operands(opcode);
@@ -103,43 +105,43 @@ static_assert(OPCODE_ROWS[OPCODE_LITERAL].opening == line_opening::literal &&
 
 // Sets the per-line flags and the indentation of the coming line, and the
 // change that its record makes to the level.
-void set_line(line_state& s, line_output& o, std::uint8_t opcode, const opcode_row& row) {
+void set_line(line_state& s, line_writer& o, std::uint8_t opcode, const opcode_row& row) {
     o.command_opcode = opcode;
     o.blanks_between_operands = row.blanks;
     o.token_flag = false;
     s.do_flag = row.do_line;
     s.skip_label_flag = row.label;
     s.indent_change = row.change;
-    o.indent_write_level = add16(s.indent_level, row.write_offset);
+    o.sink.indent_write_level = add16(s.indent_level, row.write_offset);
 }
 
 // open_line for a block's first line and for the lines without a command
 // word.
-void open_other_line(line_output& o, const opcode_row& row, bool first_line) {
+void open_other_line(line_writer& o, const opcode_row& row, bool first_line) {
     switch (row.opening) {
         case line_opening::command:
-            write_indent(o);
-            writef_padded(o, view(row.word));
+            indent(o.sink);
+            put_continued(o.sink, padded_view(row.word));
             o.last_write = write_class::command_word;
             return;
         case line_opening::unidentified:
-            write_line_break(o);
-            writef_text(o, "UNIDENTIFIED");
+            break_line(o.sink);
+            put_continued(o.sink, std::string_view("UNIDENTIFIED"));
             o.last_write = write_class::command_word;
             return;
         case line_opening::bare:
-            if (!first_line) write_line_break(o);
+            if (!first_line) break_line(o.sink);
             o.last_write = write_class::bare;
             return;
         case line_opening::literal:
             // A literal line is a line of a TEXT block, printed as it stands:
             // no word, no indentation at any level, never continued.
-            if (!first_line) write_raw(o.buffer, "\n");
-            o.line_length = 0;
+            if (!first_line) write_raw(o.sink.buffer, "\n");
+            o.sink.line_length = 0;
             o.last_write = write_class::command_word;
             return;
         case line_opening::macro:
-            if (!first_line) write_raw(o.buffer, "\n");
+            if (!first_line) write_raw(o.sink.buffer, "\n");
             o.last_write = write_class::command_word;
             return;
     }
@@ -147,9 +149,9 @@ void open_other_line(line_output& o, const opcode_row& row, bool first_line) {
 
 // Writes the line break (but before a block's first line), the indentation
 // and the command word. Most lines are command lines behind the first.
-void open_line(line_output& o, const opcode_row& row, bool first_line) {
+void open_line(line_writer& o, const opcode_row& row, bool first_line) {
     if (row.opening == line_opening::command && !first_line) [[likely]] {
-        write_line_and_word(o, row.word);
+        break_line_and_put(o.sink, row.word);
         o.last_write = write_class::command_word;
         return;
     }
@@ -157,7 +159,7 @@ void open_line(line_output& o, const opcode_row& row, bool first_line) {
 }
 
 // The characters of a literal line, unchanged and never continued.
-void write_literal(line_output& o, const record_view& r) {
+void write_literal(line_writer& o, const record_view& r) {
     // Positions 2 to L-2, those within the block; zero bytes are left out.
     const std::size_t end = std::min(r.length > 0 ? r.length - 1 : 0, r.available);
     const auto* text = reinterpret_cast<const char*>(r.bytes);
@@ -165,7 +167,7 @@ void write_literal(line_output& o, const record_view& r) {
     while (p < end) {
         const void* zero = std::memchr(text + p, 0, end - p);
         const std::size_t run_end = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : end;
-        write_raw(o.buffer, std::string_view(text + p, run_end - p));
+        write_raw(o.sink.buffer, std::string_view(text + p, run_end - p));
         p = run_end + 1;
     }
 }
@@ -183,7 +185,7 @@ constexpr bool starts_with_upper(std::string_view text, std::string_view word) {
 
 // A macro line: its stored text, without the CODE_WORD groups embedded in
 // it, written word by word with single blanks between the words.
-void write_macro(line_state& s, line_output& o, const record_view& r) {
+void write_macro(line_state& s, line_writer& o, const record_view& r) {
     std::array<char, MACRO_SIZE> macro;  // only its first `length` characters are read
     std::size_t length = 0;
     int skip_count = 0;
@@ -202,76 +204,29 @@ void write_macro(line_state& s, line_output& o, const record_view& r) {
     if (starts_with_upper(text, "IF ")) {
         s.indent_change = 1;
     } else if (starts_with_upper(text, "CASE")) {
-        o.indent_write_level = add16(o.indent_write_level, -1);
+        o.sink.indent_write_level = add16(o.sink.indent_write_level, -1);
         s.indent_change = 0;
     }
-    write_indent(o);
+    indent(o.sink);
 
     std::size_t start = text.find_first_not_of(' ');
     bool first_word = true;
     while (start != std::string_view::npos) {
         const std::size_t end = macro_piece_end(text, start);  // blanks in a quoted string stay
         if (!first_word) {
-            writef_text(o, " ");
+            put_continued(o.sink, std::string_view(" "));
         }
-        writef_text(o, text.substr(start, end - start));
+        put_continued(o.sink, text.substr(start, end - start));
         first_word = false;
         start = text.find_first_not_of(' ', end);
     }
 }
 
-// What an item outside an expression does, by its code byte.
-enum class item_action : std::uint8_t {
-    none,         // writes nothing: a mark, a skipped code, an expression's end or a code without a text
-    token,        // an operand, an operator or a built-in: write_token
-    word,         // a CODE_WORD: a token but on a label line
-    clause,       // a clause keyword of one row
-    clause_twin,  // a clause keyword with a twin row under some commands
-    clause_do,    // CASE or WHILE, which on a DO line open a structure
-    begin,        // an expression's begin: the items up to its end are gathered
-};
-
-struct item_kind {
-    item_action action = item_action::none;
-    std::uint8_t bytes = 1;  // ITEM_BYTES of the code
-};
-
-// A named code byte does what its name says; any other code is a clause
-// keyword, else an operator or a built-in function, else nothing.
-constexpr std::array<item_kind, 256> ITEM_KINDS = [] {
-    std::array<item_kind, 256> kinds{};
-    for (std::size_t code = 0; code < kinds.size(); ++code) {
-        const auto b = static_cast<std::uint8_t>(code);
-        item_action& action = kinds[code].action;
-        if (modifier_index[b] >= 0) {
-            action = HAS_TWIN[b] ? item_action::clause_twin
-                     : b == CLAUSE_CASE || b == CLAUSE_WHILE ? item_action::clause_do
-                                                             : item_action::clause;
-        } else if (operator_index[b] >= 0 || function_index[b] >= 0) {  // has_token_text
-            action = item_action::token;
-        }
-        kinds[code].bytes = ITEM_BYTES[code];
-    }
-    for (std::size_t code = CODE_SKIP_PAIR_FIRST; code <= CODE_SKIP_PAIR_LAST; ++code) {
-        kinds[code].action = item_action::none;
-    }
-    for (const std::uint8_t code : {CODE_MARK, CODE_EXPR_END, CODE_SKIP_ONE}) kinds[code].action = item_action::none;
-    for (const std::uint8_t code : {CODE_CALL_NAME, CODE_NAME, CODE_BYTE, CODE_DOUBLE, CODE_STRING}) {
-        kinds[code].action = item_action::token;
-    }
-    kinds[CODE_WORD].action = item_action::word;
-    kinds[CODE_EXPR_BEGIN].action = item_action::begin;
-    return kinds;
-}();
-
-// CASE and WHILE are written from their one row whatever the command.
-static_assert(!HAS_TWIN[CLAUSE_CASE] && !HAS_TWIN[CLAUSE_WHILE]);
-
 // A clause keyword outside an expression: the clause-list comma is written
 // without a blank in front.
-void write_clause(line_output& o, std::int16_t row, std::uint8_t clause) {
+void write_clause(line_writer& o, std::int16_t row, std::uint8_t clause) {
     const write_class what = clause == CLAUSE_LIST_COMMA ? write_class::comma : write_class::clause;
-    write_spaced_padded(o, what, CLAUSE_WORDS[static_cast<std::size_t>(row)]);
+    write_spaced(o, what, CLAUSE_WORDS[static_cast<std::size_t>(row)]);
 }
 
 // The items of an expression from its begin code on: they are gathered up
@@ -280,7 +235,7 @@ void write_clause(line_output& o, std::int16_t row, std::uint8_t clause) {
 // or past `end` when the record ends first or an item would run past the
 // block, with the expression left unwritten.
 std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t position, std::size_t end) {
-    line_output& o = d.out;
+    line_writer& o = d.out;
     for (;;) {
         o.token_flag = true;
         begin_expression(d.expression);
@@ -299,15 +254,15 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
 // block's: such an item is not written. `within` is items_within for the
 // record: its items are then measured without a bound check.
 [[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
-    line_output& o = d.out;
+    line_writer& o = d.out;
     line_state& s = d.line;
     const std::uint8_t* item = r.bytes + 1;
     const std::uint8_t* const stop = r.bytes + end;
     const std::uint8_t* const limit = r.bytes + r.available;
     while (item < stop) {
         const std::uint8_t b = *item;
-        const item_kind kind = ITEM_KINDS[b];
-        if (kind.action == item_action::begin) {
+        const code_row kind = CODE_CLASSES[b];
+        if (kind.outside == item_action::begin) {
             // Its one byte lies before the record's end.
             const std::size_t next = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
             if (next >= end) return;
@@ -321,18 +276,18 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
             length += item[1];
         }
         if (!within && length > static_cast<std::size_t>(limit - item)) return;
-        switch (kind.action) {
+        switch (kind.outside) {
             case item_action::none: break;
             case item_action::token: write_token(o, item, r.names); break;
             case item_action::word:
                 // A CODE_WORD on a label line is no source text.
                 if (!s.skip_label_flag) write_token(o, item, r.names);
                 break;
-            case item_action::clause: write_clause(o, modifier_index[b], b); break;
+            case item_action::clause: write_clause(o, kind.clause, b); break;
             case item_action::clause_twin: write_clause(o, clause_row(b, o.command_opcode), b); break;
             case item_action::clause_do:
                 if (s.do_flag) s.indent_change = b == CLAUSE_CASE ? 2 : 1;
-                write_clause(o, modifier_index[b], b);
+                write_clause(o, kind.clause, b);
                 if (s.do_flag) s.skip_label_flag = true;
                 break;
             case item_action::begin: break;  // walked above
@@ -351,7 +306,7 @@ void decode_items(block_decoder& d, const record_view& r) {
 // byte with no opcode behind it within the block writes nothing.
 inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> code, std::size_t code_sub,
                               bool first_line, std::span<const name> names) {
-    line_output& o = d.out;
+    line_writer& o = d.out;
     line_state& s = d.line;
     const std::size_t command_length = code[code_sub];
     if (code_sub + 1 >= code.size()) return code.size();  // the opcode would lie past the block
@@ -375,7 +330,7 @@ inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> co
 }  // namespace
 
 void begin_block(block_decoder& d) {
-    reset_line_output(d.out);
+    reset_line_writer(d.out);
     reset_line_state(d.line);
 }
 

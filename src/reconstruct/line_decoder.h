@@ -6,10 +6,10 @@
 #include <span>
 
 #include "keldrave/keldrave.h"
-#include "output/line_output.h"
 #include "reader/name.h"
 #include "reconstruct/expression_rebuilder.h"
 #include "reconstruct/line_state.h"
+#include "reconstruct/line_writer.h"
 
 namespace keldrave {
 
@@ -19,7 +19,7 @@ namespace keldrave {
 struct block_decoder {
     explicit block_decoder(output* to = nullptr) : out(to) {}
 
-    line_output out;
+    line_writer out;
     line_state line;
     expression_builder expression;
 };

@@ -13,24 +13,31 @@
 #include <limits>
 #include <string_view>
 
+#include "output/line_sink.h"
+#include "output/output_buffer.h"
 #include "reconstruct/code_stream.h"
 
 namespace keldrave {
 
 inline constexpr std::int16_t CHAIN_END = -1;
 
-// The column limit of a text that is never continued: a call's ")".
-inline constexpr std::int32_t NO_LIMIT = std::numeric_limits<std::int32_t>::max();
-
-// One text of the chain. Its first PADDED_BYTES may be read whatever its
-// size: it lies in a padded slot of a table or in the expression's value
-// texts, so the writer moves a short one in a single copy.
+// One text of the chain: it lies in a padded slot of a table or in the
+// expression's value texts, so the writer moves a short one in a single
+// copy. The chain holds many: the text is kept as the parts of its padded
+// view, so that a piece takes 16 bytes.
 struct text_piece {
-    const char* text;
+    const char* data;
     std::uint16_t size;
     std::int16_t next;   // the piece written next, or CHAIN_END
     std::int32_t limit;  // the text is continued on a new line when it would end past this column
+
+    padded_view text() const { return padded_view(padded_view::kept_apart{}, data, size); }
 };
+
+inline text_piece piece_of(padded_view text, std::int16_t next, std::int32_t limit) {
+    return {text.data(), static_cast<std::uint16_t>(text.size()), next, limit};
+}
+static_assert(sizeof(text_piece) == 16);
 
 // A text is placed in front of an operand for each operand that an element
 // consumes, and for the one operand that a unary operator or a one-argument
@@ -69,16 +76,16 @@ inline std::int16_t first_piece(const text_chain& c) { return c.pieces[0].next; 
 // Adds a text at the chain's end and returns its piece: a value's own text
 // through append_value, any other one (an operator's suffix, a call's ")")
 // directly.
-inline std::int16_t append_text(text_chain& c, std::string_view text, std::int32_t limit) {
+inline std::int16_t append_text(text_chain& c, padded_view text, std::int32_t limit) {
     const auto piece = static_cast<std::int16_t>(c.used++);
-    c.pieces[static_cast<std::size_t>(piece)] = text_piece{text.data(), static_cast<std::uint16_t>(text.size()), CHAIN_END, limit};
+    c.pieces[static_cast<std::size_t>(piece)] = piece_of(text, CHAIN_END, limit);
     c.pieces[static_cast<std::size_t>(c.tail)].next = piece;
     c.tail = piece;
     return piece;
 }
 
 // Adds a value's own text at the chain's end.
-inline void append_value(text_chain& c, std::size_t value, std::string_view text, std::int32_t limit) {
+inline void append_value(text_chain& c, std::size_t value, padded_view text, std::int32_t limit) {
     const std::int16_t in_front = c.tail;
     // Set without a branch, which the first value of every expression would
     // mispredict.
@@ -88,11 +95,11 @@ inline void append_value(text_chain& c, std::size_t value, std::string_view text
 }
 
 // Links a text in front of everything of `value` added so far.
-inline void place_before(text_chain& c, std::size_t value, std::string_view text, std::int32_t limit) {
+inline void place_before(text_chain& c, std::size_t value, padded_view text, std::int32_t limit) {
     if (c.placed == PLACED_TEXTS) return;
     ++c.placed;
     const auto piece = static_cast<std::int16_t>(c.used++);
-    c.pieces[static_cast<std::size_t>(piece)] = text_piece{text.data(), static_cast<std::uint16_t>(text.size()), c.head[value], limit};
+    c.pieces[static_cast<std::size_t>(piece)] = piece_of(text, c.head[value], limit);
     c.pieces[static_cast<std::size_t>(c.before[value])].next = piece;
     c.head[value] = piece;
 }

@@ -12,7 +12,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "output/line_writer.h"
 #include "reconstruct/code_stream.h"
 #include "reconstruct/fixed_point.h"
 #include "vocabulary/tables.h"
@@ -54,11 +53,11 @@ std::size_t unsigned_digits(char* to, unsigned value, std::uint8_t display_lengt
 }
 
 // The digits of unsigned_digits, formatted into write_string.
-std::string_view unsigned_text(line_output& o, unsigned value, std::uint8_t display_length) {
+padded_view unsigned_text(line_writer& o, unsigned value, std::uint8_t display_length) {
     const std::size_t length = unsigned_digits(o.write_string.data(), value, display_length);
     o.write_string[length] = '\0';
     o.write_string_length = length;
-    return {o.write_string.data(), length};
+    return write_string_text(o);
 }
 
 // A double in fixed point, zero-padded on the left to display_length,
@@ -74,9 +73,12 @@ std::size_t double_digits(char* to, double double_nbr, std::uint8_t display_leng
     return format_fixed(double_nbr, display_length, display_dec, std::span<char>(to, NUMBER_TEXT_SIZE));
 }
 
-// A double in fixed point, formatted into number_text.
-std::string_view double_text(line_output& o, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
-    return {o.number_text.data(), double_digits(o.number_text.data(), double_nbr, display_length, display_dec)};
+// A double in fixed point, formatted into number_text, which is longer
+// than the slack.
+padded_view double_text(line_writer& o, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
+    static_assert(NUMBER_TEXT_SIZE >= SLACK_BYTES);
+    const std::size_t length = double_digits(o.number_text.data(), double_nbr, display_length, display_dec);
+    return padded_view::in(o.number_text, 0, length);
 }
 
 // The delimiters that a character constant's text holds, as bits; a zero
@@ -219,18 +221,22 @@ std::size_t put_quotes(char* to, constant_text text) {
 
 const char* characters_of(const std::uint8_t* token_ptr) { return reinterpret_cast<const char*>(token_ptr + 2); }
 
-// A character constant is copied to write_string; it is written from there
-// when it is quoted, from the block when it is not.
-std::string_view string_constant_text(line_output& o, const std::uint8_t* token_ptr) {
+// Writes a character constant: quoted from write_string, where it is
+// copied, inside an expression and as a FIND line's text with a leading
+// blank; bare from the block, where it is stored, anywhere else.
+void write_string_constant(line_writer& o, const std::uint8_t* token_ptr) {
     const char* characters = characters_of(token_ptr);
     static_assert(WRITE_STRING_SIZE > 1 + 255 + 1, "room for a constant, its quotes and a zero");
     const constant_text text = copy_constant(o.write_string.data() + 1, characters, token_ptr[1]);
     const bool quoted =
         o.token_flag || (o.command_opcode == OPCODE_FIND && text.length != 0 && characters[0] == ' ');
-    if (!quoted) return {characters, text.length};
+    if (!quoted) {
+        put_continued(o.sink, std::string_view(characters, text.length));
+        return;
+    }
     o.write_string_length = put_quotes(o.write_string.data(), text);
     o.write_string[o.write_string_length] = '\0';
-    return {o.write_string.data(), o.write_string_length};
+    put_continued(o.sink, write_string_text(o));
 }
 
 double double_at(const std::uint8_t* p) {
@@ -243,31 +249,29 @@ double double_at(const std::uint8_t* p) {
     return portable::bit_cast<double>(bits);
 }
 
+// The text of an item that write_token writes from a padded slot or a
+// scratch text: a call name, a number, or a code with a fixed text. A
+// formatted text lives in `o`'s write_string or number_text until the next
+// item is formatted there.
+padded_view padded_token_text(line_writer& o, const std::uint8_t* token_ptr, std::span<const name> names) {
+    const std::uint8_t code = token_ptr[0];
+    switch (code) {
+        case CODE_CALL_NAME:
+            set_write_string(o, name_at(names, read_u16(token_ptr + 1)));
+            append_write_string(o, '(');
+            return write_string_text(o);
+        case CODE_BYTE: return unsigned_text(o, token_ptr[2], token_ptr[1]);
+        case CODE_WORD: return unsigned_text(o, read_u16(token_ptr + 2), token_ptr[1]);
+        case CODE_DOUBLE: return double_text(o, double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
+        default: return fixed_text(code);
+    }
+}
+
 }  // namespace
 
 std::string_view name_at(std::span<const name> names, std::uint16_t name_sub) {
     if (name_sub >= names.size()) return MISSING_NAME;
     return name_text(names[name_sub]);
-}
-
-bool has_token_text(std::uint8_t code) {
-    return (code >= CODE_CALL_NAME && code <= CODE_STRING) || operator_index[code] >= 0 || function_index[code] >= 0;
-}
-
-std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names) {
-    const std::uint8_t code = token_ptr[0];
-    switch (code) {
-        case CODE_NAME: return name_at(names, read_u16(token_ptr + 1));
-        case CODE_CALL_NAME:
-            set_write_string(o, name_at(names, read_u16(token_ptr + 1)));
-            append_write_string(o, '(');
-            return {o.write_string.data(), o.write_string_length};
-        case CODE_BYTE: return unsigned_text(o, token_ptr[2], token_ptr[1]);
-        case CODE_WORD: return unsigned_text(o, read_u16(token_ptr + 2), token_ptr[1]);
-        case CODE_DOUBLE: return double_text(o, double_at(token_ptr + 3), token_ptr[1], token_ptr[2]);
-        case CODE_STRING: return string_constant_text(o, token_ptr);
-        default: return fixed_text(code);
-    }
 }
 
 std::size_t format_byte(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint8_t* token_ptr) {
@@ -308,21 +312,21 @@ std::size_t format_operand(std::span<char, OPERAND_TEXT_ROOM> to, const std::uin
 }
 
 // The formatting and the writing are made part of this routine, which is
-// called for every item with a text outside an expression.
-[[gnu::flatten]] void write_token(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names) {
-    if (!has_token_text(token_ptr[0])) return;  // a code with no text of its own
+// called for every item with a text outside an expression. A name and a
+// bare character constant are written from where they are stored, in the
+// name records and in the block; every other text from a padded slot or a
+// scratch text.
+[[gnu::flatten]] void write_token(line_writer& o, const std::uint8_t* token_ptr, std::span<const name> names) {
+    const std::uint8_t code = token_ptr[0];
+    if (!has_token_text(code)) return;  // a code with no text of its own
     o.current_write = write_class::operand;
     write_space(o);
-    const std::string_view text = token_text(o, token_ptr, names);
-    // A name and an unquoted character constant are written from where they
-    // are stored, in the name records and in the block; every other text
-    // lies in a padded slot or in a scratch buffer of the line output, and
-    // is moved in one piece.
-    const std::uint8_t code = token_ptr[0];
-    if (code == CODE_NAME || (code == CODE_STRING && text.data() != o.write_string.data())) {
-        writef_text(o, text);
+    if (code == CODE_NAME) {
+        put_continued(o.sink, name_at(names, read_u16(token_ptr + 1)));
+    } else if (code == CODE_STRING) {
+        write_string_constant(o, token_ptr);
     } else {
-        writef_padded(o, text);
+        put_continued(o.sink, padded_token_text(o, token_ptr, names));
     }
 }
 

@@ -7,41 +7,17 @@
 #include <span>
 #include <string_view>
 
-#include "output/line_output.h"
 #include "output/output_buffer.h"
 #include "reader/name.h"
+#include "reconstruct/line_writer.h"
+#include "vocabulary/code_classes.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
 
-// The text of every code byte whose text does not depend on the item's
-// bytes: an operator's word, else a built-in's, a variable-argument
-// built-in's with its ")". Codes without either have an empty text.
-inline constexpr std::array<padded_text, 256> CODE_TEXTS = [] {
-    std::array<padded_text, 256> texts{};
-    for (std::size_t code = 0; code < texts.size(); ++code) {
-        std::string_view word;
-        bool closed = false;
-        if (const auto op = operator_index[code]; op >= 0) {
-            word = operator_table[static_cast<std::size_t>(op)].keyword;
-        } else if (const auto fn = function_index[code]; fn >= 0) {
-            word = function[static_cast<std::size_t>(fn)].keyword;
-            const auto byte = static_cast<std::uint8_t>(code);
-            closed = byte != FUNCTION_RECCOUNT && is_variable_argument_function(byte);
-        } else {
-            continue;
-        }
-        padded_text& t = texts[code];
-        t = pad(word);
-        if (closed) t.text[t.size++] = ')';
-    }
-    return texts;
-}();
-
-// The fixed text of `code`, empty for a code without one. Its slot may be
-// read whole, past the text's end.
-inline std::string_view fixed_text(std::uint8_t code) { return view(CODE_TEXTS[code]); }
+// The fixed text of `code`, empty for a code without one.
+inline padded_view fixed_text(std::uint8_t code) { return words_of(code).text; }
 
 // Written in place of a name whose index lies past the block's names.
 inline constexpr std::string_view MISSING_NAME = "?NAME?";
@@ -51,13 +27,7 @@ std::string_view name_at(std::span<const name> names, std::uint16_t name_sub);
 
 // Whether the item that begins with `code` has a text: an operand, an
 // operator or a built-in function.
-bool has_token_text(std::uint8_t code);
-
-// The text of the item whose code byte is at token_ptr, as write_token
-// writes it. A formatted text lives in `o`'s write_string or number_text
-// until the next item is formatted there. The caller guarantees that the
-// whole item lies within the loaded block.
-std::string_view token_text(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names);
+inline bool has_token_text(std::uint8_t code) { return has_text(CODE_CLASSES[code].what); }
 
 // Room for the longest text that format_operand writes: a number.
 inline constexpr std::size_t OPERAND_TEXT_ROOM = NUMBER_TEXT_SIZE;
@@ -79,6 +49,6 @@ std::size_t format_string(std::span<char, OPERAND_TEXT_ROOM> to, const std::uint
 // Writes the item whose code byte is at token_ptr, as an operand; a code
 // without a text writes nothing. The caller guarantees that the whole item
 // lies within the loaded block.
-void write_token(line_output& o, const std::uint8_t* token_ptr, std::span<const name> names);
+void write_token(line_writer& o, const std::uint8_t* token_ptr, std::span<const name> names);
 
 }  // namespace keldrave

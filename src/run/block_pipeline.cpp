@@ -54,7 +54,7 @@ bool block_pipeline::write_out(std::string_view bytes) {
 }
 
 std::unique_ptr<char[]> block_pipeline::take_buffer() {
-    if (buffers_.empty()) return portable::make_array_for_overwrite<char>(OUTPUT_BYTES + PADDED_BYTES);
+    if (buffers_.empty()) return portable::make_array_for_overwrite<char>(OUTPUT_STORAGE_BYTES);
     std::unique_ptr<char[]> b = std::move(buffers_.back());
     buffers_.pop_back();
     return b;
@@ -82,7 +82,7 @@ void block_pipeline::decode(std::uint32_t k) {
     lock.unlock();
 
     ordered_output to(*this, k);
-    output_buffer& out = d->out.buffer;
+    output_buffer& out = d->out.sink.buffer;
     out.target = &to;
     write_raw(out, block->framing);
     decode_block(*d, block->code_bytes(), block->names);

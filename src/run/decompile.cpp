@@ -181,7 +181,7 @@ std::string end_comment(const options& how) { return "\n*   EOF " + std::string(
 
 // The blocks one after another on this thread.
 failure decode_in_order(run_state& run) {
-    output_buffer& out = run.decoder->out.buffer;
+    output_buffer& out = run.decoder->out.sink.buffer;
     loaded_block block;
     // Counted wider than 16 bits: the loop runs to N inclusive, and N may be 65535.
     const std::uint32_t n = run.reader.procedure_count;

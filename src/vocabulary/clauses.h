@@ -54,7 +54,7 @@ static_assert([] {
         if (first < 0 || static_cast<std::size_t>(first) + 1 >= modifier.size()) return false;
         const keyword& shorter = modifier[static_cast<std::size_t>(first)];
         const keyword& longer = modifier[static_cast<std::size_t>(first) + 1];
-        if (longer.opcode != twin.clause || longer.keyword.size() <= shorter.keyword.size()) return false;
+        if (longer.code != twin.clause || longer.word.size() <= shorter.word.size()) return false;
         if (command_index[twin.command] < 0) return false;
     }
     return true;

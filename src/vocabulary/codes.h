@@ -1,7 +1,8 @@
 // Names of the code bytes that the decoder, the tests and the tools that
 // assemble compiled files refer to: every command opcode, every operator,
-// and the clause and function codes in use. Each name is checked against
-// its table, by the word of the row that a lookup of its code finds.
+// and the clause and function codes in use. Each name is defined from its
+// table by its word, so that a name and the row a lookup of its code
+// finds can never disagree.
 #pragma once
 
 #include <array>
@@ -14,382 +15,243 @@
 
 namespace keldrave {
 
-// Whether a lookup of `code` through `index` finds a row of `table` whose
-// word is `word`.
-template <std::size_t N>
-constexpr bool finds_word(const std::array<keyword, N>& table, const code_index& index, std::uint8_t code,
-                          std::string_view word) {
-    const auto k = index[code];
-    return k >= 0 && table[static_cast<std::size_t>(k)].keyword == word;
+// The code of the row of `table` whose word is `word`, found at compile
+// time. A word in no row, a word that rows of two codes share, or the word
+// of a later row of a repeated code (one a lookup of the code never finds)
+// does not compile. `accept` picks among the rows by their index.
+template <std::size_t N, typename pick>
+consteval std::uint8_t code_of(const std::array<keyword, N>& table, const code_index& index, std::string_view word,
+                               pick accept) {
+    int found = -1;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i].word != word || !accept(i)) continue;
+        if (found >= 0 && table[static_cast<std::size_t>(found)].code != table[i].code) throw "two codes have this word";
+        if (found < 0) found = static_cast<int>(i);
+    }
+    if (found < 0) throw "no row has this word";
+    const std::uint8_t code = table[static_cast<std::size_t>(found)].code;
+    if (table[static_cast<std::size_t>(index[code])].word != word) throw "a lookup of this code finds another word";
+    return code;
 }
 
-constexpr bool is_command_word(std::uint8_t opcode, std::string_view word) {
-    return finds_word(command, command_index, opcode, word);
+consteval std::uint8_t command_code(std::string_view word) {
+    return code_of(command, command_index, word, [](std::size_t) { return true; });
 }
-constexpr bool is_clause_word(std::uint8_t clause, std::string_view word) {
-    return finds_word(modifier, modifier_index, clause, word);
+consteval std::uint8_t clause_code(std::string_view word) {
+    return code_of(modifier, modifier_index, word, [](std::size_t) { return true; });
 }
-constexpr bool is_function_word(std::uint8_t code, std::string_view word) {
-    return finds_word(function, function_index, code, word);
+consteval std::uint8_t function_code(std::string_view word) {
+    return code_of(function, function_index, word, [](std::size_t) { return true; });
 }
-constexpr bool is_operator_word(std::uint8_t code, std::string_view word) {
-    return finds_word(operator_table, operator_index, code, word);
+// An operator by its word and the operands it takes: the two minus signs
+// share their word.
+consteval std::uint8_t operator_code(std::string_view word, operand_count operands) {
+    return code_of(operator_table, operator_index, word, [operands](std::size_t i) { return op_data[i].lex_type == operands; });
 }
 
-// Operands that the operator with this code takes; the operator must exist.
-constexpr operand_count operands_of(std::uint8_t code) {
-    return op_data[static_cast<std::size_t>(operator_index[code])].lex_type;
-}
+// ---- Code bytes of the code stream that no table holds ----
+
+inline constexpr std::uint8_t CODE_MARK = 0x78;             // start of an argument list
+inline constexpr std::uint8_t CODE_SKIP_PAIR_FIRST = 0xF0;  // 0xF0 to 0xF5: two bytes, passed over
+inline constexpr std::uint8_t CODE_SKIP_PAIR_LAST = 0xF5;
+inline constexpr std::uint8_t CODE_CALL_NAME = 0xF6;        // name that opens an argument list
+inline constexpr std::uint8_t CODE_NAME = 0xF7;
+inline constexpr std::uint8_t CODE_BYTE = 0xF8;             // width, 8-bit value
+inline constexpr std::uint8_t CODE_WORD = 0xF9;             // width, 16-bit value
+inline constexpr std::uint8_t CODE_DOUBLE = 0xFA;           // width, decimals, IEEE double
+inline constexpr std::uint8_t CODE_STRING = 0xFB;           // length, characters
+inline constexpr std::uint8_t CODE_EXPR_BEGIN = 0xFC;
+inline constexpr std::uint8_t CODE_EXPR_END = 0xFD;
+inline constexpr std::uint8_t CODE_SKIP_ONE = 0xFE;
 
 // ---- Command opcodes: the byte behind the length of a line record ----
 
 inline constexpr std::uint8_t OPCODE_MACRO = 0x01;         // a macro line: its source text is stored in the record
-inline constexpr std::uint8_t OPCODE_PRINT = 0x02;         // ?: output on a new line
-inline constexpr std::uint8_t OPCODE_PRINT_INLINE = 0x03;  // ??: output on the same line
-inline constexpr std::uint8_t OPCODE_AT = 0x04;            // @
-inline constexpr std::uint8_t OPCODE_ACCEPT = 0x05;
-inline constexpr std::uint8_t OPCODE_APPEND = 0x06;
-inline constexpr std::uint8_t OPCODE_AVERAGE = 0x08;
-inline constexpr std::uint8_t OPCODE_BROWSE = 0x09;
-inline constexpr std::uint8_t OPCODE_CALL = 0x0A;
-inline constexpr std::uint8_t OPCODE_CANCEL = 0x0B;
-inline constexpr std::uint8_t OPCODE_CASE = 0x0C;
-inline constexpr std::uint8_t OPCODE_CHANGE = 0x0D;
-inline constexpr std::uint8_t OPCODE_CLEAR = 0x0E;
-inline constexpr std::uint8_t OPCODE_CLOSE = 0x0F;
-inline constexpr std::uint8_t OPCODE_CONTINUE = 0x10;
-inline constexpr std::uint8_t OPCODE_COPY = 0x11;
-inline constexpr std::uint8_t OPCODE_COUNT = 0x12;
-inline constexpr std::uint8_t OPCODE_CREATE = 0x13;
-inline constexpr std::uint8_t OPCODE_DELETE = 0x14;
-inline constexpr std::uint8_t OPCODE_DIMENSION = 0x15;
-inline constexpr std::uint8_t OPCODE_DIR = 0x16;
-inline constexpr std::uint8_t OPCODE_DISPLAY = 0x17;
-inline constexpr std::uint8_t OPCODE_DO = 0x18;
-inline constexpr std::uint8_t OPCODE_EDIT = 0x19;
-inline constexpr std::uint8_t OPCODE_EJECT = 0x1A;
-inline constexpr std::uint8_t OPCODE_ELSE = 0x1B;
-inline constexpr std::uint8_t OPCODE_ENDCASE = 0x1C;
-inline constexpr std::uint8_t OPCODE_ENDDO = 0x1D;
-inline constexpr std::uint8_t OPCODE_ENDIF = 0x1E;
-inline constexpr std::uint8_t OPCODE_ENDTEXT = 0x1F;
-inline constexpr std::uint8_t OPCODE_ERASE = 0x20;
-inline constexpr std::uint8_t OPCODE_EXIT = 0x21;
-inline constexpr std::uint8_t OPCODE_FIND = 0x22;
-inline constexpr std::uint8_t OPCODE_GOTO = 0x23;
-inline constexpr std::uint8_t OPCODE_HELP = 0x24;
-inline constexpr std::uint8_t OPCODE_IF = 0x25;
-inline constexpr std::uint8_t OPCODE_INDEX = 0x26;
-inline constexpr std::uint8_t OPCODE_INPUT = 0x27;
-inline constexpr std::uint8_t OPCODE_INSERT = 0x28;
-inline constexpr std::uint8_t OPCODE_JOIN = 0x29;
-inline constexpr std::uint8_t OPCODE_LABEL = 0x2A;
-inline constexpr std::uint8_t OPCODE_LIST = 0x2B;
-inline constexpr std::uint8_t OPCODE_LOAD = 0x2C;
-inline constexpr std::uint8_t OPCODE_LOCATE = 0x2D;
-inline constexpr std::uint8_t OPCODE_LOOP = 0x2E;
-inline constexpr std::uint8_t OPCODE_MODIFY = 0x2F;
-inline constexpr std::uint8_t OPCODE_ON = 0x31;
-inline constexpr std::uint8_t OPCODE_OTHERWISE = 0x32;
-inline constexpr std::uint8_t OPCODE_PACK = 0x33;
-inline constexpr std::uint8_t OPCODE_PARAMETERS = 0x34;
-inline constexpr std::uint8_t OPCODE_PRIVATE = 0x35;
-inline constexpr std::uint8_t OPCODE_PUBLIC = 0x37;
-inline constexpr std::uint8_t OPCODE_QUIT = 0x38;
-inline constexpr std::uint8_t OPCODE_READ = 0x39;
-inline constexpr std::uint8_t OPCODE_RECALL = 0x3A;
-inline constexpr std::uint8_t OPCODE_REINDEX = 0x3B;
-inline constexpr std::uint8_t OPCODE_RELEASE = 0x3C;
-inline constexpr std::uint8_t OPCODE_RENAME = 0x3D;
-inline constexpr std::uint8_t OPCODE_REPLACE = 0x3E;
-inline constexpr std::uint8_t OPCODE_REPORT = 0x3F;
-inline constexpr std::uint8_t OPCODE_RESTORE = 0x40;
-inline constexpr std::uint8_t OPCODE_RESUME = 0x41;
-inline constexpr std::uint8_t OPCODE_RETURN = 0x42;
-inline constexpr std::uint8_t OPCODE_RUN = 0x43;
-inline constexpr std::uint8_t OPCODE_SAVE = 0x44;
-inline constexpr std::uint8_t OPCODE_SEEK = 0x45;
-inline constexpr std::uint8_t OPCODE_SELECT = 0x46;
-inline constexpr std::uint8_t OPCODE_SET = 0x47;
-inline constexpr std::uint8_t OPCODE_SKIP = 0x48;
-inline constexpr std::uint8_t OPCODE_SORT = 0x49;
-inline constexpr std::uint8_t OPCODE_STORE = 0x4A;
-inline constexpr std::uint8_t OPCODE_SUM = 0x4B;
-inline constexpr std::uint8_t OPCODE_SUSPEND = 0x4C;
-inline constexpr std::uint8_t OPCODE_TEXT = 0x4D;
-inline constexpr std::uint8_t OPCODE_TOTAL = 0x4E;
-inline constexpr std::uint8_t OPCODE_TYPE = 0x4F;
-inline constexpr std::uint8_t OPCODE_UPDATE = 0x50;
-inline constexpr std::uint8_t OPCODE_USE = 0x51;
-inline constexpr std::uint8_t OPCODE_WAIT = 0x52;
-inline constexpr std::uint8_t OPCODE_ZAP = 0x53;
+inline constexpr std::uint8_t OPCODE_PRINT = command_code("?");         // ?: output on a new line
+inline constexpr std::uint8_t OPCODE_PRINT_INLINE = command_code("??");  // ??: output on the same line
+inline constexpr std::uint8_t OPCODE_AT = command_code("@");            // @
+inline constexpr std::uint8_t OPCODE_ACCEPT = command_code("ACCEPT");
+inline constexpr std::uint8_t OPCODE_APPEND = command_code("APPEND");
+inline constexpr std::uint8_t OPCODE_AVERAGE = command_code("AVERAGE");
+inline constexpr std::uint8_t OPCODE_BROWSE = command_code("BROWSE");
+inline constexpr std::uint8_t OPCODE_CALL = command_code("CALL");
+inline constexpr std::uint8_t OPCODE_CANCEL = command_code("CANCEL");
+inline constexpr std::uint8_t OPCODE_CASE = command_code("CASE");
+inline constexpr std::uint8_t OPCODE_CHANGE = command_code("CHANGE");
+inline constexpr std::uint8_t OPCODE_CLEAR = command_code("CLEAR");
+inline constexpr std::uint8_t OPCODE_CLOSE = command_code("CLOSE");
+inline constexpr std::uint8_t OPCODE_CONTINUE = command_code("CONTINUE");
+inline constexpr std::uint8_t OPCODE_COPY = command_code("COPY");
+inline constexpr std::uint8_t OPCODE_COUNT = command_code("COUNT");
+inline constexpr std::uint8_t OPCODE_CREATE = command_code("CREATE");
+inline constexpr std::uint8_t OPCODE_DELETE = command_code("DELETE");
+inline constexpr std::uint8_t OPCODE_DIMENSION = command_code("DIMENSION");
+inline constexpr std::uint8_t OPCODE_DIR = command_code("DIR");
+inline constexpr std::uint8_t OPCODE_DISPLAY = command_code("DISPLAY");
+inline constexpr std::uint8_t OPCODE_DO = command_code("DO");
+inline constexpr std::uint8_t OPCODE_EDIT = command_code("EDIT");
+inline constexpr std::uint8_t OPCODE_EJECT = command_code("EJECT");
+inline constexpr std::uint8_t OPCODE_ELSE = command_code("ELSE");
+inline constexpr std::uint8_t OPCODE_ENDCASE = command_code("ENDCASE");
+inline constexpr std::uint8_t OPCODE_ENDDO = command_code("ENDDO");
+inline constexpr std::uint8_t OPCODE_ENDIF = command_code("ENDIF");
+inline constexpr std::uint8_t OPCODE_ENDTEXT = command_code("ENDTEXT");
+inline constexpr std::uint8_t OPCODE_ERASE = command_code("ERASE");
+inline constexpr std::uint8_t OPCODE_EXIT = command_code("EXIT");
+inline constexpr std::uint8_t OPCODE_FIND = command_code("FIND");
+inline constexpr std::uint8_t OPCODE_GOTO = command_code("GOTO");
+inline constexpr std::uint8_t OPCODE_HELP = command_code("HELP");
+inline constexpr std::uint8_t OPCODE_IF = command_code("IF");
+inline constexpr std::uint8_t OPCODE_INDEX = command_code("INDEX");
+inline constexpr std::uint8_t OPCODE_INPUT = command_code("INPUT");
+inline constexpr std::uint8_t OPCODE_INSERT = command_code("INSERT");
+inline constexpr std::uint8_t OPCODE_JOIN = command_code("JOIN");
+inline constexpr std::uint8_t OPCODE_LABEL = command_code("LABEL");
+inline constexpr std::uint8_t OPCODE_LIST = command_code("LIST");
+inline constexpr std::uint8_t OPCODE_LOAD = command_code("LOAD");
+inline constexpr std::uint8_t OPCODE_LOCATE = command_code("LOCATE");
+inline constexpr std::uint8_t OPCODE_LOOP = command_code("LOOP");
+inline constexpr std::uint8_t OPCODE_MODIFY = command_code("MODIFY");
+inline constexpr std::uint8_t OPCODE_ON = command_code("ON");
+inline constexpr std::uint8_t OPCODE_OTHERWISE = command_code("OTHERWISE");
+inline constexpr std::uint8_t OPCODE_PACK = command_code("PACK");
+inline constexpr std::uint8_t OPCODE_PARAMETERS = command_code("PARAMETERS");
+inline constexpr std::uint8_t OPCODE_PRIVATE = command_code("PRIVATE");
+inline constexpr std::uint8_t OPCODE_PUBLIC = command_code("PUBLIC");
+inline constexpr std::uint8_t OPCODE_QUIT = command_code("QUIT");
+inline constexpr std::uint8_t OPCODE_READ = command_code("READ");
+inline constexpr std::uint8_t OPCODE_RECALL = command_code("RECALL");
+inline constexpr std::uint8_t OPCODE_REINDEX = command_code("REINDEX");
+inline constexpr std::uint8_t OPCODE_RELEASE = command_code("RELEASE");
+inline constexpr std::uint8_t OPCODE_RENAME = command_code("RENAME");
+inline constexpr std::uint8_t OPCODE_REPLACE = command_code("REPLACE");
+inline constexpr std::uint8_t OPCODE_REPORT = command_code("REPORT");
+inline constexpr std::uint8_t OPCODE_RESTORE = command_code("RESTORE");
+inline constexpr std::uint8_t OPCODE_RESUME = command_code("RESUME");
+inline constexpr std::uint8_t OPCODE_RETURN = command_code("RETURN");
+inline constexpr std::uint8_t OPCODE_RUN = command_code("RUN");
+inline constexpr std::uint8_t OPCODE_SAVE = command_code("SAVE");
+inline constexpr std::uint8_t OPCODE_SEEK = command_code("SEEK");
+inline constexpr std::uint8_t OPCODE_SELECT = command_code("SELECT");
+inline constexpr std::uint8_t OPCODE_SET = command_code("SET");
+inline constexpr std::uint8_t OPCODE_SKIP = command_code("SKIP");
+inline constexpr std::uint8_t OPCODE_SORT = command_code("SORT");
+inline constexpr std::uint8_t OPCODE_STORE = command_code("STORE");
+inline constexpr std::uint8_t OPCODE_SUM = command_code("SUM");
+inline constexpr std::uint8_t OPCODE_SUSPEND = command_code("SUSPEND");
+inline constexpr std::uint8_t OPCODE_TEXT = command_code("TEXT");
+inline constexpr std::uint8_t OPCODE_TOTAL = command_code("TOTAL");
+inline constexpr std::uint8_t OPCODE_TYPE = command_code("TYPE");
+inline constexpr std::uint8_t OPCODE_UPDATE = command_code("UPDATE");
+inline constexpr std::uint8_t OPCODE_USE = command_code("USE");
+inline constexpr std::uint8_t OPCODE_WAIT = command_code("WAIT");
+inline constexpr std::uint8_t OPCODE_ZAP = command_code("ZAP");
 inline constexpr std::uint8_t OPCODE_BARE = 0x54;  // a line written without a command word
-inline constexpr std::uint8_t OPCODE_RETRY = 0x58;
-inline constexpr std::uint8_t OPCODE_UNLOCK = 0x5A;
-inline constexpr std::uint8_t OPCODE_FLUSH = 0x5B;
-inline constexpr std::uint8_t OPCODE_KEYBOARD = 0x5C;
-inline constexpr std::uint8_t OPCODE_MENU = 0x5D;
-inline constexpr std::uint8_t OPCODE_SCATTER = 0x5E;
-inline constexpr std::uint8_t OPCODE_GATHER = 0x5F;
-inline constexpr std::uint8_t OPCODE_SCROLL = 0x60;
+inline constexpr std::uint8_t OPCODE_RETRY = command_code("RETRY");
+inline constexpr std::uint8_t OPCODE_UNLOCK = command_code("UNLOCK");
+inline constexpr std::uint8_t OPCODE_FLUSH = command_code("FLUSH");
+inline constexpr std::uint8_t OPCODE_KEYBOARD = command_code("KEYBOARD");
+inline constexpr std::uint8_t OPCODE_MENU = command_code("MENU");
+inline constexpr std::uint8_t OPCODE_SCATTER = command_code("SCATTER");
+inline constexpr std::uint8_t OPCODE_GATHER = command_code("GATHER");
+inline constexpr std::uint8_t OPCODE_SCROLL = command_code("SCROLL");
 inline constexpr std::uint8_t OPCODE_LITERAL = 0xFB;  // a literal line: its characters are written unchanged
 
-static_assert(is_command_word(OPCODE_MACRO, ""));
-static_assert(is_command_word(OPCODE_PRINT, "?"));
-static_assert(is_command_word(OPCODE_PRINT_INLINE, "??"));
-static_assert(is_command_word(OPCODE_AT, "@"));
-static_assert(is_command_word(OPCODE_ACCEPT, "ACCEPT"));
-static_assert(is_command_word(OPCODE_APPEND, "APPEND"));
-static_assert(is_command_word(OPCODE_AVERAGE, "AVERAGE"));
-static_assert(is_command_word(OPCODE_BROWSE, "BROWSE"));
-static_assert(is_command_word(OPCODE_CALL, "CALL"));
-static_assert(is_command_word(OPCODE_CANCEL, "CANCEL"));
-static_assert(is_command_word(OPCODE_CASE, "CASE"));
-static_assert(is_command_word(OPCODE_CHANGE, "CHANGE"));
-static_assert(is_command_word(OPCODE_CLEAR, "CLEAR"));
-static_assert(is_command_word(OPCODE_CLOSE, "CLOSE"));
-static_assert(is_command_word(OPCODE_CONTINUE, "CONTINUE"));
-static_assert(is_command_word(OPCODE_COPY, "COPY"));
-static_assert(is_command_word(OPCODE_COUNT, "COUNT"));
-static_assert(is_command_word(OPCODE_CREATE, "CREATE"));
-static_assert(is_command_word(OPCODE_DELETE, "DELETE"));
-static_assert(is_command_word(OPCODE_DIMENSION, "DIMENSION"));
-static_assert(is_command_word(OPCODE_DIR, "DIR"));
-static_assert(is_command_word(OPCODE_DISPLAY, "DISPLAY"));
-static_assert(is_command_word(OPCODE_DO, "DO"));
-static_assert(is_command_word(OPCODE_EDIT, "EDIT"));
-static_assert(is_command_word(OPCODE_EJECT, "EJECT"));
-static_assert(is_command_word(OPCODE_ELSE, "ELSE"));
-static_assert(is_command_word(OPCODE_ENDCASE, "ENDCASE"));
-static_assert(is_command_word(OPCODE_ENDDO, "ENDDO"));
-static_assert(is_command_word(OPCODE_ENDIF, "ENDIF"));
-static_assert(is_command_word(OPCODE_ENDTEXT, "ENDTEXT"));
-static_assert(is_command_word(OPCODE_ERASE, "ERASE"));
-static_assert(is_command_word(OPCODE_EXIT, "EXIT"));
-static_assert(is_command_word(OPCODE_FIND, "FIND"));
-static_assert(is_command_word(OPCODE_GOTO, "GOTO"));
-static_assert(is_command_word(OPCODE_HELP, "HELP"));
-static_assert(is_command_word(OPCODE_IF, "IF"));
-static_assert(is_command_word(OPCODE_INDEX, "INDEX"));
-static_assert(is_command_word(OPCODE_INPUT, "INPUT"));
-static_assert(is_command_word(OPCODE_INSERT, "INSERT"));
-static_assert(is_command_word(OPCODE_JOIN, "JOIN"));
-static_assert(is_command_word(OPCODE_LABEL, "LABEL"));
-static_assert(is_command_word(OPCODE_LIST, "LIST"));
-static_assert(is_command_word(OPCODE_LOAD, "LOAD"));
-static_assert(is_command_word(OPCODE_LOCATE, "LOCATE"));
-static_assert(is_command_word(OPCODE_LOOP, "LOOP"));
-static_assert(is_command_word(OPCODE_MODIFY, "MODIFY"));
-static_assert(is_command_word(OPCODE_ON, "ON"));
-static_assert(is_command_word(OPCODE_OTHERWISE, "OTHERWISE"));
-static_assert(is_command_word(OPCODE_PACK, "PACK"));
-static_assert(is_command_word(OPCODE_PARAMETERS, "PARAMETERS"));
-static_assert(is_command_word(OPCODE_PRIVATE, "PRIVATE"));
-static_assert(is_command_word(OPCODE_PUBLIC, "PUBLIC"));
-static_assert(is_command_word(OPCODE_QUIT, "QUIT"));
-static_assert(is_command_word(OPCODE_READ, "READ"));
-static_assert(is_command_word(OPCODE_RECALL, "RECALL"));
-static_assert(is_command_word(OPCODE_REINDEX, "REINDEX"));
-static_assert(is_command_word(OPCODE_RELEASE, "RELEASE"));
-static_assert(is_command_word(OPCODE_RENAME, "RENAME"));
-static_assert(is_command_word(OPCODE_REPLACE, "REPLACE"));
-static_assert(is_command_word(OPCODE_REPORT, "REPORT"));
-static_assert(is_command_word(OPCODE_RESTORE, "RESTORE"));
-static_assert(is_command_word(OPCODE_RESUME, "RESUME"));
-static_assert(is_command_word(OPCODE_RETURN, "RETURN"));
-static_assert(is_command_word(OPCODE_RUN, "RUN"));
-static_assert(is_command_word(OPCODE_SAVE, "SAVE"));
-static_assert(is_command_word(OPCODE_SEEK, "SEEK"));
-static_assert(is_command_word(OPCODE_SELECT, "SELECT"));
-static_assert(is_command_word(OPCODE_SET, "SET"));
-static_assert(is_command_word(OPCODE_SKIP, "SKIP"));
-static_assert(is_command_word(OPCODE_SORT, "SORT"));
-static_assert(is_command_word(OPCODE_STORE, "STORE"));
-static_assert(is_command_word(OPCODE_SUM, "SUM"));
-static_assert(is_command_word(OPCODE_SUSPEND, "SUSPEND"));
-static_assert(is_command_word(OPCODE_TEXT, "TEXT"));
-static_assert(is_command_word(OPCODE_TOTAL, "TOTAL"));
-static_assert(is_command_word(OPCODE_TYPE, "TYPE"));
-static_assert(is_command_word(OPCODE_UPDATE, "UPDATE"));
-static_assert(is_command_word(OPCODE_USE, "USE"));
-static_assert(is_command_word(OPCODE_WAIT, "WAIT"));
-static_assert(is_command_word(OPCODE_ZAP, "ZAP"));
-static_assert(is_command_word(OPCODE_BARE, ""));
-static_assert(is_command_word(OPCODE_RETRY, "RETRY"));
-static_assert(is_command_word(OPCODE_UNLOCK, "UNLOCK"));
-static_assert(is_command_word(OPCODE_FLUSH, "FLUSH"));
-static_assert(is_command_word(OPCODE_KEYBOARD, "KEYBOARD"));
-static_assert(is_command_word(OPCODE_MENU, "MENU"));
-static_assert(is_command_word(OPCODE_SCATTER, "SCATTER"));
-static_assert(is_command_word(OPCODE_GATHER, "GATHER"));
-static_assert(is_command_word(OPCODE_SCROLL, "SCROLL"));
-static_assert(is_command_word(OPCODE_LITERAL, ""));
+// The three lines without a word of their own.
+static_assert(command[static_cast<std::size_t>(command_index[OPCODE_MACRO])].word.empty() &&
+              command[static_cast<std::size_t>(command_index[OPCODE_BARE])].word.empty() &&
+              command[static_cast<std::size_t>(command_index[OPCODE_LITERAL])].word.empty());
 
 // ---- Clause codes: the keywords that follow a command ----
 
-inline constexpr std::uint8_t CLAUSE_LIST_COMMA = 0x07;
-inline constexpr std::uint8_t CLAUSE_ALL = 0x15;
-inline constexpr std::uint8_t CLAUSE_CASE = 0x20;
-inline constexpr std::uint8_t CLAUSE_DELIMITED = 0x2F;
-inline constexpr std::uint8_t CLAUSE_FOR = 0x3D;
-inline constexpr std::uint8_t CLAUSE_FORM = 0x3E;
-inline constexpr std::uint8_t CLAUSE_FUNCTION = 0x40;
-inline constexpr std::uint8_t CLAUSE_GET = 0x41;
-inline constexpr std::uint8_t CLAUSE_INDEX = 0x44;
-inline constexpr std::uint8_t CLAUSE_MEMORY = 0x4D;
-inline constexpr std::uint8_t CLAUSE_OFF = 0x51;
-inline constexpr std::uint8_t CLAUSE_PICTURE = 0x54;
-inline constexpr std::uint8_t CLAUSE_PRINT = 0x57;
-inline constexpr std::uint8_t CLAUSE_SAY = 0x5F;
-inline constexpr std::uint8_t CLAUSE_SCREEN = 0x60;
-inline constexpr std::uint8_t CLAUSE_TALK = 0x6A;
-inline constexpr std::uint8_t CLAUSE_TO = 0x6C;
-inline constexpr std::uint8_t CLAUSE_TOP = 0x6D;
-inline constexpr std::uint8_t CLAUSE_TYPE = 0x6F;
-inline constexpr std::uint8_t CLAUSE_WHILE = 0x73;
-inline constexpr std::uint8_t CLAUSE_WITH = 0x74;
-inline constexpr std::uint8_t CLAUSE_ALIAS = 0x7C;
-inline constexpr std::uint8_t CLAUSE_DATABASES = 0x7F;
-inline constexpr std::uint8_t CLAUSE_REPORT = 0x82;
-inline constexpr std::uint8_t CLAUSE_HISTORY = 0xBD;
+inline constexpr std::uint8_t CLAUSE_LIST_COMMA = clause_code(",");
+inline constexpr std::uint8_t CLAUSE_ALL = clause_code("ALL");
+inline constexpr std::uint8_t CLAUSE_CASE = clause_code("CASE");
+inline constexpr std::uint8_t CLAUSE_DELIMITED = clause_code("DELIMITED");
+inline constexpr std::uint8_t CLAUSE_FOR = clause_code("FOR");
+inline constexpr std::uint8_t CLAUSE_FORM = clause_code("FORM");
+inline constexpr std::uint8_t CLAUSE_FUNCTION = clause_code("FUNCTION");
+inline constexpr std::uint8_t CLAUSE_GET = clause_code("GET");
+inline constexpr std::uint8_t CLAUSE_INDEX = clause_code("INDEX");
+inline constexpr std::uint8_t CLAUSE_MEMORY = clause_code("MEMORY");
+inline constexpr std::uint8_t CLAUSE_OFF = clause_code("OFF");
+inline constexpr std::uint8_t CLAUSE_PICTURE = clause_code("PICTURE");
+inline constexpr std::uint8_t CLAUSE_PRINT = clause_code("PRINT");
+inline constexpr std::uint8_t CLAUSE_SAY = clause_code("SAY");
+inline constexpr std::uint8_t CLAUSE_SCREEN = clause_code("SCREEN");
+inline constexpr std::uint8_t CLAUSE_TALK = clause_code("TALK");
+inline constexpr std::uint8_t CLAUSE_TO = clause_code("TO");
+inline constexpr std::uint8_t CLAUSE_TOP = clause_code("TOP");
+inline constexpr std::uint8_t CLAUSE_TYPE = clause_code("TYPE");
+inline constexpr std::uint8_t CLAUSE_WHILE = clause_code("WHILE");
+inline constexpr std::uint8_t CLAUSE_WITH = clause_code("WITH");
+inline constexpr std::uint8_t CLAUSE_ALIAS = clause_code("ALIAS");
+inline constexpr std::uint8_t CLAUSE_DATABASES = clause_code("DATABASES");
+inline constexpr std::uint8_t CLAUSE_REPORT = clause_code("REPORT");
+inline constexpr std::uint8_t CLAUSE_HISTORY = clause_code("HISTORY");
 
-static_assert(is_clause_word(CLAUSE_LIST_COMMA, ","));
-static_assert(is_clause_word(CLAUSE_ALL, "ALL"));
-static_assert(is_clause_word(CLAUSE_CASE, "CASE"));
-static_assert(is_clause_word(CLAUSE_DELIMITED, "DELIMITED"));
-static_assert(is_clause_word(CLAUSE_FOR, "FOR"));
-static_assert(is_clause_word(CLAUSE_FORM, "FORM"));
-static_assert(is_clause_word(CLAUSE_FUNCTION, "FUNCTION"));
-static_assert(is_clause_word(CLAUSE_GET, "GET"));
-static_assert(is_clause_word(CLAUSE_INDEX, "INDEX"));
-static_assert(is_clause_word(CLAUSE_MEMORY, "MEMORY"));
-static_assert(is_clause_word(CLAUSE_OFF, "OFF"));
-static_assert(is_clause_word(CLAUSE_PICTURE, "PICTURE"));
-static_assert(is_clause_word(CLAUSE_PRINT, "PRINT"));
-static_assert(is_clause_word(CLAUSE_SAY, "SAY"));
-static_assert(is_clause_word(CLAUSE_SCREEN, "SCREEN"));
-static_assert(is_clause_word(CLAUSE_TALK, "TALK"));
-static_assert(is_clause_word(CLAUSE_TO, "TO"));
-static_assert(is_clause_word(CLAUSE_TOP, "TOP"));
-static_assert(is_clause_word(CLAUSE_TYPE, "TYPE"));
-static_assert(is_clause_word(CLAUSE_WHILE, "WHILE"));
-static_assert(is_clause_word(CLAUSE_WITH, "WITH"));
-static_assert(is_clause_word(CLAUSE_ALIAS, "ALIAS"));
-static_assert(is_clause_word(CLAUSE_DATABASES, "DATABASES"));
-static_assert(is_clause_word(CLAUSE_REPORT, "REPORT"));
-static_assert(is_clause_word(CLAUSE_HISTORY, "HISTORY"));
 
 // ---- Operators ----
 
-inline constexpr std::uint8_t OPERATOR_POWER = 0x05;
-inline constexpr std::uint8_t OPERATOR_PARENTHESIS = 0x03;
-inline constexpr std::uint8_t OPERATOR_TIMES = 0x04;
-inline constexpr std::uint8_t OPERATOR_DIVIDE = 0x0C;
-inline constexpr std::uint8_t OPERATOR_PLUS = 0x06;
-inline constexpr std::uint8_t OPERATOR_MINUS = 0x08;
-inline constexpr std::uint8_t OPERATOR_NEGATE = 0x77;
-inline constexpr std::uint8_t OPERATOR_LESS = 0x0D;
-inline constexpr std::uint8_t OPERATOR_GREATER = 0x11;
-inline constexpr std::uint8_t OPERATOR_EQUALS = 0x10;
-inline constexpr std::uint8_t OPERATOR_NOT_EQUAL = 0x0F;
-inline constexpr std::uint8_t OPERATOR_LESS_EQUAL = 0x0E;
-inline constexpr std::uint8_t OPERATOR_GREATER_EQUAL = 0x12;
-inline constexpr std::uint8_t OPERATOR_CONTAINS = 0x01;
-inline constexpr std::uint8_t OPERATOR_EXACTLY_EQUAL = 0x49;
-inline constexpr std::uint8_t OPERATOR_NOT = 0x0A;
-inline constexpr std::uint8_t OPERATOR_AND = 0x09;
-inline constexpr std::uint8_t OPERATOR_OR = 0x0B;
+inline constexpr std::uint8_t OPERATOR_POWER = operator_code("**", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_PARENTHESIS = operator_code(")", operand_count::one);
+inline constexpr std::uint8_t OPERATOR_TIMES = operator_code("*", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_DIVIDE = operator_code("/", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_PLUS = operator_code("+", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_MINUS = operator_code("-", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_NEGATE = operator_code("-", operand_count::one);
+inline constexpr std::uint8_t OPERATOR_LESS = operator_code("<", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_GREATER = operator_code(">", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_EQUALS = operator_code("=", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_NOT_EQUAL = operator_code("<>", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_LESS_EQUAL = operator_code("<=", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_GREATER_EQUAL = operator_code(">=", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_CONTAINS = operator_code("$", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_EXACTLY_EQUAL = operator_code("==", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_NOT = operator_code(" .NOT. ", operand_count::one);
+inline constexpr std::uint8_t OPERATOR_AND = operator_code(" .AND. ", operand_count::two);
+inline constexpr std::uint8_t OPERATOR_OR = operator_code(" .OR. ", operand_count::two);
 
-static_assert(is_operator_word(OPERATOR_POWER, "**"));
-static_assert(is_operator_word(OPERATOR_PARENTHESIS, ")"));
-static_assert(is_operator_word(OPERATOR_TIMES, "*"));
-static_assert(is_operator_word(OPERATOR_DIVIDE, "/"));
-static_assert(is_operator_word(OPERATOR_PLUS, "+"));
-static_assert(is_operator_word(OPERATOR_MINUS, "-"));
-static_assert(is_operator_word(OPERATOR_NEGATE, "-"));
-static_assert(is_operator_word(OPERATOR_LESS, "<"));
-static_assert(is_operator_word(OPERATOR_GREATER, ">"));
-static_assert(is_operator_word(OPERATOR_EQUALS, "="));
-static_assert(is_operator_word(OPERATOR_NOT_EQUAL, "<>"));
-static_assert(is_operator_word(OPERATOR_LESS_EQUAL, "<="));
-static_assert(is_operator_word(OPERATOR_GREATER_EQUAL, ">="));
-static_assert(is_operator_word(OPERATOR_CONTAINS, "$"));
-static_assert(is_operator_word(OPERATOR_EXACTLY_EQUAL, "=="));
-static_assert(is_operator_word(OPERATOR_NOT, " .NOT. "));
-static_assert(is_operator_word(OPERATOR_AND, " .AND. "));
-static_assert(is_operator_word(OPERATOR_OR, " .OR. "));
-// The two minus signs share a word and differ in their operands.
-static_assert(operands_of(OPERATOR_MINUS) == operand_count::two && operands_of(OPERATOR_NEGATE) == operand_count::one);
 
 // ---- Built-in functions and the logical constants ----
 
-inline constexpr std::uint8_t CONSTANT_TRUE = 0xC7;
-inline constexpr std::uint8_t CONSTANT_FALSE = 0xC8;
-inline constexpr std::uint8_t FUNCTION_ABS = 0x91;
-inline constexpr std::uint8_t FUNCTION_ALIAS = 0x7C;
-inline constexpr std::uint8_t FUNCTION_AT = 0x1A;
-inline constexpr std::uint8_t FUNCTION_CHR = 0x22;
-inline constexpr std::uint8_t FUNCTION_DATE = 0x2A;
-inline constexpr std::uint8_t FUNCTION_DAY = 0x2B;
-inline constexpr std::uint8_t FUNCTION_DTOC = 0x32;
-inline constexpr std::uint8_t FUNCTION_EOF = 0x35;
-inline constexpr std::uint8_t FUNCTION_IIF = 0x99;
-inline constexpr std::uint8_t FUNCTION_INT = 0x45;
-inline constexpr std::uint8_t FUNCTION_LEFT = 0x9F;
-inline constexpr std::uint8_t FUNCTION_LEN = 0x47;
-inline constexpr std::uint8_t FUNCTION_LOWER = 0x4B;
-inline constexpr std::uint8_t FUNCTION_LTRIM = 0xA0;
-inline constexpr std::uint8_t FUNCTION_MAX = 0xA2;
-inline constexpr std::uint8_t FUNCTION_MOD = 0xA5;
-inline constexpr std::uint8_t FUNCTION_MONTH = 0x4E;
-inline constexpr std::uint8_t FUNCTION_RECCOUNT = 0xA9;
-inline constexpr std::uint8_t FUNCTION_RECNO = 0x5A;
-inline constexpr std::uint8_t FUNCTION_RIGHT = 0xAB;
-inline constexpr std::uint8_t FUNCTION_ROUND = 0x5D;
-inline constexpr std::uint8_t FUNCTION_RTRIM = 0xAC;
-inline constexpr std::uint8_t FUNCTION_STR = 0x67;
-inline constexpr std::uint8_t FUNCTION_SUBSTR = 0x69;
-inline constexpr std::uint8_t FUNCTION_TRIM = 0x6E;
-inline constexpr std::uint8_t FUNCTION_UPPER = 0x70;
-inline constexpr std::uint8_t FUNCTION_VAL = 0x72;
-inline constexpr std::uint8_t FUNCTION_YEAR = 0x75;
+inline constexpr std::uint8_t CONSTANT_TRUE = function_code(".T.");
+inline constexpr std::uint8_t CONSTANT_FALSE = function_code(".F.");
+inline constexpr std::uint8_t FUNCTION_ABS = function_code("ABS(");
+inline constexpr std::uint8_t FUNCTION_ALIAS = function_code("ALIAS(");
+inline constexpr std::uint8_t FUNCTION_AT = function_code("AT(");
+inline constexpr std::uint8_t FUNCTION_CHR = function_code("CHR(");
+inline constexpr std::uint8_t FUNCTION_DATE = function_code("DATE()");
+inline constexpr std::uint8_t FUNCTION_DAY = function_code("DAY(");
+inline constexpr std::uint8_t FUNCTION_DTOC = function_code("DTOC(");
+inline constexpr std::uint8_t FUNCTION_EOF = function_code("EOF(");
+inline constexpr std::uint8_t FUNCTION_IIF = function_code("IIF(");
+inline constexpr std::uint8_t FUNCTION_INT = function_code("INT(");
+inline constexpr std::uint8_t FUNCTION_LEFT = function_code("LEFT(");
+inline constexpr std::uint8_t FUNCTION_LEN = function_code("LEN(");
+inline constexpr std::uint8_t FUNCTION_LOWER = function_code("LOWER(");
+inline constexpr std::uint8_t FUNCTION_LTRIM = function_code("LTRIM(");
+inline constexpr std::uint8_t FUNCTION_MAX = function_code("MAX(");
+inline constexpr std::uint8_t FUNCTION_MOD = function_code("MOD(");
+inline constexpr std::uint8_t FUNCTION_MONTH = function_code("MONTH(");
+inline constexpr std::uint8_t FUNCTION_RECCOUNT = function_code("RECCOUNT()");
+inline constexpr std::uint8_t FUNCTION_RECNO = function_code("RECNO(");
+inline constexpr std::uint8_t FUNCTION_RIGHT = function_code("RIGHT(");
+inline constexpr std::uint8_t FUNCTION_ROUND = function_code("ROUND(");
+inline constexpr std::uint8_t FUNCTION_RTRIM = function_code("RTRIM(");
+inline constexpr std::uint8_t FUNCTION_STR = function_code("STR(");
+inline constexpr std::uint8_t FUNCTION_SUBSTR = function_code("SUBSTR(");
+inline constexpr std::uint8_t FUNCTION_TRIM = function_code("TRIM(");
+inline constexpr std::uint8_t FUNCTION_UPPER = function_code("UPPER(");
+inline constexpr std::uint8_t FUNCTION_VAL = function_code("VAL(");
+inline constexpr std::uint8_t FUNCTION_YEAR = function_code("YEAR(");
 
-static_assert(is_function_word(CONSTANT_TRUE, ".T."));
-static_assert(is_function_word(CONSTANT_FALSE, ".F."));
-static_assert(is_function_word(FUNCTION_ABS, "ABS("));
-static_assert(is_function_word(FUNCTION_ALIAS, "ALIAS("));
-static_assert(is_function_word(FUNCTION_AT, "AT("));
-static_assert(is_function_word(FUNCTION_CHR, "CHR("));
-static_assert(is_function_word(FUNCTION_DATE, "DATE()"));
-static_assert(is_function_word(FUNCTION_DAY, "DAY("));
-static_assert(is_function_word(FUNCTION_DTOC, "DTOC("));
-static_assert(is_function_word(FUNCTION_EOF, "EOF("));
-static_assert(is_function_word(FUNCTION_IIF, "IIF("));
-static_assert(is_function_word(FUNCTION_INT, "INT("));
-static_assert(is_function_word(FUNCTION_LEFT, "LEFT("));
-static_assert(is_function_word(FUNCTION_LEN, "LEN("));
-static_assert(is_function_word(FUNCTION_LOWER, "LOWER("));
-static_assert(is_function_word(FUNCTION_LTRIM, "LTRIM("));
-static_assert(is_function_word(FUNCTION_MAX, "MAX("));
-static_assert(is_function_word(FUNCTION_MOD, "MOD("));
-static_assert(is_function_word(FUNCTION_MONTH, "MONTH("));
-static_assert(is_function_word(FUNCTION_RECCOUNT, "RECCOUNT()"));
-static_assert(is_function_word(FUNCTION_RECNO, "RECNO("));
-static_assert(is_function_word(FUNCTION_RIGHT, "RIGHT("));
-static_assert(is_function_word(FUNCTION_ROUND, "ROUND("));
-static_assert(is_function_word(FUNCTION_RTRIM, "RTRIM("));
-static_assert(is_function_word(FUNCTION_STR, "STR("));
-static_assert(is_function_word(FUNCTION_SUBSTR, "SUBSTR("));
-static_assert(is_function_word(FUNCTION_TRIM, "TRIM("));
-static_assert(is_function_word(FUNCTION_UPPER, "UPPER("));
-static_assert(is_function_word(FUNCTION_VAL, "VAL("));
-static_assert(is_function_word(FUNCTION_YEAR, "YEAR("));
 // RECCOUNT is the one built-in whose arguments may be left out that has its
 // ")" in its word already: every other such word ends with its "(".
 static_assert([] {
     for (const keyword& row : function) {
         if (row.form != word_form::optional_arguments) continue;
-        if (row.opcode == FUNCTION_RECCOUNT ? !row.keyword.ends_with("()") : !row.keyword.ends_with("(")) return false;
+        if (row.code == FUNCTION_RECCOUNT ? !row.word.ends_with("()") : !row.word.ends_with("(")) return false;
     }
     return is_variable_argument_function(FUNCTION_RECCOUNT);
 }());

@@ -23,8 +23,8 @@ enum class word_form : std::uint8_t {
 // A code byte and the FoxBASE word it stands for. `data` is the argument
 // count of a built-in function and 0 in every other table.
 struct keyword {
-    std::uint8_t opcode;
-    std::string_view keyword;
+    std::uint8_t code;
+    std::string_view word;
     std::int16_t data = 0;
     word_form form = word_form::plain;
 };

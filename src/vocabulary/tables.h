@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "vocabulary/keyword.h"
 
@@ -366,9 +367,10 @@ inline constexpr std::array<opdata, 18> op_data{{
     {" .OR. "  , operand_count::two, ""        , " .OR. "  , ""  },  // 17 0x0B
 }};
 
-// The two single texts the expression rebuilder inserts.
-inline constexpr std::array<keyword, 1> comma_seperator{{{0x00, ","}}};
-inline constexpr std::array<keyword, 1> left_parenthesis{{{0x00, "("}}};
+// The two texts the expression rebuilder puts between a call's arguments
+// and behind a called name.
+inline constexpr std::string_view ARGUMENT_COMMA = ",";
+inline constexpr std::string_view LEFT_PARENTHESIS = "(";
 
 // For every code byte, the row that code_search finds for it over a whole
 // table, or -1: one load instead of a scan for every code decoded. Built
@@ -380,7 +382,7 @@ template <std::size_t N>
 constexpr code_index index_codes(const std::array<keyword, N>& table) {
     code_index index{};
     index.fill(-1);
-    for (std::size_t i = N; i-- > 0;) index[table[i].opcode] = static_cast<std::int16_t>(i);
+    for (std::size_t i = N; i-- > 0;) index[table[i].code] = static_cast<std::int16_t>(i);
     return index;
 }
 
@@ -424,7 +426,7 @@ template <std::size_t N>
 constexpr bool forms_fit(const std::array<keyword, N>& table, const code_index& index, word_form allowed) {
     for (std::size_t i = 0; i < N; ++i) {
         if (table[i].form == word_form::plain) continue;
-        if (table[i].form != allowed || index[table[i].opcode] != static_cast<std::int16_t>(i)) return false;
+        if (table[i].form != allowed || index[table[i].code] != static_cast<std::int16_t>(i)) return false;
     }
     return true;
 }

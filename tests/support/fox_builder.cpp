@@ -213,7 +213,7 @@ std::string before_banner(const std::string& console) {
 }
 
 std::string captured_line::text() {
-    flush_output(line.buffer);
+    flush_output(line.sink.buffer);
     return out.text();
 }
 
@@ -222,7 +222,7 @@ std::vector<name> loaded_names(const std::vector<std::string>& list) {
     for (std::string_view text : list) {
         name record{};
         for (std::size_t i = 0; i < NAME_BYTES && i < text.size(); ++i) {
-            record.name[i] = shown_name_byte(static_cast<unsigned char>(text[i]));
+            record.chars[i] = shown_name_byte(static_cast<unsigned char>(text[i]));
         }
         records.push_back(record);
     }
@@ -234,7 +234,7 @@ std::string decode_records(const bytes& code_bytes, const std::vector<std::strin
     captured_output out;
     const auto decoder = std::make_unique<block_decoder>(&out);
     decode_block(*decoder, code_bytes, records);
-    flush_output(decoder->out.buffer);
+    flush_output(decoder->out.sink.buffer);
     return out.text();
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
-#include "output/line_output.h"
+#include "reconstruct/line_writer.h"
 #include "reader/name.h"
 #include "reader/reader.h"
 
@@ -115,7 +115,7 @@ private:
 // A line output whose buffer goes to a captured output.
 struct captured_line {
     captured_output out;
-    line_output line{&out};
+    line_writer line{&out};
     // Everything written so far.
     std::string text();
 };
