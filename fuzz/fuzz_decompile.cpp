@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "cli/listing.h"
 #include "cli/salvage.h"
@@ -43,5 +44,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     discard salvage_screen;
     const keldrave::salvage_result s = keldrave::salvage(once_more, how, salvaged, salvage_screen);
     if (s.status == keldrave::status_complete && r.status != keldrave::status_complete) std::abort();
+
+    // Gathering the application map's facts walks the records once more and
+    // must end the run as the plain decode does; the map of the one program
+    // is then resolved and written.
+    keldrave::memory_input mapped(std::span<const unsigned char>(data, size));
+    discard mapped_out;
+    discard mapped_screen;
+    keldrave::mapped_program program;
+    keldrave::options gathering = how;
+    gathering.facts = &program.facts;
+    const keldrave::result m = keldrave::decompile(mapped, gathering, mapped_out, mapped_screen);
+    if (m.status != r.status || m.failure != r.failure) std::abort();
+    program.file = "fuzz.fox";
+    program.status = keldrave::program_status_of(m);
+    std::vector<keldrave::mapped_program> programs;
+    programs.push_back(std::move(program));
+    const keldrave::application_map map = keldrave::map_application(std::move(programs));
+    discard json;
+    discard report;
+    discard graph;
+    if (!keldrave::write_map_json(map, json) || !keldrave::write_map_report(map, report) ||
+        !keldrave::write_map_dot(map, graph)) {
+        std::abort();
+    }
     return 0;
 }

@@ -92,12 +92,16 @@ private:
     std::string& text_;
 };
 
+struct program_facts;
+
 struct options {
     std::string_view input_name;      // the names that the header comment and the transcript show
     std::string_view output_name;
     std::optional<std::time_t> date;  // the header's date, in UTC as SOURCE_DATE_EPOCH gives it;
                                       // absent: the current local time
     unsigned jobs = 1;                // worker threads for the blocks of the file; 1: none
+    program_facts* facts = nullptr;   // when set, the run also gathers the program's facts into it
+                                      // (the blocks are then decoded on the calling thread)
 };
 
 // Why a run failed.
@@ -162,5 +166,143 @@ std::string_view describe(warning what);
 
 // The library's version, "1.0.0".
 std::string_view version();
+
+// ---- The application map: what calls what, and which files are used ----
+//
+// A run with `options::facts` set gathers the facts of one program from its
+// decoded lines; map_application puts the facts of several programs
+// together as FoxBASE resolves its calls at run time, and map_json,
+// map_report and map_dot write the map as the command's --map mode does.
+//
+//     keldrave::program_facts facts;
+//     how.facts = &facts;
+//     keldrave::result r = keldrave::decompile(bytes, how, source, console);
+//     std::vector<keldrave::mapped_program> programs;
+//     programs.push_back({"app/MENU.FOX", "src/MENU.PRG", keldrave::program_status_of(r), std::move(facts)});
+//     keldrave::application_map map = keldrave::map_application(std::move(programs));
+//     std::string json = keldrave::map_json(map);
+
+enum class call_kind : std::uint8_t {
+    do_command,     // DO name, with or without WITH
+    name_call,      // a user function called by name in an expression
+    set_procedure,  // SET PROCEDURE TO name
+};
+
+enum class file_kind : std::uint8_t { database, index, format, report, label, memory, other };
+
+// A line is the 1-based line of the decompiled source file where the
+// command's line starts; the header comment and continuation lines count.
+// A block is 0 for the main program and k for procedure k.
+struct call_fact {
+    std::string name;  // as the source writes it
+    call_kind kind = call_kind::do_command;
+    bool with = false;  // DO ... WITH
+    std::uint64_t line = 0;
+    std::uint32_t block = 0;
+};
+
+struct file_fact {
+    std::string name;
+    file_kind kind = file_kind::other;
+    std::string command;  // "USE", "SET INDEX TO", ...
+    std::uint64_t line = 0;
+    std::uint32_t block = 0;
+};
+
+// A command that names a file or a program by something other than a plain
+// name: a macro (&x) or an expression.
+struct dynamic_fact {
+    std::string command;  // as a file_fact's, or "DO", "SET PROCEDURE TO"
+    std::string text;     // the target as the source writes it
+    std::uint64_t line = 0;
+    std::uint32_t block = 0;
+};
+
+// What one program defines, calls and opens, from its decoded lines. A
+// program that fails to decode holds what was read before the failure.
+struct program_facts {
+    std::vector<std::string> procedures;  // from the procedure directory: block k is procedures[k - 1]
+    std::vector<call_fact> calls;
+    std::vector<file_fact> files;
+    std::vector<dynamic_fact> dynamic;
+    std::vector<std::string> arrays;  // names a DIMENSION line declares: their name calls are elements
+};
+
+enum class program_status : std::uint8_t { complete, warning, failed };
+
+// How a run ended, as the map tells it.
+program_status program_status_of(const result& r);
+
+struct mapped_program {
+    std::string file;    // the compiled file, as the batch run names it
+    std::string source;  // the source file its batch run writes
+    program_status status = program_status::complete;
+    program_facts facts;
+    std::string message;  // the failure's or the warning's text
+};
+
+enum class target_kind : std::uint8_t {
+    procedure,
+    program,
+    missing,
+    array,  // a name call of no procedure or program that is an array a DIMENSION line declares: an element
+};
+
+// Where a call goes: procedure `block` of program `program`, or program
+// `program` itself, or nowhere.
+struct call_target {
+    target_kind kind = target_kind::missing;
+    std::size_t program = 0;
+    std::uint32_t block = 0;
+};
+
+struct call_site {
+    std::size_t program = 0;
+    std::size_t call = 0;  // index into the program's facts.calls
+};
+
+struct missing_program {
+    std::string name;  // case-folded
+    std::vector<call_site> called_from;
+};
+
+// A program (block 0: its main program) or one of its procedures.
+struct program_block {
+    std::size_t program = 0;
+    std::uint32_t block = 0;
+};
+
+struct file_use {
+    std::string name;  // case-folded
+    file_kind kind = file_kind::other;
+    std::vector<std::size_t> used_by;  // programs, in their order
+};
+
+struct application_map {
+    std::vector<mapped_program> programs;
+    std::vector<std::vector<call_target>> targets;  // per program, per call of its facts
+    std::vector<std::size_t> entry_points;          // programs that no other program calls
+    std::vector<missing_program> missing;           // in the order they are first called
+    std::vector<program_block> never_called;        // not reached from any entry point
+    std::vector<file_use> files_used;               // in the order they are first used
+};
+
+// Resolves every call as FoxBASE does when the program runs: a procedure of
+// the same program; else a procedure of a program that a SET PROCEDURE TO
+// of the application names; else a program whose file name, without its
+// extension and case-folded, is the name; else the program is missing.
+application_map map_application(std::vector<mapped_program> programs);
+
+// The map as keldrave-map.json (format "keldrave-map", version 1),
+// keldrave-map.txt (the readable report) and keldrave-map.dot (the call
+// graph for Graphviz).
+std::string map_json(const application_map& map);
+// The same bytes written to an output as they are made, in pieces, so
+// that a large map is never held whole; false when a write failed.
+bool write_map_json(const application_map& map, output& to);
+bool write_map_report(const application_map& map, output& to);
+bool write_map_dot(const application_map& map, output& to);
+std::string map_report(const application_map& map);
+std::string map_dot(const application_map& map);
 
 }  // namespace keldrave

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/map_mode.h"
 #include "cli/platform/console.h"
 #include "cli/platform/files.h"
 #include "cli/platform/process.h"
@@ -288,6 +289,7 @@ struct batch_settings {
     std::optional<std::time_t> date;
     bool transcript = false;
     bool salvage = false;
+    bool sources = true;  // the sources are written; the map without -o writes none
     output_rules rules;
 };
 
@@ -297,8 +299,9 @@ void append_reason(std::string& detail, std::string_view reason) {
     detail += reason;
 }
 
-// Decodes (or salvages) one file as its classic run would, and tells how it went.
-file_report decode_file(const batch_file& file, const batch_settings& settings) {
+// Decodes (or salvages) one file as its classic run would, and tells how it
+// went. With the map, the run gathers the file's facts into `mapped`.
+file_report decode_file(const batch_file& file, const batch_settings& settings, mapped_program* mapped) {
     file_report report;
     report.done = true;
     if (!file.walk_failure.empty()) {
@@ -311,7 +314,9 @@ file_report decode_file(const batch_file& file, const batch_settings& settings) 
         return report;
     }
     file_input in(file.input_path);
-    folder_output source(file.output_path, &in, settings.rules);
+    folder_output to_folder(file.output_path, &in, settings.rules);
+    discarded_source discarded;
+    output& source = settings.sources ? static_cast<output&>(to_folder) : discarded;
     std::string transcript;
     string_output console(transcript);
     options how;
@@ -319,6 +324,7 @@ file_report decode_file(const batch_file& file, const batch_settings& settings) 
     how.output_name = file.output_path;
     how.date = settings.date;
     how.jobs = 1;  // the files go side by side, not the blocks of one
+    if (mapped != nullptr) how.facts = &mapped->facts;
 
     std::string detail;
     if (settings.salvage) {
@@ -327,6 +333,12 @@ file_report decode_file(const batch_file& file, const batch_settings& settings) 
         detail = r.message;
     } else {
         const result r = decompile(in, how, source, console);
+        if (mapped != nullptr) {
+            mapped->file = file.input_path;
+            mapped->source = file.output_path;
+            mapped->status = program_status_of(r);
+            mapped->message = r.message;
+        }
         if (r.status != status_complete) {
             report.outcome = outcome::failed;
             detail = r.message.empty() ? silent_failure_text(r.failure) : r.message;
@@ -348,13 +360,13 @@ file_report decode_file(const batch_file& file, const batch_settings& settings) 
             append_count(detail, names, "name", "names");
         }
     }
-    if (source.skipped()) {
+    if (to_folder.skipped()) {
         // The output appeared while the file was decoded, and is kept.
         report.line = report_line(outcome::skipped, file.input_path, "Output exists: " + shown_path(file.output_path));
         report.outcome = outcome::skipped;
         return report;
     }
-    if (report.outcome == outcome::failed) append_reason(detail, !in.reason().empty() ? in.reason() : source.reason());
+    if (report.outcome == outcome::failed) append_reason(detail, !in.reason().empty() ? in.reason() : to_folder.reason());
     if (!file.collides_with.empty()) {
         if (report.outcome == outcome::complete) {
             report.outcome = outcome::warning;
@@ -385,6 +397,7 @@ std::string check_output_folder(const std::string& folder) {
     const std::string probe = join(folder, ".keldrave-" + std::to_string(os::process_number()) + "-check.tmp");
     if (!os::watch_temporary(probe.c_str())) return "Too many files open at once";
     os::opened_file created = os::create_new(probe);
+    os::end_creation();
     std::string why = created.name_taken ? std::string() : created.reason;
     if (created.reason.empty()) {
         created.file.close();
@@ -451,7 +464,8 @@ int run_batch(const command_line& line) {
     if (files.empty() && empty_folder) return status_failed;
     // An output folder that cannot take the outputs is told once, before
     // anything is decoded.
-    if (const std::string why = check_output_folder(line.output_dir); !why.empty()) {
+    const bool sources = line.mode != mode::map;
+    if (const std::string why = sources ? check_output_folder(line.output_dir) : std::string(); !why.empty()) {
         report_file_error(line.output_dir, why);
         return status_failed;
     }
@@ -460,6 +474,9 @@ int run_batch(const command_line& line) {
     settings.transcript = line.transcript;
     settings.salvage = line.salvage;
     settings.rules = {.regular_only = true, .no_clobber = line.no_clobber};
+    settings.sources = sources;
+    std::optional<map_collector> map;
+    if (line.map) map.emplace(files.size());
 
     std::vector<file_report> reports(files.size());
     std::mutex mutex;
@@ -483,7 +500,7 @@ int run_batch(const command_line& line) {
                 for (std::size_t i = next_file++; i < files.size(); i = next_file++) {
                     file_report report;
                     try {
-                        report = decode_file(files[i], settings);
+                        report = decode_file(files[i], settings, map ? &map->slot(i) : nullptr);
                     } catch (const std::bad_alloc&) {
                         report = {true, outcome::failed, report_line(outcome::failed, files[i].input_path, "Out of memory")};
                     }
@@ -516,11 +533,12 @@ int run_batch(const command_line& line) {
             }
             const std::size_t done_now = done;
             lock.unlock();
-            console.show(std::move(lines), done_now);
+            if (sources) console.show(std::move(lines), done_now);
             lock.lock();
         }
     }
-    console.summary(complete, warnings, failed, skipped);
+    if (sources) console.summary(complete, warnings, failed, skipped);
+    if (map && !map->finish(line)) return status_failed;
     return failed == 0 && !empty_folder ? status_complete : status_failed;
 }
 

@@ -27,6 +27,9 @@ constexpr std::string_view HELP =
     "  keldrave [-j N] INPUT OUTPUT      decompile INPUT into OUTPUT\n"
     "  keldrave [-j N] [-q] [-n] [--transcript] [--salvage] -o OUTDIR PATH...\n"
     "                                    decompile every .fox file under each PATH\n"
+    "  keldrave [-j N] [-o OUTDIR] --map PATH...\n"
+    "                                    the application map: calls, files, missing\n"
+    "                                    programs (without -o: the report alone)\n"
     "  keldrave --list FILE              list FILE record by record, marking damage\n"
     "  keldrave --salvage INPUT OUTPUT   recover what a damaged INPUT still holds\n"
     "  keldrave --help                   show this text\n"
@@ -45,6 +48,8 @@ constexpr std::string_view HELP =
     "  -q, --quiet      with -o: show only failures, warnings and the summary\n"
     "  -n, --no-clobber\n"
     "                   with -o: leave an existing output alone, reported as skipped\n"
+    "  --map            the application map; with -o: keldrave-map.json, .txt and\n"
+    "                   .dot in OUTDIR beside the sources\n"
     "  --list           write a listing of FILE on standard output\n"
     "  --salvage        recover into OUTPUT what is left of a damaged INPUT;\n"
     "                   with -o, salvage every file\n"
@@ -122,7 +127,8 @@ int run(int argc, char** argv) {
             print(console, "\n");
             return console.finish() ? status_complete : status_failed;
         case mode::classic: return classic(line);
-        case mode::batch: return run_batch(line);
+        case mode::batch:
+        case mode::map: return run_batch(line);
         case mode::list: return run_list(line);
         case mode::salvage: return run_salvage(line);
         case mode::usage: break;

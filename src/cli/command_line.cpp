@@ -109,6 +109,8 @@ command_line parse_command_line(std::span<const char* const> args) {
             line.quiet = true;
         } else if (arg == "-n" || arg == "--no-clobber") {
             line.no_clobber = true;
+        } else if (arg == "--map") {
+            line.map = true;
         } else if (arg == "--list") {
             list = true;
         } else if (arg == "--salvage") {
@@ -119,8 +121,10 @@ command_line parse_command_line(std::span<const char* const> args) {
     }
     const std::size_t n = line.operands.size();
     const bool batch_only = line.transcript || line.quiet || line.no_clobber;
-    if (list && (line.salvage || batch || batch_only)) {
+    if ((list && (line.salvage || batch || batch_only)) || (line.map && (list || line.salvage))) {
         line.mode = mode::usage;
+    } else if (line.map && !batch) {
+        line.mode = n >= 1 && !batch_only ? mode::map : mode::usage;
     } else if (list) {
         line.mode = n == 1 ? mode::list : mode::usage;
     } else if (batch) {

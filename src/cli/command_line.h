@@ -11,7 +11,8 @@ namespace keldrave {
 
 enum class mode : std::uint8_t {
     classic,  // INPUT OUTPUT
-    batch,    // -o OUTDIR PATH...
+    batch,    // -o OUTDIR PATH..., with --map the application map too
+    map,      // --map PATH...: the application map's report alone
     list,     // --list FILE
     salvage,  // --salvage INPUT OUTPUT
     help,     // --help, -h
@@ -29,6 +30,7 @@ struct command_line {
     bool salvage = false;         // --salvage; with -o, every file is salvaged
     bool quiet = false;           // -q: batch lines only for failures and warnings
     bool no_clobber = false;      // -n: an existing output is left alone
+    bool map = false;             // --map: the application map of the files
 };
 
 // Worker threads for the blocks of one file for `requested` (0: the

@@ -207,12 +207,9 @@ open_refusal file_output::open_new_file() {
             return refuse("Too many files open at once");
         }
         os::opened_file created = os::create_new(temporary_);
+        os::end_creation();
         if (created.reason.empty()) {
             file_ = std::move(created.file);
-            if (!os::still_watched(temporary_.c_str())) {
-                drop_new_file();
-                return refuse("Interrupted");
-            }
             break;
         }
         os::forget_temporary(temporary_.c_str());

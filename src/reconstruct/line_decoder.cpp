@@ -340,18 +340,43 @@ std::size_t decode_record(block_decoder& d, std::span<const std::uint8_t> code, 
     return decode_one(d, code, at, first_line, names);
 }
 
-// The walk of a block's records and everything it calls per record and per
-// item form one routine: most of them are small, and called for every item.
-[[gnu::flatten]] void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names) {
+namespace {
+
+// Does nothing: the plain decode watches no record.
+struct no_observer {
+    void before_record(std::size_t) {}
+    void after_record(std::size_t, bool) {}
+};
+
+template <typename Observer>
+[[gnu::always_inline]] inline void walk_block(block_decoder& d, std::span<const std::uint8_t> code,
+                                              std::span<const name> names, Observer& observer) {
     begin_block(d);
     // Positions are kept wider than 16 bits so that a record near the end of
     // a full block cannot wrap the walk back to its start.
     std::size_t code_sub = 0;
     bool first_line = true;
     while (code_sub < code.size()) {
-        code_sub = decode_one(d, code, code_sub, first_line, names);
+        observer.before_record(code_sub);
+        const std::size_t next = decode_one(d, code, code_sub, first_line, names);
+        observer.after_record(code_sub, first_line);
+        code_sub = next;
         first_line = false;
     }
+}
+
+}  // namespace
+
+// The walk of a block's records and everything it calls per record and per
+// item form one routine: most of them are small, and called for every item.
+[[gnu::flatten]] void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names) {
+    no_observer none;
+    walk_block(d, code, names, none);
+}
+
+[[gnu::flatten]] void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
+                                   record_observer& observer) {
+    walk_block(d, code, names, observer);
 }
 
 }  // namespace keldrave

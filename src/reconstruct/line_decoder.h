@@ -29,6 +29,23 @@ struct block_decoder {
 // flush). Reads nothing outside `code`.
 void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names);
 
+// Told of each record as decode_block decodes it: a caller that needs to
+// know which text each record writes (the application map counts its
+// lines) watches the decoder's buffer from one call to the next.
+class record_observer {
+public:
+    // Before the record at `at` and after it, its first line as told.
+    virtual void before_record(std::size_t at) = 0;
+    virtual void after_record(std::size_t at, bool first_line) = 0;
+
+protected:
+    ~record_observer() = default;
+};
+
+// decode_block, telling `observer` of each record.
+void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
+                  record_observer& observer);
+
 // The same walk one record at a time, for callers that need each record's
 // text on its own: begin_block sets the per-block state to its start values,
 // then decode_record decodes the record that starts at `at` (the block's

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "run/shown_path.h"
 #include "run/transcript.h"
 #include "keldrave/keldrave.h"
+#include "map/fact_gatherer.h"
 #include "output/output_buffer.h"
 #include "reader/reader.h"
 #include "reconstruct/line_decoder.h"
@@ -29,12 +31,14 @@ namespace {
 // What one run holds: its inputs and outputs, the readers' state, the
 // decoder and what the caller is told at the end.
 struct run_state {
-    run_state(input& in, const options& o, output& src, output& con) : how(o), source(src), console(con), reader(in) {}
+    run_state(input& in, const options& o, output& src, output& con, fact_gatherer* g)
+        : how(o), source(src), console(con), reader(in), gatherer(g) {}
 
     const options& how;
     output& source;
     output& console;
     reader_state reader;
+    fact_gatherer* gatherer;  // the source's output when the run gathers the program's facts, else none
     std::unique_ptr<block_decoder> decoder;
     std::vector<name> procedure_names;
     bool write_failed = false;
@@ -83,6 +87,7 @@ failure read_start(run_state& run) {
         return fail(run, failure::no_memory_for_procedure_names);
     }
     if (const failure f = load_procedure_names(S, run.procedure_names); f != failure::none) return fail(run, f);
+    if (run.gatherer != nullptr) run.gatherer->set_procedures(run.procedure_names);
     // An input that cannot go back would have its header taken from
     // wherever the directory step left it.
     if (!S.bytes.seek(0)) return fail(run, failure::cannot_position);
@@ -189,7 +194,12 @@ failure decode_in_order(run_state& run) {
     for (std::uint32_t k = 0; k <= n && f == failure::none; ++k) {
         f = read_block(run, k, block);
         write_raw(out, block.framing);
-        if (f == failure::none) decode_block(*run.decoder, block.code_bytes(), block.names);
+        if (f != failure::none) break;
+        if (run.gatherer != nullptr) {
+            run.gatherer->decode_block(*run.decoder, block.code_bytes(), block.names, k);
+        } else {
+            decode_block(*run.decoder, block.code_bytes(), block.names);
+        }
     }
     if (f == failure::none) {
         write_raw(out, end_comment(run.how));
@@ -230,7 +240,7 @@ failure run_decompile(run_state& run, input& compiled) {
     if (const failure f = read_start(run); f != failure::none) return f;
     if (const failure f = open_source(run); f != failure::none) return f;
     failure f = failure::none;
-    if (run.how.jobs > 1 && run.reader.procedure_count > 0) {
+    if (run.how.jobs > 1 && run.reader.procedure_count > 0 && run.gatherer == nullptr) {
         f = decode_side_by_side(run, run.how.jobs);
     } else {
         run.decoder = std::make_unique<block_decoder>(&run.source);
@@ -250,7 +260,11 @@ result decompile(input& compiled, const options& given, output& source, output& 
     // names go.
     const shown_options shown(given);
     const options& how = shown.how();
-    run_state run(compiled, how, source, console);
+    // Facts are gathered only when asked for: the gatherer then stands in
+    // front of the source.
+    std::optional<fact_gatherer> gatherer;
+    if (how.facts != nullptr) gatherer.emplace(source, *how.facts);
+    run_state run(compiled, how, gatherer ? *gatherer : source, console, gatherer ? &*gatherer : nullptr);
     display_title(console);
     display_names(console, how.input_name, how.output_name);
     if (run_decompile(run, compiled) != failure::none) {

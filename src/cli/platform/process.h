@@ -20,13 +20,25 @@ std::uint64_t process_number();
 void prepare_for_stops();
 
 // Watches a temporary file's name, before the file is created: a stop
-// removes it. The text must stay valid until forget_temporary(). False when
-// no slot is free; the caller must then not create the file.
+// removes it. The text must stay valid until forget_temporary(). It opens
+// the thread's creation, which end_creation() closes once the file is
+// created or its creation failed: a stop waits for every creation under
+// way, so that no file is created behind its back. False when no slot is
+// free; the caller must then not create the file (and ends no creation).
+// Once a stop is under way it does not return: the process ends.
 bool watch_temporary(const char* path);
-// Whether the name is still watched, asked once the file is created: false
-// when a stop came in between, and the caller then removes the file itself.
-bool still_watched(const char* path);
-// Stops watching, once the file is renamed or removed.
+// Closes the calling thread's creation that watch_temporary() opened.
+void end_creation();
+// Stops watching, once the file is renamed or removed. When a stop has
+// already taken the name to remove it, it does not return, so that the text
+// stays valid while the stop reads it: the process ends.
 void forget_temporary(const char* path);
+
+// While a thread creates a watched file, the stop signals are held back
+// from it (a stop handled on that thread would wait for its own creation);
+// they are let through again when the creation ends. Nothing on systems
+// whose stops run on a thread of their own.
+void hold_stops();
+void release_stops();
 
 }  // namespace keldrave::platform

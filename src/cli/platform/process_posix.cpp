@@ -1,5 +1,6 @@
 #include "cli/platform/process.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
@@ -37,6 +38,27 @@ unsigned available_processors() {
 }
 
 std::uint64_t process_number() { return static_cast<std::uint64_t>(::getpid()); }
+
+namespace {
+
+sigset_t stop_signals() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal_number : STOPPED_BY) ::sigaddset(&set, signal_number);
+    return set;
+}
+
+}  // namespace
+
+void hold_stops() {
+    const sigset_t set = stop_signals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void release_stops() {
+    const sigset_t set = stop_signals();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 void prepare_for_stops() {
     ::signal(SIGPIPE, SIG_IGN);

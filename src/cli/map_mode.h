@@ -1,0 +1,40 @@
+// The --map mode: the application map of a batch run. With -o it writes
+// keldrave-map.json, keldrave-map.txt and keldrave-map.dot into the output
+// folder beside the sources; without, it prints the readable report and
+// writes no file.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "keldrave/keldrave.h"
+
+namespace keldrave {
+
+// A source that is decoded but not kept: the map without -o writes no file.
+class discarded_source final : public output {
+public:
+    bool write(std::string_view) override { return true; }
+};
+
+// One slot per file of the batch run, filled by the worker that runs it.
+class map_collector {
+public:
+    explicit map_collector(std::size_t files) : programs_(files) {}
+
+    // Where the run of file `i` gathers its facts and leaves its names and
+    // status; a slot left without a file name (a folder that could not be
+    // read) is no program.
+    mapped_program& slot(std::size_t i) { return programs_[i]; }
+
+    // Builds the map and writes or prints it as the command line asks;
+    // false when a map file could not be written.
+    bool finish(const command_line& line);
+
+private:
+    std::vector<mapped_program> programs_;
+};
+
+}  // namespace keldrave

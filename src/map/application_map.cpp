@@ -1,0 +1,223 @@
+// The application map: every call resolved as FoxBASE finds its target
+// when the program runs, the entry points, the missing programs, the
+// procedures and programs no entry point reaches, and the files used.
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "keldrave/keldrave.h"
+#include "map/map_names.h"
+
+namespace keldrave {
+
+namespace {
+
+// DOS keeps eight characters of a file name: a longer name finds the file
+// that holds its first eight.
+constexpr std::size_t FILE_NAME_CHARACTERS = 8;
+
+// What the resolution looks names up in.
+struct name_tables {
+    std::unordered_map<std::string, std::size_t> program_by_stem;  // the first program of each stem
+    std::vector<std::unordered_map<std::string, std::uint32_t>> procedure_by_name;  // per program
+    std::vector<std::size_t> procedure_files;  // programs a SET PROCEDURE TO names, in the order they are named
+    std::unordered_set<std::string> arrays;    // every array a DIMENSION line declares
+};
+
+// The program a name runs: the one whose file name is the name.
+bool find_program(const name_tables& t, const std::string& name, std::size_t& program) {
+    auto found = t.program_by_stem.find(name);
+    if (found == t.program_by_stem.end() && name.size() > FILE_NAME_CHARACTERS) {
+        found = t.program_by_stem.find(name.substr(0, FILE_NAME_CHARACTERS));
+    }
+    if (found == t.program_by_stem.end()) return false;
+    program = found->second;
+    return true;
+}
+
+bool find_procedure(const name_tables& t, std::size_t program, const std::string& name, std::uint32_t& block) {
+    const auto& procedures = t.procedure_by_name[program];
+    const auto found = procedures.find(name);
+    if (found == procedures.end()) return false;
+    block = found->second;
+    return true;
+}
+
+name_tables make_tables(const std::vector<mapped_program>& programs) {
+    name_tables t;
+    t.procedure_by_name.resize(programs.size());
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+        t.program_by_stem.try_emplace(file_stem(programs[p].file), p);
+        const std::vector<std::string>& procedures = programs[p].facts.procedures;
+        for (std::size_t k = 0; k < procedures.size(); ++k) {
+            t.procedure_by_name[p].try_emplace(folded(procedures[k]), static_cast<std::uint32_t>(k + 1));
+        }
+        for (const std::string& array : programs[p].facts.arrays) t.arrays.insert(folded(array));
+    }
+    for (const mapped_program& program : programs) {
+        for (const call_fact& call : program.facts.calls) {
+            std::size_t target = 0;
+            if (call.kind == call_kind::set_procedure && find_program(t, folded(call.name), target) &&
+                std::find(t.procedure_files.begin(), t.procedure_files.end(), target) == t.procedure_files.end()) {
+                t.procedure_files.push_back(target);
+            }
+        }
+    }
+    return t;
+}
+
+// Where a name goes by the rules that do not depend on the calling
+// program: a procedure file's procedure, else a program, else nowhere.
+call_target resolve_in_application(const name_tables& t, const std::string& name) {
+    call_target target;
+    for (const std::size_t file : t.procedure_files) {
+        if (find_procedure(t, file, name, target.block)) {
+            target.kind = target_kind::procedure;
+            target.program = file;
+            return target;
+        }
+    }
+    if (find_program(t, name, target.program)) target.kind = target_kind::program;
+    return target;
+}
+
+// A call's target, from its program's procedures and, for the rest, from
+// `known`: the targets of the names resolved so far in the application.
+call_target resolve(const name_tables& t, std::size_t program, const call_fact& call,
+                    std::unordered_map<std::string, call_target>& known) {
+    const std::string name = folded(call.name);
+    call_target target;
+    if (call.kind == call_kind::set_procedure) {
+        if (find_program(t, name, target.program)) target.kind = target_kind::program;
+        return target;
+    }
+    if (find_procedure(t, program, name, target.block)) {
+        target.kind = target_kind::procedure;
+        target.program = program;
+        return target;
+    }
+    auto found = known.find(name);
+    if (found == known.end()) found = known.emplace(name, resolve_in_application(t, name)).first;
+    target = found->second;
+    if (target.kind == target_kind::missing && call.kind == call_kind::name_call && t.arrays.contains(name)) {
+        target.kind = target_kind::array;
+    }
+    return target;
+}
+
+// Programs that no other program calls, runs or names as its procedure file.
+std::vector<std::size_t> entry_points(const application_map& map) {
+    std::vector<bool> called(map.programs.size(), false);
+    for (std::size_t p = 0; p < map.targets.size(); ++p) {
+        for (const call_target& target : map.targets[p]) {
+            const bool reaches = target.kind == target_kind::program || target.kind == target_kind::procedure;
+            if (reaches && target.program != p) called[target.program] = true;
+        }
+    }
+    std::vector<std::size_t> entries;
+    for (std::size_t p = 0; p < called.size(); ++p) {
+        if (!called[p]) entries.push_back(p);
+    }
+    return entries;
+}
+
+std::vector<missing_program> missing_programs(const application_map& map) {
+    std::vector<missing_program> missing;
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t p = 0; p < map.targets.size(); ++p) {
+        for (std::size_t c = 0; c < map.targets[p].size(); ++c) {
+            if (map.targets[p][c].kind != target_kind::missing) continue;
+            const std::string name = folded(map.programs[p].facts.calls[c].name);
+            const auto [found, added] = index.try_emplace(name, missing.size());
+            if (added) missing.push_back({name, {}});
+            missing[found->second].called_from.push_back({p, c});
+        }
+    }
+    return missing;
+}
+
+// The blocks that no call reaches from an entry point. A program named by
+// a SET PROCEDURE TO is reached as a whole, its main program included: its
+// procedures are looked at one by one.
+std::vector<program_block> never_called(const application_map& map) {
+    const std::size_t n = map.programs.size();
+    std::vector<std::vector<bool>> reached(n);
+    for (std::size_t p = 0; p < n; ++p) reached[p].assign(map.programs[p].facts.procedures.size() + 1, false);
+    std::deque<program_block> waiting;
+    const auto reach = [&](std::size_t p, std::uint32_t block) {
+        if (block < reached[p].size() && !reached[p][block]) {
+            reached[p][block] = true;
+            waiting.push_back({p, block});
+        }
+    };
+    for (const std::size_t p : map.entry_points) reach(p, 0);
+    while (!waiting.empty()) {
+        const program_block from = waiting.front();
+        waiting.pop_front();
+        const std::vector<call_fact>& calls = map.programs[from.program].facts.calls;
+        for (std::size_t c = 0; c < calls.size(); ++c) {
+            if (calls[c].block != from.block) continue;
+            const call_target& target = map.targets[from.program][c];
+            if (target.kind == target_kind::program) reach(target.program, 0);
+            if (target.kind == target_kind::procedure) reach(target.program, target.block);
+        }
+    }
+    std::vector<program_block> never;
+    for (std::size_t p = 0; p < n; ++p) {
+        for (std::uint32_t block = 0; block < reached[p].size(); ++block) {
+            if (!reached[p][block]) never.push_back({p, block});
+        }
+    }
+    return never;
+}
+
+std::vector<file_use> files_used(const application_map& map) {
+    std::vector<file_use> used;
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t p = 0; p < map.programs.size(); ++p) {
+        for (const file_fact& file : map.programs[p].facts.files) {
+            const std::string name = folded(file.name);
+            std::string key = name;
+            key += '\0';
+            key += static_cast<char>(file.kind);
+            const auto [found, added] = index.try_emplace(key, used.size());
+            if (added) used.push_back({name, file.kind, {}});
+            std::vector<std::size_t>& by = used[found->second].used_by;
+            if (by.empty() || by.back() != p) by.push_back(p);
+        }
+    }
+    return used;
+}
+
+}  // namespace
+
+program_status program_status_of(const result& r) {
+    if (r.status != status_complete) return program_status::failed;
+    return r.warning != warning::none ? program_status::warning : program_status::complete;
+}
+
+application_map map_application(std::vector<mapped_program> programs) {
+    application_map map;
+    map.programs = std::move(programs);
+    const name_tables tables = make_tables(map.programs);
+    map.targets.resize(map.programs.size());
+    std::unordered_map<std::string, call_target> known;
+    for (std::size_t p = 0; p < map.programs.size(); ++p) {
+        map.targets[p].reserve(map.programs[p].facts.calls.size());
+        for (const call_fact& call : map.programs[p].facts.calls) {
+            map.targets[p].push_back(resolve(tables, p, call, known));
+        }
+    }
+    map.entry_points = entry_points(map);
+    map.missing = missing_programs(map);
+    map.never_called = never_called(map);
+    map.files_used = files_used(map);
+    return map;
+}
+
+}  // namespace keldrave

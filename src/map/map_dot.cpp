@@ -1,0 +1,152 @@
+// keldrave-map.dot: the call graph for Graphviz. Each program is a box in a
+// frame of its own with its procedures as ovals beside it; the missing
+// programs stand apart in a frame of their own, drawn red and dashed. An
+// edge is drawn once for each pair of blocks, SET PROCEDURE TO dotted.
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "keldrave/keldrave.h"
+#include "map/map_names.h"
+
+namespace keldrave {
+
+namespace {
+
+// A text inside double quotes: the quote and the backslash escaped, control
+// characters shown as '?'.
+void add_quoted(std::string& text, std::string_view value) {
+    text += '"';
+    for (const char c : value) {
+        if (c == '"' || c == '\\') text += '\\';
+        text += is_control_byte(static_cast<unsigned char>(c)) ? '?' : c;
+    }
+    text += '"';
+}
+
+void add_node(std::string& text, std::size_t program, std::uint32_t block) {
+    text += "\"p";
+    append_number(text, program);
+    if (block != 0) {
+        text += '.';
+        append_number(text, block);
+    }
+    text += '"';
+}
+
+void add_missing(std::string& text, std::size_t index) {
+    text += "\"missing";
+    append_number(text, index);
+    text += '"';
+}
+
+// An edge by the blocks it joins; a missing program's number stands past
+// the programs'.
+struct edge {
+    std::size_t from_program;
+    std::uint32_t from_block;
+    std::size_t to_program;
+    std::uint32_t to_block;
+    bool procedure_file;
+    bool operator==(const edge&) const = default;
+};
+
+struct edge_hash {
+    std::size_t operator()(const edge& e) const {
+        std::size_t h = e.from_program;
+        for (const std::size_t part : {std::size_t{e.from_block}, e.to_program, std::size_t{e.to_block},
+                                       std::size_t{e.procedure_file}}) {
+            h = h * 1000003u ^ part;
+        }
+        return h;
+    }
+};
+
+}  // namespace
+
+bool write_map_dot(const application_map& map, output& to) {
+    text_pieces out(to);
+    std::string& text = out.text;
+    text +=
+        "digraph keldrave_map {\n"
+        "  rankdir=LR;\n"
+        "  graph [fontname=\"Helvetica\", fontsize=12];\n"
+        "  node [fontname=\"Helvetica\", fontsize=11];\n"
+        "  edge [fontname=\"Helvetica\", fontsize=9];\n";
+    for (std::size_t p = 0; p < map.programs.size(); ++p) {
+        const mapped_program& program = map.programs[p];
+        text += "  subgraph \"cluster_p";
+        append_number(text, p);
+        text += "\" {\n    label=";
+        add_quoted(text, program.file);
+        text += ";\n";
+        text += program.status == program_status::failed ? "    style=dashed; color=orange;\n" : "    color=gray;\n";
+        text += "    ";
+        add_node(text, p, 0);
+        text += " [label=";
+        add_quoted(text, file_stem(program.file));
+        text += ", shape=box, style=bold];\n";
+        for (std::size_t k = 0; k < program.facts.procedures.size(); ++k) {
+            text += "    ";
+            add_node(text, p, static_cast<std::uint32_t>(k + 1));
+            text += " [label=";
+            add_quoted(text, program.facts.procedures[k]);
+            text += ", shape=ellipse];\n";
+        }
+        text += "  }\n";
+        out.pass_on();
+    }
+    if (!map.missing.empty()) {
+        text += "  subgraph cluster_missing {\n    label=\"missing\";\n    color=red;\n    style=dashed;\n";
+        for (std::size_t m = 0; m < map.missing.size(); ++m) {
+            text += "    ";
+            add_missing(text, m);
+            text += " [label=";
+            add_quoted(text, map.missing[m].name);
+            text += ", shape=box, style=\"dashed,filled\", color=red, fillcolor=\"#fde0e0\"];\n";
+        }
+        text += "  }\n";
+    }
+    // Each missing program's number, by the program and call that name it.
+    std::vector<std::vector<std::size_t>> missing_of(map.programs.size());
+    for (std::size_t m = 0; m < map.missing.size(); ++m) {
+        for (const call_site& site : map.missing[m].called_from) {
+            std::vector<std::size_t>& of = missing_of[site.program];
+            if (of.size() <= site.call) of.resize(map.programs[site.program].facts.calls.size());
+            of[site.call] = m;
+        }
+    }
+    std::unordered_set<edge, edge_hash> drawn;
+    for (std::size_t p = 0; p < map.programs.size(); ++p) {
+        const std::vector<call_fact>& calls = map.programs[p].facts.calls;
+        for (std::size_t c = 0; c < calls.size(); ++c) {
+            const call_target& target = map.targets[p][c];
+            if (target.kind == target_kind::array) continue;
+            const bool missing = target.kind == target_kind::missing;
+            const edge e{p, calls[c].block, missing ? map.programs.size() + missing_of[p][c] : target.program,
+                         target.kind == target_kind::procedure ? target.block : 0,
+                         calls[c].kind == call_kind::set_procedure};
+            if (!drawn.insert(e).second) continue;
+            text += "  ";
+            add_node(text, p, calls[c].block);
+            text += " -> ";
+            if (missing) {
+                add_missing(text, e.to_program - map.programs.size());
+            } else {
+                add_node(text, e.to_program, e.to_block);
+            }
+            if (e.procedure_file) text += " [style=dotted, label=\"SET PROCEDURE\"]";
+            if (missing) text += " [color=red]";
+            text += ";\n";
+            out.pass_on();
+        }
+    }
+    text += "}\n";
+    return out.finish();
+}
+
+std::string map_dot(const application_map& map) {
+    return written_text([&](output& to) { return write_map_dot(map, to); });
+}
+
+}  // namespace keldrave

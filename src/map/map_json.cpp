@@ -1,0 +1,276 @@
+// keldrave-map.json: the facts of every program and their resolution, in
+// the versioned format docs/keldrave-map.schema.json describes. Each fact
+// is an object on a line of its own. A map holds tens of thousands of
+// facts, so the document is written as it goes rather than built as a tree
+// first; its strings are written by nlohmann-json wherever they need more
+// than their characters between quotes.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "keldrave/keldrave.h"
+#include "map/map_names.h"
+
+namespace keldrave {
+
+namespace {
+
+// Whether the text may stand between quotes as it is: printable ASCII with
+// no quote and no backslash. Anything else (a control character, a byte
+// that is no UTF-8) is for the library to escape or replace.
+bool needs_no_escape(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7F && c != '"' && c != '\\';
+    });
+}
+
+// The document on its way to an output in pieces: a map of tens of
+// thousands of facts is never held whole.
+class json_text {
+public:
+    explicit json_text(output& to) : pieces_(to) {}
+
+    // Called between the objects of a list.
+    void pass_on_piece() { pieces_.pass_on(); }
+    bool finish() { return pieces_.finish(); }
+
+    void string(std::string_view text) {
+        if (needs_no_escape(text)) {
+            out_ += '"';
+            out_ += text;
+            out_ += '"';
+            return;
+        }
+        // What is no UTF-8 becomes U+FFFD: names and paths may hold any byte.
+        out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    // Punctuation and keys, which need no escape.
+    void raw(std::string_view text) { out_ += text; }
+    void number(std::uint64_t value) {
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    }
+    void boolean(bool value) { out_ += value ? "true" : "false"; }
+    void null() { out_ += "null"; }
+
+private:
+    text_pieces pieces_;
+    std::string& out_ = pieces_.text;
+};
+
+// The procedure a fact stands in: null for the main program.
+void block_value(json_text& j, const mapped_program& program, std::uint32_t block) {
+    const std::string_view procedure = block_name(program, block);
+    if (procedure.empty()) {
+        j.null();
+    } else {
+        j.string(procedure);
+    }
+}
+
+// The procedure a fact stands in, as its member "in"; none for the main
+// program.
+void in_member(json_text& j, const mapped_program& program, std::uint32_t block) {
+    const std::string_view procedure = block_name(program, block);
+    if (procedure.empty()) return;
+    j.raw(",\"in\":");
+    j.string(procedure);
+}
+
+void target_value(json_text& j, const application_map& map, const call_target& target) {
+    j.raw("{\"kind\":");
+    j.string(kind_word(target.kind));
+    if (target.kind == target_kind::program || target.kind == target_kind::procedure) {
+        const mapped_program& program = map.programs[target.program];
+        j.raw(",\"file\":");
+        j.string(program.file);
+        j.raw(",\"procedure\":");
+        if (target.kind == target_kind::procedure) {
+            block_value(j, program, target.block);
+        } else {
+            j.null();
+        }
+    }
+    j.raw("}");
+}
+
+void string_list(json_text& j, const std::vector<std::string>& list) {
+    j.raw("[");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) j.raw(", ");
+        j.string(list[i]);
+    }
+    j.raw("]");
+}
+
+// A list of objects, one a line, `indent` deep; `write` writes the members
+// of object i.
+template <typename Write>
+void object_list(json_text& j, std::size_t count, std::string_view indent, Write write) {
+    if (count == 0) {
+        j.raw("[]");
+        return;
+    }
+    j.raw("[\n");
+    for (std::size_t i = 0; i < count; ++i) {
+        j.raw(indent);
+        j.raw("  {");
+        write(i);
+        j.raw(i + 1 < count ? "},\n" : "}\n");
+        j.pass_on_piece();
+    }
+    j.raw(indent);
+    j.raw("]");
+}
+
+void program_value(json_text& j, const application_map& map, std::size_t p) {
+    const mapped_program& program = map.programs[p];
+    const program_facts& facts = program.facts;
+    j.raw("{\n      \"file\": ");
+    j.string(program.file);
+    j.raw(",\n      \"source\": ");
+    j.string(program.source);
+    j.raw(",\n      \"status\": ");
+    j.string(status_word(program.status));
+    j.raw(",\n      \"message\": ");
+    j.string(program.message);
+    j.raw(",\n      \"procedures\": ");
+    string_list(j, facts.procedures);
+    j.raw(",\n      \"calls\": ");
+    object_list(j, facts.calls.size(), "      ", [&](std::size_t c) {
+        const call_fact& call = facts.calls[c];
+        j.raw("\"name\":");
+        j.string(call.name);
+        j.raw(",\"line\":");
+        j.number(call.line);
+        j.raw(",\"kind\":");
+        j.string(kind_word(call.kind));
+        j.raw(",\"with\":");
+        j.boolean(call.with);
+        in_member(j, program, call.block);
+        j.raw(",\"resolved\":");
+        target_value(j, map, map.targets[p][c]);
+    });
+    j.raw(",\n      \"files\": ");
+    object_list(j, facts.files.size(), "      ", [&](std::size_t f) {
+        const file_fact& file = facts.files[f];
+        j.raw("\"name\":");
+        j.string(file.name);
+        j.raw(",\"kind\":");
+        j.string(kind_word(file.kind));
+        j.raw(",\"command\":");
+        j.string(file.command);
+        j.raw(",\"line\":");
+        j.number(file.line);
+        in_member(j, program, file.block);
+    });
+    j.raw(",\n      \"dynamic\": ");
+    object_list(j, facts.dynamic.size(), "      ", [&](std::size_t d) {
+        const dynamic_fact& target = facts.dynamic[d];
+        j.raw("\"command\":");
+        j.string(target.command);
+        j.raw(",\"text\":");
+        j.string(target.text);
+        j.raw(",\"line\":");
+        j.number(target.line);
+        in_member(j, program, target.block);
+    });
+    j.raw(",\n      \"arrays\": ");
+    string_list(j, facts.arrays);
+    j.raw("\n    }");
+}
+
+}  // namespace
+
+bool write_map_json(const application_map& map, output& to) {
+    json_text j(to);
+    j.raw("{\n  ");
+    j.raw("\"format\": ");
+    j.string("keldrave-map");
+    j.raw(",\n  ");
+    j.raw("\"version\": ");
+    j.number(1);
+    j.raw(",\n  ");
+    j.raw("\"programs\": ");
+    if (map.programs.empty()) {
+        j.raw("[]");
+    } else {
+        j.raw("[\n");
+        for (std::size_t p = 0; p < map.programs.size(); ++p) {
+            j.raw("    ");
+            program_value(j, map, p);
+            j.raw(p + 1 < map.programs.size() ? ",\n" : "\n");
+        }
+        j.raw("  ]");
+    }
+    j.raw(",\n  ");
+    j.raw("\"entry_points\": ");
+    j.raw("[");
+    for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
+        j.raw(i > 0 ? ",\n    " : "\n    ");
+        j.string(map.programs[map.entry_points[i]].file);
+    }
+    j.raw(map.entry_points.empty() ? "]" : "\n  ]");
+    j.raw(",\n  ");
+    j.raw("\"missing\": ");
+    object_list(j, map.missing.size(), "  ", [&](std::size_t m) {
+        const missing_program& missing = map.missing[m];
+        j.raw("\"name\":");
+        j.string(missing.name);
+        j.raw(",");
+        j.raw("\"called_from\":");
+        j.raw("[");
+        for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
+            const call_site& site = missing.called_from[i];
+            j.raw(i > 0 ? ",{" : "{");
+            j.raw("\"file\":");
+            j.string(map.programs[site.program].file);
+            j.raw(",");
+            j.raw("\"line\":");
+            j.number(map.programs[site.program].facts.calls[site.call].line);
+            j.raw("}");
+        }
+        j.raw("]");
+    });
+    j.raw(",\n  ");
+    j.raw("\"never_called\": ");
+    object_list(j, map.never_called.size(), "  ", [&](std::size_t n) {
+        const program_block& block = map.never_called[n];
+        j.raw("\"file\":");
+        j.string(map.programs[block.program].file);
+        j.raw(",");
+        j.raw("\"procedure\":");
+        block_value(j, map.programs[block.program], block.block);
+    });
+    j.raw(",\n  ");
+    j.raw("\"files_used\": ");
+    object_list(j, map.files_used.size(), "  ", [&](std::size_t f) {
+        const file_use& file = map.files_used[f];
+        j.raw("\"name\":");
+        j.string(file.name);
+        j.raw(",");
+        j.raw("\"kind\":");
+        j.string(kind_word(file.kind));
+        j.raw(",");
+        j.raw("\"used_by\":");
+        j.raw("[");
+        for (std::size_t i = 0; i < file.used_by.size(); ++i) {
+            if (i > 0) j.raw(",");
+            j.string(map.programs[file.used_by[i]].file);
+        }
+        j.raw("]");
+    });
+    j.raw("\n}\n");
+    return j.finish();
+}
+
+std::string map_json(const application_map& map) {
+    return written_text([&](output& to) { return write_map_json(map, to); });
+}
+
+}  // namespace keldrave

@@ -1,0 +1,130 @@
+// The texts the map is written with: names case-folded as FoxBASE compares
+// them, a program's name as a call finds it, and the words for the kinds.
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "keldrave/keldrave.h"
+#include "reader/name.h"
+
+namespace keldrave {
+
+// Appends a name or a path as the console shows it: each control
+// character as '?'.
+inline void append_shown(std::string& text, std::string_view name) {
+    for (const char c : name) text += is_control_byte(static_cast<unsigned char>(c)) ? '?' : c;
+}
+
+inline void append_number(std::string& text, std::uint64_t value) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+// A text on its way to an output in pieces: once it holds a quarter MiB it
+// is handed on and started afresh, so that a large map is never held
+// whole. Callers append to `text` and call pass_on between lines.
+class text_pieces {
+public:
+    explicit text_pieces(output& to) : to_(to) { text.reserve(PIECE_BYTES + PIECE_BYTES / 4); }
+
+    void pass_on() {
+        if (text.size() >= PIECE_BYTES) finish();
+    }
+    // Hands the rest on; false when any write failed.
+    bool finish() {
+        if (!text.empty() && !to_.write(text)) failed_ = true;
+        text.clear();
+        return !failed_;
+    }
+
+    std::string text;
+
+private:
+    static constexpr std::size_t PIECE_BYTES = std::size_t{1} << 18;
+
+    output& to_;
+    bool failed_ = false;
+};
+
+// What `write` writes to an output, as one string.
+template <typename Write>
+std::string written_text(Write write) {
+    std::string text;
+    string_output to(text);
+    write(to);
+    return text;
+}
+
+// A to Z lower-cased; every other byte kept.
+inline std::string folded(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return lower;
+}
+
+// A compiled file's name without its folders and its extension,
+// case-folded: what a DO finds the program by.
+inline std::string file_stem(std::string_view path) {
+    if (const std::size_t slash = path.find_last_of("/\\"); slash != std::string_view::npos) {
+        path.remove_prefix(slash + 1);
+    }
+    if (const std::size_t dot = path.rfind('.'); dot != std::string_view::npos && dot > 0) {
+        path = path.substr(0, dot);
+    }
+    return folded(path);
+}
+
+constexpr std::string_view kind_word(file_kind kind) {
+    switch (kind) {
+        case file_kind::database: return "database";
+        case file_kind::index: return "index";
+        case file_kind::format: return "format";
+        case file_kind::report: return "report";
+        case file_kind::label: return "label";
+        case file_kind::memory: return "memory";
+        case file_kind::other: return "other";
+    }
+    return "other";
+}
+
+constexpr std::string_view kind_word(call_kind kind) {
+    switch (kind) {
+        case call_kind::do_command: return "do";
+        case call_kind::name_call: return "function";
+        case call_kind::set_procedure: return "set_procedure";
+    }
+    return "do";
+}
+
+constexpr std::string_view kind_word(target_kind kind) {
+    switch (kind) {
+        case target_kind::procedure: return "procedure";
+        case target_kind::program: return "program";
+        case target_kind::missing: return "missing";
+        case target_kind::array: return "array";
+    }
+    return "missing";
+}
+
+constexpr std::string_view status_word(program_status status) {
+    switch (status) {
+        case program_status::complete: return "complete";
+        case program_status::warning: return "warning";
+        case program_status::failed: return "failed";
+    }
+    return "failed";
+}
+
+// The procedure a block is, or empty for the main program.
+inline std::string_view block_name(const mapped_program& program, std::uint32_t block) {
+    if (block == 0 || block > program.facts.procedures.size()) return {};
+    return program.facts.procedures[block - 1];
+}
+
+}  // namespace keldrave

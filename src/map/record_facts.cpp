@@ -1,0 +1,390 @@
+#include "map/record_facts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "reconstruct/code_stream.h"
+#include "reconstruct/token_writer.h"
+#include "vocabulary/file_commands.h"
+#include "vocabulary/tables.h"
+
+namespace keldrave {
+
+namespace {
+
+struct record_pieces {
+    record_pieces(std::uint8_t code, std::vector<piece>& list) : opcode(code), pieces(list) { pieces.clear(); }
+
+    std::uint8_t opcode = 0;
+    bool known = false;  // the command is known (a macro line's first word may be none)
+    bool macro = false;
+    std::vector<piece>& pieces;
+};
+
+// A name as every mode writes it: the reader keeps names as they are shown.
+std::string_view shown_name(std::span<const name> names, const std::uint8_t* item) {
+    return name_at(names, read_u16(item + 1));
+}
+
+void add_operand(std::vector<piece>& pieces, std::string_view text, bool plain) {
+    if (!pieces.empty() && pieces.back().type == piece_type::operand) {
+        // Operand items side by side form one operand, which is then no
+        // plain name.
+        piece& last = pieces.back();
+        if (!text.empty()) {
+            if (!last.text.empty()) last.text += ' ';
+            last.text += text;
+        }
+        last.plain = false;
+        return;
+    }
+    pieces.push_back({piece_type::operand, NO_CLAUSE, std::string(text), plain});
+}
+
+void add_name_call(program_facts& facts, std::uint8_t opcode, std::string_view text, const record_place& place) {
+    if (opcode == OPCODE_DIMENSION) {
+        if (std::find(facts.arrays.begin(), facts.arrays.end(), text) == facts.arrays.end()) {
+            facts.arrays.emplace_back(text);
+        }
+        return;
+    }
+    facts.calls.push_back({std::string(text), call_kind::name_call, false, place.line, place.block});
+}
+
+// The items of a compiled record, as the decoder walks them: an item may
+// run past the record's end (it is read whole and ends the record) but not
+// past the block's; an expression is written only when its end code is met,
+// and a second begin code starts it afresh. The name calls of the written
+// expressions and of the items outside them go straight into `facts`. The
+// pieces are made only when `with_pieces`: a line that names no file needs
+// none.
+void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, std::size_t length,
+                std::size_t available, std::span<const name> names, const record_place& place, program_facts& facts,
+                std::vector<std::string>& expression_calls) {
+    const std::size_t end = std::min(length, available);
+    expression_calls.clear();
+    bool in_expression = false;
+    std::size_t position = 1;
+    while (position < end) {
+        const std::size_t item_bytes = item_length_within(bytes, position, available);
+        if (item_bytes == 0) break;
+        const std::uint8_t* item = bytes + position;
+        const std::uint8_t b = *item;
+        if (b == CODE_EXPR_BEGIN) {
+            in_expression = true;
+            expression_calls.clear();
+        } else if (b == CODE_EXPR_END) {
+            if (in_expression) {
+                for (const std::string& call : expression_calls) add_name_call(facts, r.opcode, call, place);
+                expression_calls.clear();
+                if (with_pieces) add_operand(r.pieces, {}, false);
+            }
+            in_expression = false;
+        } else if (in_expression) {
+            if (b == CODE_CALL_NAME) expression_calls.emplace_back(shown_name(names, item));
+        } else if (b == CODE_CALL_NAME) {
+            add_name_call(facts, r.opcode, shown_name(names, item), place);
+            if (with_pieces) add_operand(r.pieces, {}, false);
+        } else if (!with_pieces) {
+            // Only name calls matter on this line.
+        } else if (b == CODE_NAME) {
+            const std::uint16_t index = read_u16(item + 1);
+            add_operand(r.pieces, shown_name(names, item), index < names.size());
+        } else if (b == CODE_STRING) {
+            add_operand(r.pieces, std::string_view(reinterpret_cast<const char*>(item + 2), item[1]), true);
+        } else if (b == CLAUSE_LIST_COMMA) {
+            r.pieces.push_back({piece_type::comma, NO_CLAUSE, {}, false});
+        } else if (modifier_index[b] >= 0) {
+            r.pieces.push_back({piece_type::clause, b, {}, false});
+        } else if (b == CODE_BYTE || b == CODE_WORD || b == CODE_DOUBLE || operator_index[b] >= 0 ||
+                   function_index[b] >= 0) {
+            add_operand(r.pieces, {}, false);
+        }
+        position += item_bytes;
+    }
+}
+
+// The name calls of a line that names no file and declares no array, the
+// one kind of fact most lines hold: the walk of read_items without the
+// pieces. The calls of an expression are added as they come and taken
+// back when the expression is never written.
+void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available,
+                     std::span<const name> names, const record_place& place, program_facts& facts) {
+    const std::size_t end = std::min(length, available);
+    std::size_t expression_start = 0;  // the first call of the open expression
+    bool in_expression = false;
+    std::size_t position = 1;
+    while (position < end) {
+        const std::uint8_t b = bytes[position];
+        if (b == CODE_STRING && position + 1 >= available) break;
+        const std::size_t item_bytes = item_length(b, b == CODE_STRING ? bytes[position + 1] : 0);
+        if (item_bytes > available - position) break;
+        if (b == CODE_CALL_NAME) {
+            facts.calls.push_back(
+                {std::string(shown_name(names, bytes + position)), call_kind::name_call, false, place.line, place.block});
+        } else if (b == CODE_EXPR_BEGIN) {
+            if (in_expression) facts.calls.resize(expression_start);
+            in_expression = true;
+            expression_start = facts.calls.size();
+        } else if (b == CODE_EXPR_END) {
+            in_expression = false;
+        }
+        position += item_bytes;
+    }
+    if (in_expression) facts.calls.resize(expression_start);
+}
+
+// ---- Macro lines ----
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+// Whether `word`, read in upper case, is `keyword` or, from four letters
+// up, its start: FoxBASE takes a keyword by its first four letters.
+bool means_keyword(std::string_view word, std::string_view keyword) {
+    if (word.empty() || keyword.empty() || word.size() > keyword.size()) return false;
+    if (word.size() < keyword.size() && word.size() < 4) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (upper(word[i]) != keyword[i]) return false;
+    }
+    return true;
+}
+
+// A plain name: letters, digits and the characters of a path, nothing that
+// a macro or an expression is made of.
+bool is_plain_name(std::string_view word) {
+    if (word.empty()) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+               c == ':' || c == '\\' || u >= 0x80;
+    });
+}
+
+// The words of a macro line's text: blanks separate them, a comma is a word
+// of its own, and a quoted string ("...", '...', [...]) is part of a word.
+std::vector<std::string_view> macro_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (text[i] == ',') {
+            words.push_back(text.substr(i, 1));
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        char close = '\0';
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (close != '\0') {
+                if (c == close) close = '\0';
+            } else if (c == ' ' || c == ',') {
+                break;
+            } else if (c == '"' || c == '\'') {
+                close = c;
+            } else if (c == '[') {
+                close = ']';
+            }
+        }
+        words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+// The command a macro line's first word stands for; `!` is RUN.
+bool macro_command(std::string_view word, std::uint8_t& opcode) {
+    if (word == "!") {
+        opcode = OPCODE_RUN;
+        return true;
+    }
+    for (const keyword& row : command) {
+        if (means_keyword(word, row.word)) {
+            opcode = row.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The clauses that tell where a name stands, which a macro line may give
+// by their first four letters too; any other clause is taken only written
+// out whole, so that a name such as "nome" is not read as NOMENU.
+constexpr std::array<bool, 256> TELLING_CLAUSES = [] {
+    std::array<bool, 256> telling{};
+    for (const file_command& row : FILE_COMMANDS) {
+        for (const std::uint8_t clause : {row.needs, row.unless, row.lead}) telling[clause] = clause != NO_CLAUSE;
+    }
+    for (const std::uint8_t clause : {CLAUSE_WITH, CLAUSE_WHILE, CLAUSE_CASE}) telling[clause] = true;
+    return telling;
+}();
+
+// The clause code a word of a macro line stands for, or NO_CLAUSE.
+std::uint8_t macro_clause(std::string_view word) {
+    for (const keyword& row : modifier) {
+        if (row.code == CLAUSE_LIST_COMMA || word.size() != row.word.size()) continue;
+        if (means_keyword(word, row.word)) return row.code;
+    }
+    for (const keyword& row : modifier) {
+        if (TELLING_CLAUSES[row.code] && means_keyword(word, row.word)) return row.code;
+    }
+    return NO_CLAUSE;
+}
+
+// The stored text of a macro line, as the decoder reads it: positions 1 to
+// L - 2 within the block, the CODE_WORD groups left out, up to the first
+// zero byte.
+void macro_text(const std::uint8_t* bytes, std::size_t length, std::size_t available, std::string& text) {
+    text.clear();
+    int skip_count = 0;
+    for (std::size_t p = 1; p + 1 < length && p < available; ++p) {
+        const std::uint8_t c = bytes[p];
+        if (c == CODE_WORD) skip_count = 4;
+        if (skip_count > 0) {
+            --skip_count;
+            continue;
+        }
+        if (c == 0) break;
+        text += static_cast<char>(c);
+    }
+}
+
+void read_macro(record_pieces& r, std::string_view text) {
+    const std::vector<std::string_view> words = macro_words(text);
+    if (words.empty() || !macro_command(words[0], r.opcode)) return;
+    r.known = true;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        if (word == ",") {
+            r.pieces.push_back({piece_type::comma, NO_CLAUSE, {}, false});
+            continue;
+        }
+        // The word behind DO is the program, whatever it is called, unless
+        // it opens a loop or a CASE structure.
+        const bool do_target = r.opcode == OPCODE_DO && i == 1;
+        const std::uint8_t clause = macro_clause(word);
+        if (clause != NO_CLAUSE && (!do_target || clause == CLAUSE_WHILE || clause == CLAUSE_CASE)) {
+            r.pieces.push_back({piece_type::clause, clause, {}, false});
+        } else {
+            add_operand(r.pieces, word, is_plain_name(word));
+        }
+    }
+}
+
+// ---- From pieces to facts ----
+
+bool holds_clause(const std::vector<piece>& pieces, std::uint8_t clause) {
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](const piece& p) { return p.type == piece_type::clause && p.clause == clause; });
+}
+
+// A compiled line's text as one line: without the line break and the
+// indentation in front of it and with its continuations joined.
+std::string line_text(std::string_view text) {
+    std::string joined;
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == '\n' || text[i] == ' ')) ++i;
+    for (; i < text.size(); ++i) {
+        if (text[i] == ';' && i + 1 < text.size() && text[i + 1] == '\n') {
+            i += 2;
+            while (i < text.size() && text[i] == ' ') ++i;
+            --i;
+            continue;
+        }
+        joined += text[i];
+    }
+    return joined;
+}
+
+// The name RUN runs: the first word of its command.
+std::string first_word(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+void add_target(const file_command& row, const record_pieces& r, const piece& operand, const record_place& place,
+                program_facts& facts) {
+    const bool plain = operand.plain || (row.command == OPCODE_RUN && !operand.text.empty() &&
+                                         is_plain_name(first_word(operand.text)));
+    if (!plain) {
+        // A compiled line's target has no text of its own: the line shows it.
+        facts.dynamic.push_back(
+            {std::string(row.text), r.macro ? operand.text : line_text(place.text), place.line, place.block});
+        return;
+    }
+    const std::string name = row.command == OPCODE_RUN ? first_word(operand.text) : operand.text;
+    switch (row.target) {
+        case named_target::program:
+            facts.calls.push_back({name, call_kind::do_command, holds_clause(r.pieces, CLAUSE_WITH), place.line,
+                                   place.block});
+            return;
+        case named_target::procedure_file:
+            facts.calls.push_back({name, call_kind::set_procedure, false, place.line, place.block});
+            return;
+        case named_target::file:
+            facts.files.push_back({name, row.kind, std::string(row.text), place.line, place.block});
+            return;
+    }
+}
+
+void apply_row(const file_command& row, const record_pieces& r, const record_place& place, program_facts& facts) {
+    const std::vector<piece>& pieces = r.pieces;
+    if (row.needs != NO_CLAUSE && !holds_clause(pieces, row.needs)) return;
+    if (row.unless != NO_CLAUSE && holds_clause(pieces, row.unless)) return;
+    std::size_t start = 0;
+    if (row.lead != NO_CLAUSE) {
+        const auto lead = std::find_if(pieces.begin(), pieces.end(), [&](const piece& p) {
+            return p.type == piece_type::clause && p.clause == row.lead;
+        });
+        if (lead == pieces.end()) return;
+        start = static_cast<std::size_t>(lead - pieces.begin()) + 1;
+    }
+    for (std::size_t i = start; i < pieces.size() && pieces[i].type == piece_type::operand;) {
+        add_target(row, r, pieces[i], place, facts);
+        if (!row.list || i + 2 >= pieces.size() || pieces[i + 1].type != piece_type::comma) break;
+        i += 2;
+    }
+}
+
+}  // namespace
+
+bool may_hold_facts(std::span<const std::uint8_t> code, std::size_t at) {
+    if (at + 1 >= code.size()) return false;
+    const std::uint8_t opcode = code[at + 1];
+    if (opcode == OPCODE_MACRO || NAMES_A_FILE[opcode]) return true;
+    if (opcode == OPCODE_LITERAL) return false;
+    // Every item begins before the record's end, an item that runs past it too.
+    const std::size_t end = std::min(code.size(), at + 1 + code[at]);
+    return end > at + 2 && std::memchr(code.data() + at + 2, CODE_CALL_NAME, end - (at + 2)) != nullptr;
+}
+
+void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std::span<const name> names,
+                         const record_place& place, program_facts& facts, record_scratch& scratch) {
+    if (at + 1 >= code.size()) return;
+    const std::size_t length = code[at];
+    const std::uint8_t* bytes = code.data() + at + 1;
+    const std::size_t available = code.size() - (at + 1);
+    record_pieces r(bytes[0], scratch.pieces);
+    if (r.opcode == OPCODE_LITERAL) return;
+    if (r.opcode == OPCODE_MACRO) {
+        r.macro = true;
+        macro_text(bytes, length, available, scratch.macro);
+        read_macro(r, scratch.macro);
+        if (!r.known) return;
+    } else if (!NAMES_A_FILE[r.opcode] && r.opcode != OPCODE_DIMENSION) {
+        read_name_calls(bytes, length, available, names, place, facts);
+        return;
+    } else {
+        read_items(r, NAMES_A_FILE[r.opcode], bytes, length, available, names, place, facts, scratch.expression_calls);
+    }
+    if (!NAMES_A_FILE[r.opcode]) return;
+    // DO WHILE and DO CASE open structures; they call nothing.
+    if (r.opcode == OPCODE_DO && !r.pieces.empty() && r.pieces.front().type == piece_type::clause) return;
+    for (const file_command& row : FILE_COMMANDS) {
+        if (row.command == r.opcode) apply_row(row, r, place, facts);
+    }
+}
+
+}  // namespace keldrave

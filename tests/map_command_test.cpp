@@ -1,0 +1,231 @@
+// The --map mode on a small application: its map in the three files beside
+// the sources, the report alone without -o, the JSON against its schema,
+// the library giving the same bytes, and the command lines the mode takes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "keldrave/keldrave.h"
+#include "support/file_text.h"
+#include "support/map_application.h"
+#include "support/process.h"
+#include "support/scratch_directory.h"
+
+namespace keldrave::test {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+process_result keldrave(std::vector<std::string> args) {
+    args.insert(args.begin(), keldrave_binary());
+    return run_process(args);
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// A call as "KIND NAME [with] LINE -> TARGET", the target as
+// "FILE:PROCEDURE", "FILE" or "missing".
+std::vector<std::string> call_texts(const json& program) {
+    std::vector<std::string> texts;
+    for (const json& call : program["calls"]) {
+        const json& to = call["resolved"];
+        std::string target = to["kind"].get<std::string>();
+        if (target == "program") target = to["file"].get<std::string>();
+        if (target == "procedure") target = to["file"].get<std::string>() + ":" + to["procedure"].get<std::string>();
+        texts.push_back(call["kind"].get<std::string>() + " " + call["name"].get<std::string>() +
+                        (call["with"].get<bool>() ? " with " : " ") + std::to_string(call["line"].get<int>()) + " -> " +
+                        target);
+    }
+    return texts;
+}
+
+const json* find_program(const json& map, const std::string& file) {
+    for (const json& program : map["programs"]) {
+        if (program["file"] == file) return &program;
+    }
+    return nullptr;
+}
+
+class map_mode : public scratch_directory {
+protected:
+    void SetUp() override {
+        scratch_directory::SetUp();
+        write_map_application("app");
+    }
+};
+
+TEST_F(map_mode, maps_the_application) {
+    const process_result run = keldrave({"-o", "out", "--map", "app"});
+    EXPECT_EQ(run.status, status_failed) << run.out;  // PRINT.FOX fails half way
+    const json map = json::parse(read_file("out/keldrave-map.json"));
+    EXPECT_EQ(map["format"], "keldrave-map");
+    EXPECT_EQ(map["version"], 1);
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected_calls = {
+        {"app/ADD.FOX", {"do criar 6 -> app/FUNCOES.FOX:criar"}},
+        {"app/FUNCOES.FOX", {}},
+        {"app/Listar.Fox", {"do add 5 -> app/Listar.Fox:add"}},
+        {"app/MENU.FOX",
+         {"set_procedure funcoes 6 -> app/FUNCOES.FOX", "do criar 8 -> app/FUNCOES.FOX:criar",
+          "function valida 12 -> app/FUNCOES.FOX:valida", "do add 13 -> app/ADD.FOX", "do listar with 15 -> app/Listar.Fox",
+          "do print with 19 -> app/PRINT.FOX", "do ghost 20 -> missing"}},
+        {"app/OLD.FOX", {}},
+        {"app/PRINT.FOX", {"do cabec 6 -> app/PRINT.FOX:cabec"}},
+    };
+    ASSERT_EQ(map["programs"].size(), expected_calls.size());
+    for (const auto& [file, calls] : expected_calls) {
+        const json* program = find_program(map, file);
+        ASSERT_NE(program, nullptr) << file;
+        EXPECT_EQ(call_texts(*program), calls) << file;
+    }
+
+    const json& print = *find_program(map, "app/PRINT.FOX");
+    EXPECT_EQ(print["status"], "failed");
+    EXPECT_EQ(print["message"], "Malformed code block length");
+    EXPECT_EQ(print["procedures"], json::array({"cabec"}));
+    EXPECT_EQ(print["files"],
+              json::parse(R"([{"name": "cheques", "kind": "format", "command": "SET FORMAT TO", "line": 5}])"));
+    // A fact of a procedure names it; one of the main program does not.
+    EXPECT_EQ(find_program(map, "app/FUNCOES.FOX")->at("files")[2],
+              json::parse(R"({"name": "temp", "kind": "other", "command": "ERASE", "line": 15, "in": "velho"})"));
+    EXPECT_EQ(find_program(map, "app/MENU.FOX")->at("source"), "out/MENU.PRG");
+    EXPECT_EQ(find_program(map, "app/Listar.Fox")->at("source"), "out/Listar.prg");
+    EXPECT_EQ(find_program(map, "app/MENU.FOX")->at("dynamic"),
+              json::parse(R"([{"command": "DO", "text": "&prog", "line": 18}])"));
+    EXPECT_EQ(find_program(map, "app/Listar.Fox")->at("dynamic"),
+              json::parse(R"([{"command": "USE", "text": "&dbf", "line": 6}])"));
+
+    EXPECT_EQ(map["entry_points"], json::parse(R"(["app/MENU.FOX", "app/OLD.FOX"])"));
+    EXPECT_EQ(map["missing"], json::parse(R"([{"name": "ghost", "called_from": [{"file": "app/MENU.FOX", "line": 20}]}])"));
+    EXPECT_EQ(map["never_called"], json::parse(R"([{"file": "app/FUNCOES.FOX", "procedure": "velho"}])"));
+    EXPECT_EQ(map["files_used"], json::parse(R"([
+        {"name": "memvars", "kind": "memory", "used_by": ["app/ADD.FOX"]},
+        {"name": "cheques", "kind": "database", "used_by": ["app/FUNCOES.FOX", "app/MENU.FOX"]},
+        {"name": "cheques", "kind": "index", "used_by": ["app/FUNCOES.FOX", "app/MENU.FOX"]},
+        {"name": "temp", "kind": "other", "used_by": ["app/FUNCOES.FOX"]},
+        {"name": "cheques", "kind": "report", "used_by": ["app/Listar.Fox"]},
+        {"name": "cheques", "kind": "format", "used_by": ["app/PRINT.FOX"]}])"));
+
+    // Every line the map gives is the source line that names the call or the file.
+    for (const json& program : map["programs"]) {
+        const std::vector<std::string> lines = lines_of(read_file(program["source"].get<std::string>()));
+        for (const char* facts : {"calls", "files"}) {
+            for (const json& fact : program[facts]) {
+                const auto line = fact["line"].get<std::size_t>();
+                ASSERT_LE(line, lines.size());
+                EXPECT_NE(lower(lines[line - 1]).find(lower(fact["name"].get<std::string>())), std::string::npos)
+                    << program["file"] << " line " << line << ": " << lines[line - 1];
+            }
+        }
+    }
+    EXPECT_EQ(read_file("out/keldrave-map.dot").rfind("digraph keldrave_map {\n", 0), 0u);
+}
+
+TEST_F(map_mode, without_an_output_folder_prints_the_report_and_writes_nothing) {
+    ASSERT_EQ(keldrave({"-o", "out", "--map", "app"}).status, status_failed);
+    const std::string report = read_file("out/keldrave-map.txt");
+    fs::remove_all("out");
+    const process_result run = keldrave({"--map", "app"});
+    EXPECT_EQ(run.status, status_failed);
+    EXPECT_EQ(run.out, report);
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(".")) left.push_back(entry.path().string());
+    EXPECT_EQ(left.size(), 7u);  // app and its six programs
+    EXPECT_NE(report.find("Missing programs\n  ghost, called from\n    app/MENU.FOX line 20\n"), std::string::npos) << report;
+}
+
+TEST_F(map_mode, writes_json_that_its_schema_accepts) {
+    ASSERT_EQ(keldrave({"-o", "out", "--map", "app"}).status, status_failed);
+    const std::string schema = KELDRAVE_MAP_SCHEMA;
+    const process_result valid = run_process({KELDRAVE_PYTHON, KELDRAVE_VALIDATOR, schema, "out/keldrave-map.json"});
+    EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+    // The schema is no formality: a map with a call resolved to nothing it
+    // knows is refused.
+    json broken = json::parse(read_file("out/keldrave-map.json"));
+    for (json& program : broken["programs"]) {
+        for (json& call : program["calls"]) call["resolved"]["kind"] = "nowhere";
+    }
+    write_file("broken.json", broken.dump());
+    const process_result refused = run_process({KELDRAVE_PYTHON, KELDRAVE_VALIDATOR, schema, "broken.json"});
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+}
+
+// The library builds and writes the same map from the same runs, so that a
+// page drawing it gives the same bytes.
+TEST_F(map_mode, the_library_writes_the_same_bytes) {
+    ASSERT_EQ(keldrave({"-o", "out", "--map", "app"}).status, status_failed);
+    std::vector<mapped_program> programs;
+    for (const std::string name : {"ADD.FOX", "FUNCOES.FOX", "Listar.Fox", "MENU.FOX", "OLD.FOX", "PRINT.FOX"}) {
+        const std::string compiled = read_file("app/" + name);
+        mapped_program program;
+        program.file = "app/" + name;
+        program.source = "out/" + name.substr(0, name.size() - 4) + (name == "Listar.Fox" ? ".prg" : ".PRG");
+        std::string source, console;
+        options how{.input_name = program.file, .output_name = program.source, .date = 634053909, .jobs = 1,
+                     .facts = &program.facts};
+        const result r = decompile(std::span(reinterpret_cast<const unsigned char*>(compiled.data()), compiled.size()),
+                                   how, source, console);
+        program.status = program_status_of(r);
+        program.message = r.message;
+        programs.push_back(std::move(program));
+    }
+    const application_map map = map_application(std::move(programs));
+    EXPECT_EQ(map_json(map), read_file("out/keldrave-map.json"));
+    EXPECT_EQ(map_report(map), read_file("out/keldrave-map.txt"));
+    EXPECT_EQ(map_dot(map), read_file("out/keldrave-map.dot"));
+}
+
+struct command_case {
+    std::string what;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> made;    // files the run leaves
+    std::vector<std::string> absent;  // files it does not
+};
+
+void PrintTo(const command_case& c, std::ostream* os) { *os << c.what; }
+
+class map_command_line : public map_mode, public ::testing::WithParamInterface<command_case> {};
+
+TEST_P(map_command_line, takes_the_forms_of_the_mode) {
+    const command_case& c = GetParam();
+    // A compiled program where a map file would go is never overwritten.
+    fs::create_directories("kept");
+    write_file("kept/keldrave-map.txt", "\xFB compiled");
+    const process_result run = keldrave(c.args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    for (const std::string& path : c.made) EXPECT_TRUE(fs::exists(path)) << path;
+    for (const std::string& path : c.absent) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_EQ(read_file("kept/keldrave-map.txt"), "\xFB compiled");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    forms, map_command_line,
+    ::testing::Values(
+        command_case{"no PATH is the usage", {"--map"}, status_failed, {}, {}},
+        command_case{"--map with --list is the usage", {"--map", "--list", "app/OLD.FOX"}, status_failed, {}, {}},
+        command_case{"--transcript without -o is the usage", {"--transcript", "--map", "app"}, status_failed, {},
+                     {"app/OLD.log"}},
+        command_case{"--map with --salvage is the usage", {"-o", "out", "--salvage", "--map", "app"}, status_failed, {},
+                     {"out"}},
+        command_case{"a complete application ends with status 0",
+                     {"-o", "out", "--map", "app/OLD.FOX", "app/ADD.FOX"}, status_complete,
+                     {"out/OLD.PRG", "out/keldrave-map.json", "out/keldrave-map.txt", "out/keldrave-map.dot"}, {}},
+        command_case{"with --transcript the logs are written too", {"--transcript", "-o", "out", "--map", "app/OLD.FOX"},
+                     status_complete, {"out/OLD.log", "out/keldrave-map.json"}, {}},
+        command_case{"a map file that cannot be written fails the run", {"-o", "kept", "--map", "app/OLD.FOX"},
+                     status_failed, {"kept/OLD.PRG", "kept/keldrave-map.json"}, {}},
+        command_case{"options in any order before the PATHs", {"--map", "-j", "2", "-o", "out", "app"}, status_failed,
+                     {"out/MENU.PRG", "out/keldrave-map.json"}, {}}));
+
+}  // namespace
+}  // namespace keldrave::test
