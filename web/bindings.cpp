@@ -6,12 +6,14 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "keldrave/keldrave.h"
@@ -44,6 +46,12 @@ std::optional<std::time_t> date_from(double epoch) {
     if (!std::isfinite(epoch) || epoch != std::floor(epoch) || epoch < earliest || epoch > latest) return std::nullopt;
     return static_cast<std::time_t>(epoch);
 }
+
+// An output that keeps nothing: the map's second decoding needs no source.
+class discarded_output final : public keldrave::output {
+public:
+    bool write(std::string_view) override { return true; }
+};
 
 // The failures whose file line needs a text of its own, as they print none.
 std::string silent_failure(keldrave::failure why) {
@@ -109,10 +117,57 @@ public:
         return out;
     }
 
+    // Decodes one file again for the map, gathering what it calls and opens,
+    // as the file at place `index` among those opened in `opening`; the
+    // source is not kept.
+    void gather(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch,
+                int opening, int index) {
+        if (opening != opening_) return;
+        const std::vector<unsigned char> bytes = bytes_from_page(compiled);
+        keldrave::mapped_program mapped;
+        keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
+        how.facts = &mapped.facts;
+        keldrave::memory_input in(bytes);
+        discarded_output source;
+        discarded_output transcript;
+        const keldrave::result r = keldrave::decompile(in, how, source, transcript);
+        mapped.file = input_name;
+        mapped.source = output_name;
+        mapped.status = keldrave::program_status_of(r);
+        mapped.message = std::string(r.message);
+        programs_.emplace_back(index, std::move(mapped));
+    }
+
+    // The application map of the files gathered in this opening, in their
+    // order, as the command's --map mode writes it: { json, report, dot },
+    // as bytes.
+    val map() const {
+        std::vector<const std::pair<int, keldrave::mapped_program>*> in_order;
+        in_order.reserve(programs_.size());
+        for (const auto& program : programs_) in_order.push_back(&program);
+        std::stable_sort(in_order.begin(), in_order.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        std::vector<keldrave::mapped_program> programs;
+        programs.reserve(in_order.size());
+        for (const auto* program : in_order) programs.push_back(program->second);
+        const keldrave::application_map made = keldrave::map_application(std::move(programs));
+        val out = val::object();
+        out.set("json", bytes_to_page(keldrave::map_json(made)));
+        out.set("report", bytes_to_page(keldrave::map_report(made)));
+        out.set("dot", bytes_to_page(keldrave::map_dot(made)));
+        return out;
+    }
+
     // Forgets what was gathered for the map: the page opened other files,
     // as its opening number `opening`; files of an earlier opening still on
     // their way are not kept.
-    void clear(int opening) { static_cast<void>(opening); }
+    void clear(int opening) {
+        opening_ = opening;
+        programs_.clear();
+    }
+
+private:
+    int opening_ = 0;
+    std::vector<std::pair<int, keldrave::mapped_program>> programs_;  // each with its place among the files
 };
 
 std::string version() { return std::string(keldrave::version()); }
@@ -123,6 +178,8 @@ EMSCRIPTEN_BINDINGS(keldrave) {
     emscripten::class_<application>("Application")
         .constructor<>()
         .function("decompile", &application::decompile)
+        .function("gather", &application::gather)
+        .function("map", &application::map)
         .function("clear", &application::clear);
     emscripten::function("version", &version);
 }

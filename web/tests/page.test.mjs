@@ -82,13 +82,10 @@ async function rows(page) {
   return page.$$eval("[data-file]", (list) => list.map((li) => [li.dataset.file, li.dataset.status]));
 }
 
-// Opens the map view, which makes the map; false when this build of the
-// page has none.
+// Opens the map view, which makes the map.
 async function makeMap(page) {
   await page.click("#tab-map");
-  if (/not yet available/.test(await page.textContent("#view"))) return false;
   await page.waitForFunction(() => document.body.dataset.map === "made", null, { timeout: 120_000 });
-  return true;
 }
 
 async function downloadAll(page) {
@@ -166,20 +163,19 @@ describe("the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAV
       const got = await rows(page);
       assert.deepEqual(got.map(([p]) => p).sort(), [...want.keys()].sort(), "every .fox file, and nothing else");
       for (const [p, status] of got) assert.equal(status, want.get(p).status, `${p}: status`);
-      const mapped = await makeMap(page);
+      const before = await downloadAll(page);
+      assert.ok(!before["keldrave-map.json"], "no map's files before the map was made");
+      await makeMap(page);
       const zip = await downloadAll(page);
-      assert.equal(Boolean(zip["keldrave-map.json"]), mapped, "the map's files are in the zip once it was made");
       const madeByCommand = [...want].filter(([, w]) => w.source !== null).map(([p]) => sourceName(p));
       const mapFiles = ["keldrave-map.dot", "keldrave-map.json", "keldrave-map.txt"];
       const sources = Object.keys(zip).filter((name) => !mapFiles.includes(name));
       assert.deepEqual(sources.sort(), madeByCommand.sort(), "the zip's entries");
-      if (zip["keldrave-map.json"]) {
-        // The map of the whole corpus, as batch mode writes it with the
-        // opened folder as OUTDIR (and so with the page's names).
-        spawnSync(NATIVE, ["--map", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
-        for (const name of mapFiles) {
-          assert.ok(Buffer.from(zip[name]).equals(readFileSync(path.join(dir, "corpus", name))), `${name}: the command's bytes`);
-        }
+      // The map of the whole corpus, as batch mode writes it with the opened
+      // folder as OUTDIR (and so with the page's names).
+      spawnSync(NATIVE, ["--map", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
+      for (const name of mapFiles) {
+        assert.ok(Buffer.from(zip[name]).equals(readFileSync(path.join(dir, "corpus", name))), `${name}: the command's bytes`);
       }
       for (const [p, w] of want) {
         if (w.source === null) continue;
@@ -294,7 +290,7 @@ describe("a small application", () => {
     const { page, context, errors } = await openPage();
     await page.setInputFiles("#folder", path.join(app, "app"));
     await waitDone(page);
-    if (!(await makeMap(page))) return;
+    await makeMap(page);
     await page.waitForSelector("#call-graph svg");
     const graph = (await page.textContent("#call-graph")).toLowerCase();
     for (const name of ["app/main.fox", "menu", "showtotal", "reports"]) assert.ok(graph.includes(name), name);
