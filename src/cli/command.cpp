@@ -70,8 +70,7 @@ constexpr std::string_view HELP =
 
 // Clearing the screen only means something on a terminal that knows how.
 void clear_screen(std::FILE* console) {
-    const char* term = std::getenv("TERM");
-    if (!platform::is_terminal(console) || term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return;
+    if (!platform::can_clear_screen(console)) return;
     std::fputs("\x1b[H\x1b[2J", console);
 }
 

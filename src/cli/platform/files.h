@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace keldrave::platform {
@@ -52,8 +53,16 @@ class file_handle {
 public:
     file_handle() = default;
     ~file_handle();
-    file_handle(file_handle&& other) noexcept;
-    file_handle& operator=(file_handle&& other) noexcept;
+    file_handle(file_handle&& other) noexcept
+        : native_(std::exchange(other.native_, -1)), owned_(std::exchange(other.owned_, false)) {}
+    file_handle& operator=(file_handle&& other) noexcept {
+        if (this != &other) {
+            file_handle gone(std::move(*this));  // closes what this one held, as it goes
+            native_ = std::exchange(other.native_, -1);
+            owned_ = std::exchange(other.owned_, false);
+        }
+        return *this;
+    }
     file_handle(const file_handle&) = delete;
     file_handle& operator=(const file_handle&) = delete;
 

@@ -65,18 +65,6 @@ file_handle::~file_handle() {
     if (owned_ && native_ >= 0) ::close(fd_of(native_));
 }
 
-file_handle::file_handle(file_handle&& other) noexcept
-    : native_(std::exchange(other.native_, -1)), owned_(std::exchange(other.owned_, false)) {}
-
-file_handle& file_handle::operator=(file_handle&& other) noexcept {
-    if (this != &other) {
-        if (owned_ && native_ >= 0) ::close(fd_of(native_));
-        native_ = std::exchange(other.native_, -1);
-        owned_ = std::exchange(other.owned_, false);
-    }
-    return *this;
-}
-
 read_result file_handle::read(std::span<unsigned char> into) {
     read_result r;
     while (r.bytes < into.size()) {

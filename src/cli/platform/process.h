@@ -13,9 +13,10 @@ unsigned available_processors();
 std::uint64_t process_number();
 
 // Installs the handlers that remove the watched temporary files when the
-// process is stopped (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ on POSIX)
-// and then let the signal end the process; a signal the process ignores
-// stays ignored. A closed pipe on a console stream no longer ends the
+// process is stopped (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ on POSIX;
+// Ctrl-C, Ctrl-Break, the console window closed, a logoff or a shutdown on
+// Windows) and then let the stop end the process; a signal the process
+// ignores stays ignored. A closed pipe on a console stream no longer ends the
 // process: the write fails instead. The command calls it once, first.
 void prepare_for_stops();
 
