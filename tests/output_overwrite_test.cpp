@@ -341,7 +341,14 @@ TEST_F(OutputRules, AKilledRunLeavesTheOldOutputWhole) {
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_EQ(read_file("big.prg"), old);
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(read_file("big.prg"), old);
+    } else {
+        // On a loaded machine the run may end before the kill: then the
+        // whole new source is in place.
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(read_file("big.prg").ends_with("\n*   EOF big.prg"));
+    }
 
     // The next runs into the folder see the program and nothing else.
     const process_result batch = run_process({keldrave_binary(), "-j", "1", "-o", "out", "."});
