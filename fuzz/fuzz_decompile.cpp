@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cli/listing.h"
-#include "cli/salvage.h"
 #include "keldrave/keldrave.h"
 
 namespace {
@@ -38,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // nothing has nothing to lose where the classic run failed.
     keldrave::memory_input again(std::span<const unsigned char>(data, size));
     discard listing;
-    if (keldrave::list(again, listing) != r.status) std::abort();
+    if (keldrave::list(again, listing).status != r.status) std::abort();
     keldrave::memory_input once_more(std::span<const unsigned char>(data, size));
     discard salvaged;
     discard salvage_screen;

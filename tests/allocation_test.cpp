@@ -23,15 +23,16 @@
 namespace {
 
 std::size_t allocations = 0;
+std::size_t failing_allocation = 0;  // when not 0, the allocation of this number fails
 
 void* allocate(std::size_t size) {
-    ++allocations;
+    if (++allocations == failing_allocation) throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-    ++allocations;
+    if (++allocations == failing_allocation) throw std::bad_alloc();
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (size + align - 1) / align * align;
     if (void* p = std::aligned_alloc(align, rounded == 0 ? align : rounded)) return p;
@@ -210,6 +211,95 @@ TEST(Allocation, AWholeRunAllocatesPerBlockNotPerLine) {
     const std::size_t many = allocations_of_run(100);
     EXPECT_GT(few, 0u) << "the driver's buffers are heap blocks; a zero means nothing was counted";
     EXPECT_EQ(many, few) << "100 times the lines must not take more heap blocks";
+}
+
+// What a run of one of the library's modes left: its result in words, the
+// output and the console.
+struct mode_run {
+    std::string result;
+    std::string output;
+    std::string console;
+};
+
+// The failures that lack of memory may end a run with: a string that
+// cannot take the source is an output that cannot be written.
+bool is_memory_failure(failure why) {
+    return why == failure::no_memory || why == failure::no_memory_for_code || why == failure::no_memory_for_names ||
+           why == failure::no_memory_for_procedure_names || why == failure::cannot_write_output;
+}
+
+// Lack of memory at any one allocation of a run ends it with a failure
+// that says so (and for the classic run the termination banner, unless the
+// console itself could not grow); nothing is thrown. Where the run can do
+// without (no worker threads), it gives what it gives with memory. Each
+// allocation of a whole run is made to fail in turn.
+TEST(Allocation, LackOfMemoryAnywhereEndsTheRunWithAFailure) {
+    if (!counter_works()) GTEST_SKIP() << "this build's operator new does not reach the counter";
+    bytes group;
+    for (const line_kind& kind : line_kinds()) group.insert(group.end(), kind.group.begin(), kind.group.end());
+    fox_builder fox;
+    fox.header(2).block(group, NAMES).block(group, {"TOTAL"}).block(group).directory({"REPORT", "TOTALS"});
+    const bytes file = fox.data();
+    options how;
+    how.input_name = "in.fox";
+    how.output_name = "out.prg";
+    how.date = 0;
+
+    struct mode {
+        std::string_view name;
+        unsigned jobs;
+        mode_run (*run)(const bytes&, const options&);
+    };
+    const auto run_decompile = [](const bytes& data, const options& o) {
+        mode_run m;
+        const result r = decompile(data, o, m.output, m.console);
+        failing_allocation = 0;  // what follows is the test's
+        m.result = std::string(describe(r.failure)) + (is_memory_failure(r.failure) ? " (memory)" : "");
+        return m;
+    };
+    const auto run_list = [](const bytes& data, const options&) {
+        mode_run m;
+        const list_result r = list(data, m.output);
+        failing_allocation = 0;
+        m.result = std::to_string(r.status) + (r.failure == failure::no_memory || r.status != 0 ? " (memory)" : "");
+        return m;
+    };
+    const auto run_salvage = [](const bytes& data, const options& o) {
+        mode_run m;
+        const salvage_result r = salvage(data, o, m.output, m.console);
+        failing_allocation = 0;
+        const bool short_of_memory = r.message == describe(failure::no_memory) ||
+                                     r.message == describe(failure::cannot_write_output) || r.message.empty();
+        m.result = r.message + (short_of_memory ? " (memory)" : "");
+        return m;
+    };
+    const std::vector<mode> modes{
+        {"decompile", 1, run_decompile}, {"decompile", 3, run_decompile}, {"list", 1, run_list},
+        {"salvage", 1, run_salvage}};
+    for (const mode& m : modes) {
+        how.jobs = m.jobs;
+        const std::size_t before = allocations;
+        const mode_run whole = m.run(file, how);
+        const std::size_t total = allocations - before;
+        ASSERT_EQ(whole.result.find("(memory)"), std::string::npos) << m.name;
+        for (std::size_t k = 1; k <= total; ++k) {
+            failing_allocation = allocations + k;
+            mode_run short_of_memory;
+            EXPECT_NO_THROW(short_of_memory = m.run(file, how)) << m.name << ", allocation " << k;
+            failing_allocation = 0;
+            if (short_of_memory.result.find("(memory)") == std::string::npos) {
+                // Done without the memory: the same run.
+                EXPECT_EQ(short_of_memory.result, whole.result) << m.name << ", allocation " << k;
+                EXPECT_EQ(short_of_memory.output, whole.output) << m.name << ", allocation " << k;
+                continue;
+            }
+            if (m.name == "decompile" && short_of_memory.result != "Can not write output file (memory)") {
+                EXPECT_TRUE(short_of_memory.console.empty() ||
+                            short_of_memory.console.find("execution terminated") != std::string::npos)
+                    << m.name << ", allocation " << k << ":\n" << short_of_memory.console;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -177,6 +177,32 @@ TEST_F(BatchRun, LinesTellTheSizesOrTheMessage) {
     EXPECT_FALSE(fs::exists("out/notfox.prg"));
 }
 
+// The texts that batch lines have of their own are those the manual page
+// promises, word for word: the failures that the classic run ends without
+// a message, and a path that does not exist.
+TEST_F(BatchRun, LinesOfTheirOwnSayWhatTheManualPageSays) {
+    const std::string manual = read_file(KELDRAVE_MANUAL_PAGE);
+    struct own_line {
+        std::string file;
+        bytes data;  // none: the file does not exist
+        std::string detail;
+    };
+    const std::vector<own_line> lines{
+        {"zero.fox", fox_builder().header(0).length(0).data(), "Code block length of 0"},
+        {"names.fox", fox_builder().header(0).length(4).code(record(0x38)).trailer(32768).data(),
+         "Names count of 32768 or more"},
+        {"missing.fox", {}, "Can not open input file"},
+    };
+    for (const own_line& line : lines) {
+        if (!line.data.empty()) write_bytes(line.file, line.data);
+        const process_result batch = run_tool({"-o", "out", line.file});
+        // The text, then the end of the line or the system's reason behind a colon.
+        const std::string start = "failed   " + line.file + "  " + line.detail;
+        EXPECT_TRUE(batch.out.starts_with(start + "\n") || batch.out.starts_with(start + ": ")) << batch.out;
+        EXPECT_NE(manual.find(".B \"" + line.detail + "\""), std::string::npos) << line.detail;
+    }
+}
+
 TEST_F(BatchRun, OneWorkerGivesWhatManyGive) {
     write_mixed_tree();
     for (unsigned i = 0; i < 60; ++i) {

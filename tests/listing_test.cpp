@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/listing.h"
+#include "damage/listing.h"
+#include "keldrave/keldrave.h"
 #include "support/file_text.h"
 #include "support/fox_builder.h"
 
@@ -27,7 +28,7 @@ listed list_bytes(const bytes& file) {
     memory_input in(file);
     captured_output out;
     listed l;
-    l.status = list(in, out);
+    l.status = list(in, out).status;
     l.text = out.text();
     return l;
 }
@@ -133,6 +134,31 @@ TEST(Listing, OneLinePerRecordWithItsOffsetBytesAndDecodedLine) {
     EXPECT_EQ(records_listed[1], "00002f 01 42                    RETURN");
     // Bytes past the eighth go on the next line, which starts with blanks.
     EXPECT_NE(l.text.find("STORE 1 TO total\n       f7 00 00\n00002f"), std::string::npos) << l.text;
+}
+
+// Every offset of a listing has the same width: the hex digits that the
+// file's size needs, six at least. A file of 16 MiB needs seven; bytes of
+// zeros behind its block hold no further block, so its listing stays short.
+TEST(Listing, OffsetsTakeTheDigitsTheFileSizeNeedsAndAtLeastSix) {
+    const struct {
+        std::uint64_t size;
+        int digits;
+    } widths[] = {{0, 6}, {34, 6}, {0xFFFFFF, 6}, {0x1000000, 7}, {0xFFFFFFFF, 8}, {0x100000000, 9}};
+    for (const auto& w : widths) EXPECT_EQ(offset_digits(w.size), w.digits) << w.size;
+
+    bytes file = fox_builder().header(0).block(records({record(STORE, {expr({byte_const(1, 1)}), code_byte(TO),
+                                                                        name_item(0)}),
+                                                        RETURN_LINE}),
+                                              {"TOTAL"}).data();
+    file.resize(std::size_t{16} << 20, 0);
+    const listed l = list_bytes(file);
+    EXPECT_EQ(l.status, 0);
+    EXPECT_NE(l.text.find("\n0000024 0a 4a fc f8 01 01 fd 6c  STORE 1 TO total\n        f7 00 00\n"
+                          "000002f 01 42                    RETURN\n"),
+              std::string::npos)
+        << l.text;
+    EXPECT_TRUE(l.text.starts_with("header at 0000000: ")) << l.text;
+    EXPECT_TRUE(l.text.ends_with("end of file at 1000000\n")) << l.text;
 }
 
 TEST(Listing, ADecodedLineThatIsContinuedGoesOnLinesThatStartWithBlanks) {

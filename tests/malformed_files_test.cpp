@@ -125,6 +125,13 @@ std::vector<malformed_case> cases() {
         {"first trailer byte not 0x01: a warning, the run goes on",
          fox_builder().header(0).length(4).code(RETURN_LINE).trailer(0, 0x02).data(), 0,
          "contains 2 bytes " + TRAILER_WARNING + "and 0 names.\n", "RETURN" + END},
+        // The warning belongs to the block whose trailer byte it is: a block
+        // behind one with a warning that has no trailer at all gets none.
+        // The file ends at the procedure's trailer, so its one directory
+        // entry is read from the header's and block 0's bytes: an empty name.
+        {"file ends at a procedure's trailer, behind a block with a trailer warning",
+         fox_builder().header(1).length(4).code(RETURN_LINE).trailer(0, 0x02).length(4).code(RETURN_LINE).data(), 12,
+         "and 0 names.\n         <Module  contains 2 bytes " + END_OF_FILE, "RETURN\n\nPROCEDURE \n"},
         {"second trailer byte not 0x55, in a procedure",
          with_procedure(fox_builder().length(4).code(RETURN_LINE).trailer(0, 0x01, 0x54)), 12,
          "<Module showtotal contains 2 bytes " + END_OF_FILE, "RETURN\n\nPROCEDURE showtotal\n"},

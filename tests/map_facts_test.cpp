@@ -227,6 +227,15 @@ TEST(fact_gathering, writes_what_the_run_writes_without_it) {
     EXPECT_EQ(gathered.outcome.failure, failure::malformed_block_length);
     EXPECT_EQ(fact_texts(gathered.facts), std::vector<std::string>{"do first 5"});
     EXPECT_EQ(gathered.facts.procedures, std::vector<std::string>{"lost"});
+
+    // The directory is read before the header is checked: a file refused
+    // for its signature still names its procedures, as the source would
+    // show them (a control character as '?').
+    fox_builder unsigned_file;
+    unsigned_file.header(1, 0x00).block(record(OPCODE_RETURN)).block(record(OPCODE_RETURN)).directory({"NE\nXT"});
+    const decoded refused = decode(unsigned_file.data(), true);
+    EXPECT_EQ(refused.outcome.failure, failure::not_compiled);
+    EXPECT_EQ(refused.facts.procedures, std::vector<std::string>{"ne?xt"});
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/salvage.h"
+#include "keldrave/keldrave.h"
 #include "support/file_text.h"
 #include "support/fox_builder.h"
 #include "support/process.h"

@@ -51,12 +51,15 @@ bytes random_block(std::mt19937& pick, std::size_t lines) {
 // so that damaged files run side by side with whole ones.
 bytes random_program(std::uint32_t seed) {
     std::mt19937 pick(seed);
-    const std::size_t procedures = pick() % 6;
+    // Every fourth program has blocks enough for several runs of blocks on
+    // the workers, so that runs finish out of their order.
+    const bool many = seed % 4 == 3;
+    const std::size_t procedures = many ? 100 + pick() % 200 : pick() % 6;
     fox_builder fox;
     fox.header(static_cast<std::uint16_t>(procedures));
     std::vector<std::string> directory;
     for (std::size_t k = 0; k <= procedures; ++k) {
-        fox.block(random_block(pick, 20 + pick() % 400), {"TOTAL", "COUNT", "NAME", "CUST"});
+        fox.block(random_block(pick, many ? 20 + pick() % 1500 : 20 + pick() % 400), {"TOTAL", "COUNT", "NAME", "CUST"});
         if (k > 0) directory.push_back("PROC" + std::to_string(k));
     }
     fox.directory(directory);

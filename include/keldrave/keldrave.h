@@ -1,9 +1,12 @@
 // Keldrave: compiled FoxBASE programs (.fox) back into FoxBASE source (.prg).
 //
-// The library does what the command `keldrave INPUT OUTPUT` does, byte for
-// byte: it reads the compiled program, writes its source and prints the
-// console transcript (without the screen clear). Every run keeps its state
-// in objects of its own, so runs may go on side by side on several threads.
+// The library does what the command does, byte for byte: decompile() is
+// `keldrave INPUT OUTPUT` (it reads the compiled program, writes its source
+// and prints the console transcript, without the screen clear), list() is
+// `keldrave --list FILE` and salvage() is `keldrave --salvage INPUT OUTPUT`.
+// Every run keeps its state in objects of its own, so runs may go on side
+// by side on several threads. None of them throws: lack of memory is a
+// failure like any other.
 //
 //     std::string source, console;
 //     keldrave::options how{.input_name = "menu.fox", .output_name = "menu.prg"};
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,7 +63,9 @@ public:
     // sound, before the first byte is written; a refusal ends the run with
     // nothing written.
     virtual open_refusal open() { return open_refusal::none; }
-    // Writes the bytes; false when they could not be written.
+    // Writes the bytes; false when they could not be written. With jobs
+    // above 1 the source is written from worker threads, one at a time and
+    // in order; an exception thrown there counts as a failed write.
     virtual bool write(std::string_view bytes) = 0;
     // Called once at the end of the run; false when what was written could
     // not be made to last (a full disk found on close).
@@ -79,13 +85,18 @@ private:
     std::size_t position_ = 0;
 };
 
-// A string that keeps what is written to it, as an output.
+// A string that keeps what is written to it, as an output. A string that
+// cannot grow for lack of memory is a write that failed.
 class string_output final : public output {
 public:
     explicit string_output(std::string& text) : text_(text) {}
     bool write(std::string_view bytes) override {
-        text_.append(bytes);
-        return true;
+        try {
+            text_.append(bytes);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
 
 private:
@@ -124,6 +135,7 @@ enum class failure : std::uint8_t {
     no_memory_for_code,             // "...Unable to allocate code buffer."
     no_memory_for_names,            // "...Unable to allocate names buffer."
     cannot_write_output,      // "Can not write output file."
+    no_memory,                // "...Unable to allocate memory." (for anything but the buffers above)
 };
 
 // A warning that let the run go on.
@@ -152,15 +164,74 @@ struct result {
 // Decompiles the compiled bytes held in memory: `source` receives exactly
 // the bytes that `keldrave INPUT OUTPUT` writes to its output file, and
 // `console` exactly what it prints, for every input, damaged or not.
+// Never throws: a lack of memory ends the run with one of the no_memory
+// failures, everything written until then kept in `source`.
 result decompile(std::span<const unsigned char> compiled, const options& how, std::string& source,
                  std::string& console);
 
 // The streaming form the command itself uses: memory stays bounded whatever
-// the size of the input and of the source.
+// the size of the input and of the source. Never throws either, unless an
+// input or output of the caller's does; with `jobs` above 1, blocks are
+// decoded in order on the calling thread when no worker can be started.
 result decompile(input& compiled, const options& how, output& source, output& console);
 
-// The console text of a failure or a warning, trimmed of its blanks and dots
-// ("Unexpected end of file"); empty for none and the silent failures.
+struct list_result {
+    int status = status_failed;  // the classic run's status on the same bytes (0 or 12), or 12
+                                 // when the listing could not be written or the input not read
+    keldrave::failure failure = failure::none;  // the classic run's failure on the same bytes
+};
+
+// Writes a listing of the compiled program to `listing`, record by record,
+// for a file that may be damaged; what `keldrave --list FILE` writes.
+//
+// A line record's line starts with its offset in the file as hex digits,
+// as many as the file's size needs and at least six, the same for every
+// line of one listing, and a blank; then its bytes in hex, eight to a line,
+// then the decoded line as the classic run writes it; the lines behind it
+// start with blanks. Damage is marked on lines that start with "!! ", where
+// it is met, and the listing goes on as far as the bytes allow. No other
+// line starts with that many hex digits and a blank. The input must know
+// its size and be able to go back to its start; it is read one block at a
+// time, so memory stays bounded whatever its size.
+list_result list(input& compiled, output& listing);
+list_result list(std::span<const unsigned char> compiled, std::string& listing);
+
+struct salvage_result {
+    int status = status_failed;      // 0: the file was whole; 12: anything was lost, or nothing could be salvaged
+    std::string message;             // the transcript's last message, trimmed of its blanks and dots
+    std::size_t blocks_whole = 0;    // blocks decoded with all their code bytes and names
+    std::size_t blocks_in_part = 0;  // blocks decoded without some of their code bytes or names
+};
+
+// Recovers the source of a compiled program that may be damaged; what
+// `keldrave --salvage INPUT OUTPUT` writes and prints.
+//
+// The blocks are found by walking the container from offset 34, each
+// directly behind the previous names block; the walk takes the blocks the
+// header counts, and whole blocks behind them while they end before the
+// directory. The directory gives the procedures their names only where it
+// lies behind the last block, describes exactly the blocks found and holds
+// names that begin with a printable byte; otherwise block k becomes
+// procedure_k and the transcript says so. A block cut by the end of the file
+// has its complete records decoded (names that are lost come out as
+// "?NAME?") and a comment line that says what is missing; the walk ends
+// there, as it ends at a stored length of 0 or 1 and at a damaged names
+// block. Bytes below 0x20 in a name are written as '?'.
+//
+// A whole file gives exactly the classic run's source, status 0. Anything
+// lost gives status 12. A file whose header is not sound gives status 12
+// and leaves `source` unopened. The input is walked twice, one block at a
+// time (the directory's use is decided before the first block is written):
+// it must know its size and be able to go back to its start.
+salvage_result salvage(input& compiled, const options& how, output& source, output& console);
+salvage_result salvage(std::span<const unsigned char> compiled, const options& how, std::string& source,
+                       std::string& console);
+
+// The short text of a failure or a warning, as a batch line and a result
+// show it: the console text trimmed of its blanks and dots ("Unexpected end
+// of file"), or for the two failures that the console ends without a
+// message, what happened ("Code block length of 0", "Names count of 32768
+// or more"); empty for none.
 std::string_view describe(failure why);
 std::string_view describe(warning what);
 

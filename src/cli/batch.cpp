@@ -20,7 +20,6 @@
 #include "cli/platform/console.h"
 #include "cli/platform/files.h"
 #include "cli/platform/process.h"
-#include "cli/salvage.h"
 #include "keldrave/keldrave.h"
 #include "run/date_text.h"
 #include "run/shown_path.h"
@@ -266,15 +265,6 @@ void append_count(std::string& text, Number count, std::string_view one, std::st
     text += count == 1 ? one : many;
 }
 
-// What a failure that prints no message of its own is called on its line.
-std::string_view silent_failure_text(failure why) {
-    switch (why) {
-        case failure::zero_block_length: return "Code block length of 0";
-        case failure::names_count_too_large: return "Names count of 32768 or more";
-        default: return "Stopped without a message";
-    }
-}
-
 std::string report_line(keldrave::outcome how, std::string_view input_path, std::string_view detail) {
     constexpr std::string_view WORDS[] = {"ok       ", "warning  ", "failed   ", "skipped  "};
     std::string line(WORDS[static_cast<std::size_t>(how)]);
@@ -341,7 +331,7 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
         }
         if (r.status != status_complete) {
             report.outcome = outcome::failed;
-            detail = r.message.empty() ? silent_failure_text(r.failure) : r.message;
+            detail = r.message;
         } else if (r.warning != warning::none) {
             report.outcome = outcome::warning;
             detail = r.message;

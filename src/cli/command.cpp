@@ -9,10 +9,8 @@
 #include "cli/command_line.h"
 #include "run/date_text.h"
 #include "cli/file_io.h"
-#include "cli/listing.h"
 #include "cli/platform/console.h"
 #include "cli/platform/process.h"
-#include "cli/salvage.h"
 #include "run/transcript.h"
 #include "keldrave/keldrave.h"
 
@@ -89,23 +87,51 @@ int usage(output& console, const command_line& line) {
     return status_failed;
 }
 
-int classic(const command_line& line) {
-    const std::string& input_name = line.operands[0];
-    const std::string& output_name = line.operands[1];
-    // With the source on standard output, the transcript goes beside it.
-    std::FILE* screen = output_name == "-" ? stderr : stdout;
-    clear_screen(screen);
-    stream_output console(screen);
-    file_input in(input_name);
-    file_output out(output_name, &in);
+// The files of a mode with an INPUT and an OUTPUT operand, and the names
+// and date the run is given. With the source on standard output, the
+// transcript goes beside it, to standard error.
+struct two_files {
+    explicit two_files(const command_line& line)
+        : screen(line.operands[1] == "-" ? stderr : stdout), console(screen), in(line.operands[0]),
+          out(line.operands[1], &in) {
+        how.input_name = line.operands[0];
+        how.output_name = line.operands[1];
+        how.date = source_date_epoch();
+    }
+
+    std::FILE* screen;
+    stream_output console;
+    file_input in;
+    file_output out;
     options how;
-    how.input_name = input_name;
-    how.output_name = output_name;
-    how.date = source_date_epoch();
-    how.jobs = worker_count(line.jobs);
-    const result r = decompile(in, how, out, console);
-    console.finish();
-    report_file_errors(input_name, in, output_name, out);
+};
+
+int classic(const command_line& line) {
+    two_files files(line);
+    clear_screen(files.screen);
+    files.how.jobs = worker_count(line.jobs);
+    const result r = decompile(files.in, files.how, files.out, files.console);
+    files.console.finish();
+    report_file_errors(line.operands[0], files.in, line.operands[1], files.out);
+    return r.status;
+}
+
+// `keldrave --list FILE`: the listing on standard output.
+int list_file(const command_line& line) {
+    file_input in(line.operands[0]);
+    stream_output out(stdout);
+    const int status = list(in, out).status;
+    if (!in.reason().empty()) report_file_error(line.operands[0], in.reason());
+    return status;
+}
+
+// `keldrave --salvage INPUT OUTPUT`: the classic run's files, the screen
+// left as it is.
+int salvage_file(const command_line& line) {
+    two_files files(line);
+    const salvage_result r = salvage(files.in, files.how, files.out, files.console);
+    files.console.finish();
+    report_file_errors(line.operands[0], files.in, line.operands[1], files.out);
     return r.status;
 }
 
@@ -128,8 +154,8 @@ int run(int argc, char** argv) {
         case mode::classic: return classic(line);
         case mode::batch:
         case mode::map: return run_batch(line);
-        case mode::list: return run_list(line);
-        case mode::salvage: return run_salvage(line);
+        case mode::list: return list_file(line);
+        case mode::salvage: return salvage_file(line);
         case mode::usage: break;
     }
     clear_screen(stdout);

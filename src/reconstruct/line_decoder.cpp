@@ -9,6 +9,7 @@
 #include "output/line_sink.h"
 #include "reconstruct/code_stream.h"
 #include "reconstruct/expression_rebuilder.h"
+#include "reconstruct/item_walk.h"
 #include "reconstruct/line_writer.h"
 #include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
@@ -251,54 +252,49 @@ std::size_t walk_expression(block_decoder& d, const record_view& r, std::size_t 
 
 // The code items of a record, in stored order. An item may run past the
 // record's end (it is read whole and ends the record) but never past the
-// block's: such an item is not written. `within` is items_within for the
+// block's: such an item is not written. `Within` is items_within for the
 // record: its items are then measured without a bound check.
-[[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end, bool within) {
+template <bool Within>
+[[gnu::always_inline]] inline void walk_items(block_decoder& d, const record_view& r, std::size_t end) {
     line_writer& o = d.out;
     line_state& s = d.line;
-    const std::uint8_t* item = r.bytes + 1;
     const std::uint8_t* const stop = r.bytes + end;
-    const std::uint8_t* const limit = r.bytes + r.available;
-    while (item < stop) {
-        const std::uint8_t b = *item;
-        const code_row kind = CODE_CLASSES[b];
-        if (kind.outside == item_action::begin) {
-            // Its one byte lies before the record's end.
-            const std::size_t next = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
-            if (next >= end) return;
-            item = r.bytes + next;
-            continue;
-        }
-        // The item's bytes, as item_length_within measures them.
-        std::size_t length = kind.bytes;
-        if (b == CODE_STRING) {
-            if (!within && item + 1 >= limit) return;
-            length += item[1];
-        }
-        if (!within && length > static_cast<std::size_t>(limit - item)) return;
-        switch (kind.outside) {
-            case item_action::none: break;
-            case item_action::token: write_token(o, item, r.names); break;
-            case item_action::word:
-                // A CODE_WORD on a label line is no source text.
-                if (!s.skip_label_flag) write_token(o, item, r.names);
-                break;
-            case item_action::clause: write_clause(o, kind.clause, b); break;
-            case item_action::clause_twin: write_clause(o, clause_row(b, o.command_opcode), b); break;
-            case item_action::clause_do:
-                if (s.do_flag) s.indent_change = b == CLAUSE_CASE ? 2 : 1;
-                write_clause(o, kind.clause, b);
-                if (s.do_flag) s.skip_label_flag = true;
-                break;
-            case item_action::begin: break;  // walked above
-        }
-        item += length;
-    }
+    walk_record_items<Within>(
+        r.bytes + 1, stop, r.bytes + r.available,
+        [&](const std::uint8_t* item, const code_row kind, const std::uint8_t* next) -> const std::uint8_t* {
+            const std::uint8_t b = *item;
+            switch (kind.outside) {
+                case item_action::none: break;
+                case item_action::begin: {
+                    // Its one byte lies before the record's end.
+                    const std::size_t after = walk_expression(d, r, static_cast<std::size_t>(item - r.bytes), end);
+                    return after >= end ? stop : r.bytes + after;
+                }
+                case item_action::token: write_token(o, item, r.names); break;
+                case item_action::word:
+                    // A CODE_WORD on a label line is no source text.
+                    if (!s.skip_label_flag) write_token(o, item, r.names);
+                    break;
+                case item_action::clause: write_clause(o, kind.clause, b); break;
+                case item_action::clause_twin: write_clause(o, clause_row(b, o.command_opcode), b); break;
+                case item_action::clause_do:
+                    if (s.do_flag) s.indent_change = b == CLAUSE_CASE ? 2 : 1;
+                    write_clause(o, kind.clause, b);
+                    if (s.do_flag) s.skip_label_flag = true;
+                    break;
+            }
+            return next;
+        });
 }
 
+// Most records lie well inside their block: their walk has no bound checks.
 void decode_items(block_decoder& d, const record_view& r) {
     const std::size_t end = std::min(r.length, r.available);
-    walk_items(d, r, end, items_within(end, r.available));
+    if (items_within(end, r.available)) [[likely]] {
+        walk_items<true>(d, r, end);
+    } else {
+        walk_items<false>(d, r, end);
+    }
 }
 
 // Decodes the record at `code_sub`, a record behind the block's first when

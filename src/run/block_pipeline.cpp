@@ -7,8 +7,8 @@
 
 namespace keldrave {
 
-// A decoder's output while it works on block k: its text may go out only
-// once every block in front of k is out.
+// A decoder's output while it works on run k: its text may go out only
+// once every run in front of k is out.
 class block_pipeline::ordered_output final : public output {
 public:
     ordered_output(block_pipeline& pipeline, std::uint32_t k) : pipeline_(pipeline), k_(k) {}
@@ -22,21 +22,34 @@ private:
     std::uint32_t k_;
 };
 
+// Every buffer a worker may need is made here, on the caller's thread: a
+// worker allocates nothing. A text waits in each slot at most, beside the
+// buffer of each decoder.
 block_pipeline::block_pipeline(output& source, unsigned workers)
     : source_(source), limit_(std::size_t{workers} + 2), slots_(limit_), pool_(workers) {
     for (unsigned i = 0; i < workers; ++i) decoders_.push_back(std::make_unique<block_decoder>());
+    for (std::size_t i = 0; i < limit_; ++i) {
+        buffers_.push_back(portable::make_array_for_overwrite<char>(OUTPUT_STORAGE_BYTES));
+    }
 }
 
 block_pipeline::~block_pipeline() { pool_.wait(); }
 
-void block_pipeline::submit(std::unique_ptr<loaded_block> block) {
+void block_pipeline::add(loaded_block block) {
+    pending_bytes_ += block.block.code_present + block.block.names.size() * sizeof(name);
+    pending_.push_back(std::move(block));
+    if (pending_bytes_ >= RUN_BYTES) submit();
+}
+
+void block_pipeline::submit() {
+    if (pending_.empty()) return;
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return submitted_ - head_ < limit_; });
     const std::uint32_t k = submitted_++;
-    block->index = k;
     slot& s = slots_[k % limit_];
     s = slot{};
-    s.block = std::move(block);
+    s.run = std::exchange(pending_, {});
+    pending_bytes_ = 0;
     lock.unlock();
     pool_.submit([this, k] { decode(k); });
 }
@@ -47,14 +60,18 @@ void block_pipeline::wait_turn(std::uint32_t k) {
 }
 
 // Called by the one thread whose block is at the head, or under the lock.
+// The caller's output may throw; on a worker that would end the process,
+// so it counts as a write that failed.
 bool block_pipeline::write_out(std::string_view bytes) {
-    if (source_.write(bytes)) return true;
+    try {
+        if (source_.write(bytes)) return true;
+    } catch (...) {
+    }
     failed_ = true;
     return false;
 }
 
 std::unique_ptr<char[]> block_pipeline::take_buffer() {
-    if (buffers_.empty()) return portable::make_array_for_overwrite<char>(OUTPUT_STORAGE_BYTES);
     std::unique_ptr<char[]> b = std::move(buffers_.back());
     buffers_.pop_back();
     return b;
@@ -78,15 +95,17 @@ void block_pipeline::decode(std::uint32_t k) {
     std::unique_ptr<block_decoder> d = std::move(decoders_.back());
     decoders_.pop_back();
     slot& s = slots_[k % limit_];
-    std::unique_ptr<loaded_block> block = std::move(s.block);
+    std::vector<loaded_block> run = std::move(s.run);
     lock.unlock();
 
     ordered_output to(*this, k);
     output_buffer& out = d->out.sink.buffer;
     out.target = &to;
-    write_raw(out, block->framing);
-    decode_block(*d, block->code_bytes(), block->names);
-    block.reset();
+    for (const loaded_block& b : run) {
+        write_raw(out, b.framing);
+        decode_block(*d, b.block.code(), b.block.names);
+    }
+    run.clear();
 
     lock.lock();
     if (out.failed) failed_ = true;
@@ -111,6 +130,7 @@ void block_pipeline::decode(std::uint32_t k) {
 }
 
 bool block_pipeline::finish(std::string_view tail) {
+    submit();
     pool_.wait();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return head_ == submitted_; });

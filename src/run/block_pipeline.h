@@ -1,7 +1,9 @@
 // Blocks decoded side by side on worker threads, their source written in
-// block order. The reading stays with the caller, in storage order; a
-// worker that finishes a block before the blocks in front of it are out
-// hands its text over and goes on with the next one.
+// block order. The reading stays with the caller, in storage order. Blocks
+// go to the workers in runs of consecutive blocks, so that a file of many
+// tiny blocks costs one hand-off per run rather than per block; a worker
+// that finishes a run before the runs in front of it are out hands its
+// text over and goes on with the next one.
 #pragma once
 
 #include <atomic>
@@ -22,28 +24,35 @@ namespace keldrave {
 
 class block_pipeline {
 public:
+    // Starts the workers; throws std::system_error when a thread cannot be
+    // started and std::bad_alloc without memory for the buffers.
     block_pipeline(output& source, unsigned workers);
     ~block_pipeline();
     block_pipeline(const block_pipeline&) = delete;
     block_pipeline& operator=(const block_pipeline&) = delete;
 
-    // Decodes the block on a worker. Blocks are submitted in order; the
-    // call waits while too many are on their way, so memory stays bounded.
-    void submit(std::unique_ptr<loaded_block> block);
+    // Takes the next block in storage order. Once the blocks taken hold
+    // RUN_BYTES of code and names they go to a worker as one run; the call waits
+    // while too many runs are on their way, so memory stays bounded.
+    void add(loaded_block block);
 
-    // Waits until the source of every submitted block is out, then writes
-    // `tail`. False when a write failed.
+    // Bytes of code and names from which the blocks taken make a run.
+    static constexpr std::size_t RUN_BYTES = std::size_t{32} << 10;
+
+    // Hands over the blocks taken, waits until the source of every block is
+    // out, then writes `tail`. False when a write failed.
     bool finish(std::string_view tail);
 
 private:
     struct slot {
-        std::unique_ptr<loaded_block> block;
+        std::vector<loaded_block> run;
         bool done = false;                  // decoded; its text waits in `text`
         std::unique_ptr<char[]> text;
         std::size_t fill = 0;
     };
     class ordered_output;
 
+    void submit();
     void decode(std::uint32_t k);
     void wait_turn(std::uint32_t k);
     bool write_out(std::string_view bytes);
@@ -51,13 +60,15 @@ private:
     std::unique_ptr<char[]> take_buffer();
 
     output& source_;
-    const std::size_t limit_;  // blocks on their way at most
+    const std::size_t limit_;  // runs on their way at most
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::uint32_t head_ = 0;       // the block whose text goes out next
+    std::vector<loaded_block> pending_;  // blocks taken, not yet a run
+    std::size_t pending_bytes_ = 0;
+    std::uint32_t head_ = 0;       // the run whose text goes out next
     std::uint32_t submitted_ = 0;
     std::atomic<bool> failed_ = false;
-    std::vector<slot> slots_;      // block k in slots_[k % limit_]
+    std::vector<slot> slots_;      // run k in slots_[k % limit_]
     std::vector<std::unique_ptr<block_decoder>> decoders_;  // idle decoders
     std::vector<std::unique_ptr<char[]>> buffers_;          // idle output buffers
     work_pool pool_;               // last: its threads stop before the rest goes

@@ -8,11 +8,11 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
 #include "run/block_pipeline.h"
-#include "run/date_text.h"
 #include "run/loaded_block.h"
 #include "run/messages.h"
 #include "run/shown_path.h"
@@ -20,27 +20,28 @@
 #include "keldrave/keldrave.h"
 #include "map/fact_gatherer.h"
 #include "output/output_buffer.h"
+#include "reader/container_walk.h"
 #include "reader/reader.h"
+#include "run/source_framing.h"
 #include "reconstruct/line_decoder.h"
-#include "portable/fallbacks.h"
 
 namespace keldrave {
 
 namespace {
 
-// What one run holds: its inputs and outputs, the readers' state, the
-// decoder and what the caller is told at the end.
+// What one run holds: its inputs and outputs, the walk over the container,
+// the decoder and what the caller is told at the end.
 struct run_state {
     run_state(input& in, const options& o, output& src, output& con, fact_gatherer* g)
-        : how(o), source(src), console(con), reader(in), gatherer(g) {}
+        : how(o), source(src), console(con), walk(in), gatherer(g) {}
 
     const options& how;
     output& source;
     output& console;
-    reader_state reader;
+    container_walk walk;
+    const container_start* start = nullptr;
     fact_gatherer* gatherer;  // the source's output when the run gathers the program's facts, else none
     std::unique_ptr<block_decoder> decoder;
-    std::vector<name> procedure_names;
     bool write_failed = false;
     result outcome;
 };
@@ -64,75 +65,55 @@ void warn(run_state& run, warning what) {
     if (run.outcome.warning == warning::none) run.outcome.warning = what;
 }
 
-// Sizes a buffer; false when there is no memory for it.
-template <typename T>
-bool allocate(std::vector<T>& buffer, std::size_t count) {
-    try {
-        buffer.resize(count);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
 // The header, the procedure count and the directory, read and checked
 // before the output is opened: a file that is no sound compiled program
 // leaves the output untouched.
 failure read_start(run_state& run) {
-    reader_state& S = run.reader;
-    if (const failure f = read_number_modules(S); f != failure::none) return fail(run, f);
+    const container_start& s = run.walk.start();
+    run.start = &s;
     // A file that ends inside the count is reported, and its header check fails.
-    if (S.count_cut) print(run.console, failure_text(failure::unexpected_end));
-    if (S.procedure_count > 0 && !allocate(run.procedure_names, S.procedure_count)) {
-        return fail(run, failure::no_memory_for_procedure_names);
+    if (s.count_cut) print(run.console, failure_text(failure::unexpected_end));
+    // The gatherer gets the directory once it is read, whatever the header
+    // check after it says.
+    if (run.gatherer != nullptr && s.directory_present) {
+        // The procedures as the source shows them.
+        std::vector<name> shown_names(s.directory);
+        for (name& entry : shown_names) {
+            for (char& c : entry.chars) c = shown_name_byte(static_cast<unsigned char>(c));
+        }
+        run.gatherer->set_procedures(shown_names);
     }
-    if (const failure f = load_procedure_names(S, run.procedure_names); f != failure::none) return fail(run, f);
-    if (run.gatherer != nullptr) run.gatherer->set_procedures(run.procedure_names);
-    // An input that cannot go back would have its header taken from
-    // wherever the directory step left it.
-    if (!S.bytes.seek(0)) return fail(run, failure::cannot_position);
-    if (const failure f = read_header(S); f != failure::none) return fail(run, f);
+    if (s.fault != failure::none) return fail(run, s.fault);
     return failure::none;
 }
 
 failure open_source(run_state& run) {
-    switch (run.source.open()) {
-        case open_refusal::none: return failure::none;
-        case open_refusal::cannot_open: return fail(run, failure::cannot_open_output);
-        case open_refusal::same_file: return fail(run, failure::same_file);
-        case open_refusal::compiled_program: return fail(run, failure::output_is_compiled);
-    }
-    return fail(run, failure::cannot_open_output);
+    const failure f = refusal_failure(run.source.open());
+    return f == failure::none ? f : fail(run, f);
 }
 
-void write_header_comment(std::string& out, const options& how) {
-    out += "*\n";
-    out += "*   ";
-    out += how.output_name;
-    out += "\n*   Formatted from ";
-    out += how.input_name;
-    out += " by Keldrave - ";
-    out += date_text(how.date);
-    out += "*\n";
+// Whether the walk of a block stopped at `stage` or before it: the kinds of
+// damage are listed in the order the block's parts are read.
+bool stopped_by(block_damage damage, block_damage stage) {
+    return damage != block_damage::none && damage <= stage;
 }
 
 // One block as stored: its module line on the console, its length, code
 // bytes and names, and the source text that frames it. After a failure the
 // framing holds what the source shows of the block.
-failure read_block(run_state& run, std::uint32_t k, loaded_block& block) {
-    reader_state& S = run.reader;
+failure read_block(run_state& run, std::uint32_t k, loaded_block& loaded) {
     output& console = run.console;
+    walked_block& b = loaded.block;
+    std::string& framing = loaded.framing;
     block_info info;
-    block.framing.clear();
+    framing.clear();
     if (k > 0) {
-        const std::string_view procedure = name_text(run.procedure_names[k - 1]);
+        const std::string procedure = shown_name(run.start->directory[k - 1]);
         info.name = procedure;
         print(console, "         <Module ");
         print(console, procedure);
         print(console, " ");
-        block.framing += "\n\nPROCEDURE ";
-        block.framing += procedure;
-        block.framing += "\n";
+        append_procedure_line(framing, procedure);
     } else {
         info.name = run.how.input_name;
         print(console, "\n         ");
@@ -140,69 +121,53 @@ failure read_block(run_state& run, std::uint32_t k, loaded_block& block) {
         print(console, " ");
     }
 
-    std::uint16_t code_length = 0;
-    if (const failure f = read_code_length(S, code_length); f != failure::none) return fail(run, f);
+    run.walk.next_block(b);
+    const failure f = damage_of(b.damage).classic;
+    if (stopped_by(b.damage, block_damage::malformed_length)) return fail(run, f);
     print(console, "contains ");
-    print_number(console, code_length);
+    print_number(console, b.code_length);
     print(console, " bytes ");
-    try {
-        block.code = portable::make_array_for_overwrite<std::uint8_t>(code_length);
-    } catch (const std::bad_alloc&) {
-        return fail(run, failure::no_memory_for_code);
-    }
-    block.code_length = code_length;
-    if (const failure f = load_code(S, std::span(block.code.get(), code_length)); f != failure::none) {
-        return fail(run, f);
-    }
-
-    std::uint16_t names_count = 0;
-    const failure counted = number_names(S, names_count);
-    if (S.trailer_warning) warn(run, warning::trailer);
-    if (counted != failure::none) return fail(run, counted);
+    if (stopped_by(b.damage, block_damage::cut_in_code)) return fail(run, f);
+    if (b.trailer_warning()) warn(run, warning::trailer);
+    if (stopped_by(b.damage, block_damage::names_count_too_large)) return fail(run, f);
     print(console, "and ");
-    print_number(console, names_count);
+    print_number(console, b.names_count);
     print(console, " names.\n");
-    if (!allocate(block.names, names_count)) return fail(run, failure::no_memory_for_names);
-    if (const failure f = load_names(S, block.names); f != failure::none) return fail(run, f);
-    info.code_bytes = code_length;
-    info.names = names_count;
+    if (!b.whole()) return fail(run, f);
+    info.code_bytes = b.code_length;
+    info.names = b.names_count;
     run.outcome.blocks.push_back(std::move(info));
 
-    if (k == 0) write_header_comment(block.framing, run.how);
+    if (k == 0) append_header_comment(framing, run.how.output_name, run.how.input_name, run.how.date);
     return failure::none;
 }
 
 // After the last block: the directory that begins before the last names
 // block ends was read from inside the blocks, so the file is cut or damaged.
 void check_directory(run_state& run) {
-    const std::uint64_t n = run.reader.procedure_count;
-    const auto size = run.reader.bytes.size();
-    if (n > 0 && size && *size - DIRECTORY_ENTRY_BYTES * n < run.reader.bytes.position()) {
-        warn(run, warning::directory_misplaced);
-    }
+    const container_start& s = *run.start;
+    if (s.directory_present && s.directory_offset < run.walk.position()) warn(run, warning::directory_misplaced);
 }
-
-std::string end_comment(const options& how) { return "\n*   EOF " + std::string(how.output_name); }
 
 // The blocks one after another on this thread.
 failure decode_in_order(run_state& run) {
     output_buffer& out = run.decoder->out.sink.buffer;
-    loaded_block block;
+    loaded_block loaded;
     // Counted wider than 16 bits: the loop runs to N inclusive, and N may be 65535.
-    const std::uint32_t n = run.reader.procedure_count;
+    const std::uint32_t n = run.start->procedure_count;
     failure f = failure::none;
     for (std::uint32_t k = 0; k <= n && f == failure::none; ++k) {
-        f = read_block(run, k, block);
-        write_raw(out, block.framing);
+        f = read_block(run, k, loaded);
+        write_raw(out, loaded.framing);
         if (f != failure::none) break;
         if (run.gatherer != nullptr) {
-            run.gatherer->decode_block(*run.decoder, block.code_bytes(), block.names, k);
+            run.gatherer->decode_block(*run.decoder, loaded.block.code(), loaded.block.names, k);
         } else {
-            decode_block(*run.decoder, block.code_bytes(), block.names);
+            decode_block(*run.decoder, loaded.block.code(), loaded.block.names);
         }
     }
     if (f == failure::none) {
-        write_raw(out, end_comment(run.how));
+        write_raw(out, end_comment(run.how.output_name));
         check_directory(run);
     }
     // Everything written before a failure stays in the output.
@@ -212,26 +177,36 @@ failure decode_in_order(run_state& run) {
 }
 
 // The blocks read here in storage order and decoded on workers.
-failure decode_side_by_side(run_state& run, unsigned workers) {
-    block_pipeline pipeline(run.source, workers);
-    const std::uint32_t n = run.reader.procedure_count;
+failure decode_side_by_side(run_state& run, block_pipeline& pipeline) {
+    const std::uint32_t n = run.start->procedure_count;
     failure f = failure::none;
     std::string tail;
     for (std::uint32_t k = 0; k <= n; ++k) {
-        auto block = std::make_unique<loaded_block>();
-        f = read_block(run, k, *block);
+        loaded_block loaded;
+        f = read_block(run, k, loaded);
         if (f != failure::none) {
-            tail = std::move(block->framing);
+            tail = std::move(loaded.framing);
             break;
         }
-        pipeline.submit(std::move(block));
+        pipeline.add(std::move(loaded));
     }
     if (f == failure::none) {
-        tail = end_comment(run.how);
+        tail = end_comment(run.how.output_name);
         check_directory(run);
     }
     if (!pipeline.finish(tail)) run.write_failed = true;
     return f;
+}
+
+// The workers for the blocks, or none when they cannot be had: the blocks
+// are then decoded on this thread, to the same source.
+std::unique_ptr<block_pipeline> start_workers(output& source, unsigned jobs) {
+    try {
+        return std::make_unique<block_pipeline>(source, jobs);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+    return nullptr;
 }
 
 // The run from the file names on; the banner that ends it is the caller's.
@@ -240,8 +215,12 @@ failure run_decompile(run_state& run, input& compiled) {
     if (const failure f = read_start(run); f != failure::none) return f;
     if (const failure f = open_source(run); f != failure::none) return f;
     failure f = failure::none;
-    if (run.how.jobs > 1 && run.reader.procedure_count > 0 && run.gatherer == nullptr) {
-        f = decode_side_by_side(run, run.how.jobs);
+    std::unique_ptr<block_pipeline> pipeline;
+    if (run.how.jobs > 1 && run.start->procedure_count > 0 && run.gatherer == nullptr) {
+        pipeline = start_workers(run.source, run.how.jobs);
+    }
+    if (pipeline) {
+        f = decode_side_by_side(run, *pipeline);
     } else {
         run.decoder = std::make_unique<block_decoder>(&run.source);
         f = decode_in_order(run);
@@ -255,28 +234,49 @@ failure run_decompile(run_state& run, input& compiled) {
 
 }  // namespace
 
-result decompile(input& compiled, const options& given, output& source, output& console) {
-    // Control characters in the file names are shown as '?' wherever the
-    // names go.
-    const shown_options shown(given);
-    const options& how = shown.how();
-    // Facts are gathered only when asked for: the gatherer then stands in
-    // front of the source.
-    std::optional<fact_gatherer> gatherer;
-    if (how.facts != nullptr) gatherer.emplace(source, *how.facts);
-    run_state run(compiled, how, gatherer ? *gatherer : source, console, gatherer ? &*gatherer : nullptr);
-    display_title(console);
-    display_names(console, how.input_name, how.output_name);
-    if (run_decompile(run, compiled) != failure::none) {
+namespace {
+
+// The run's failure for lack of memory, where its state could not be kept:
+// the console is told if it can be.
+result out_of_memory(output& console) {
+    result r;
+    r.failure = failure::no_memory;
+    r.message = describe(r.failure);
+    try {
+        print(console, failure_text(r.failure));
         display_abort(console);
-        run.outcome.status = status_failed;
-        run.outcome.message = describe(run.outcome.failure);
-        return std::move(run.outcome);
+    } catch (const std::bad_alloc&) {
     }
-    display_complete(console);
-    run.outcome.status = status_complete;
-    run.outcome.message = describe(run.outcome.warning);
-    return std::move(run.outcome);
+    return r;
+}
+
+}  // namespace
+
+result decompile(input& compiled, const options& given, output& source, output& console) {
+    try {
+        // Control characters in the file names are shown as '?' wherever the
+        // names go.
+        const shown_options shown(given);
+        const options& how = shown.how();
+        // Facts are gathered only when asked for: the gatherer then stands in
+        // front of the source.
+        std::optional<fact_gatherer> gatherer;
+        if (how.facts != nullptr) gatherer.emplace(source, *how.facts);
+        run_state run(compiled, how, gatherer ? *gatherer : source, console, gatherer ? &*gatherer : nullptr);
+        display_opening(console, how);
+        if (run_decompile(run, compiled) != failure::none) {
+            display_abort(console);
+            run.outcome.status = status_failed;
+            run.outcome.message = describe(run.outcome.failure);
+            return std::move(run.outcome);
+        }
+        display_complete(console);
+        run.outcome.status = status_complete;
+        run.outcome.message = describe(run.outcome.warning);
+        return std::move(run.outcome);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory(console);
+    }
 }
 
 result decompile(std::span<const unsigned char> compiled, const options& how, std::string& source,

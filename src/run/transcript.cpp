@@ -34,4 +34,9 @@ void display_complete(output& console) {
     print(console, "         ___________________________________ \n\n");
 }
 
+void display_opening(output& console, const options& how) {
+    display_title(console);
+    display_names(console, how.input_name, how.output_name);
+}
+
 }  // namespace keldrave

@@ -5,24 +5,34 @@
 
 namespace keldrave {
 
+// A thread the system refuses (a process limit, no memory for its stack) is
+// not an error: the pool goes on with the threads it got. Any other failure
+// (no memory for a thread's state) leaves none running behind it: those
+// already started are stopped before it is passed on.
 work_pool::work_pool(unsigned workers, unsigned startable) {
     const unsigned n = std::min(std::max(workers, 1u), startable);
-    threads_.reserve(n);
-    // A thread the system refuses (a process limit, no memory for its
-    // stack) is not an error: the pool goes on with the threads it got.
     try {
-        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
+        threads_.reserve(n);
+        try {
+            for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
+    } catch (...) {
+        stop();
+        throw;
     }
 }
 
-work_pool::~work_pool() {
+work_pool::~work_pool() { stop(); }
+
+void work_pool::stop() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     queued_.notify_all();
     for (std::thread& t : threads_) t.join();
+    threads_.clear();
 }
 
 void work_pool::submit(std::function<void()> task) {

@@ -18,7 +18,8 @@ public:
     // Starts `workers` threads (at least one), or as many as the system
     // allows, and at most `startable` (which tests use to stand for a
     // system that refuses threads). Without any thread, submit() runs each
-    // task on the calling thread before it returns.
+    // task on the calling thread before it returns. Throws std::bad_alloc,
+    // with no thread left running, when there is no memory for a thread.
     explicit work_pool(unsigned workers, unsigned startable = UINT_MAX);
     // Runs what is queued to its end, then stops the threads.
     ~work_pool();
@@ -36,6 +37,7 @@ public:
 
 private:
     void work();
+    void stop();
 
     std::mutex mutex_;
     std::condition_variable queued_;

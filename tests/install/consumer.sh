@@ -2,7 +2,8 @@
 # Installs the build into a scratch prefix and builds a program of its own
 # against what was installed there, by both routes a user takes: CMake's
 # find_package(keldrave) and pkg-config. Each program decompiles the bundled
-# example and must write what the installed binary writes for it.
+# example, lists it and salvages it, and must write what the installed
+# binary writes for each.
 # Arguments: cmake, the build folder, the consumer's source folder, the
 # example's compiled file, the C++ compiler, the project's version, and the
 # compiler flags the library's own build needs in programs that link it
@@ -38,6 +39,12 @@ mkdir "$tmp/expected" && cp "$example" "$tmp/expected/demo.fox" || fail "cannot 
 (cd "$tmp/expected" && SOURCE_DATE_EPOCH=0 "$prefix/bin/keldrave" demo.fox demo.prg >/dev/null 2>&1) ||
     fail "the installed binary did not decompile the example"
 expected=$tmp/expected/demo.prg
+# Its listing, and its salvage under the same names.
+"$prefix/bin/keldrave" --list "$tmp/expected/demo.fox" >"$tmp/expected/demo.list" 2>/dev/null ||
+    fail "the installed binary did not list the example"
+mkdir "$tmp/expected/salvage" && cp "$example" "$tmp/expected/salvage/demo.fox" || fail "cannot copy $example"
+(cd "$tmp/expected/salvage" && SOURCE_DATE_EPOCH=0 "$prefix/bin/keldrave" --salvage demo.fox demo.prg >/dev/null 2>&1) ||
+    fail "the installed binary did not salvage the example"
 
 # Runs one consumer build on the example and checks what it prints and writes.
 check_run() {
@@ -48,11 +55,17 @@ check_run() {
     grep -qx "status 0" "$tmp/$route.out" || show "$tmp/$route.out" "the $route consumer printed no status 0"
     grep -qx "version $version" "$tmp/$route.out" ||
         show "$tmp/$route.out" "the $route consumer's library is not version $version"
-    cmp -s "$tmp/$route.prg" "$expected" || {
-        diff "$expected" "$tmp/$route.prg" | head -20
-        fail "the $route consumer's source differs from the installed binary's"
-    }
-    echo "$route: built against $prefix, decompiled the example"
+    grep -qx "list status 0" "$tmp/$route.out" || show "$tmp/$route.out" "the $route consumer's listing failed"
+    grep -qx "salvage status 0" "$tmp/$route.out" || show "$tmp/$route.out" "the $route consumer's salvage failed"
+    for made in "prg:$expected" "prg.list:$tmp/expected/demo.list" "prg.salvaged:$tmp/expected/salvage/demo.prg"; do
+        suffix=${made%%:*}
+        want=${made#*:}
+        cmp -s "$tmp/$route.$suffix" "$want" || {
+            diff "$want" "$tmp/$route.$suffix" | head -20
+            fail "the $route consumer's $suffix differs from the installed binary's"
+        }
+    done
+    echo "$route: built against $prefix, decompiled, listed and salvaged the example"
 }
 
 # find_package, searching the scratch prefix only.
