@@ -170,6 +170,37 @@ private:
     std::vector<std::pair<int, keldrave::mapped_program>> programs_;  // each with its place among the files
 };
 
+// Lists the file record by record, as `keldrave --list FILE` does:
+// { status, listing }.
+val list(const val& compiled) {
+    const std::vector<unsigned char> bytes = bytes_from_page(compiled);
+    std::string listing;
+    const keldrave::list_result r = keldrave::list(bytes, listing);
+    val out = val::object();
+    out.set("status", r.status);
+    out.set("listing", bytes_to_page(listing));
+    return out;
+}
+
+// Salvages what a damaged file still holds, as `keldrave --salvage INPUT
+// OUTPUT` does with these names: { status, message, opened, source, console }.
+val salvage(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch) {
+    const std::vector<unsigned char> bytes = bytes_from_page(compiled);
+    const keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
+    keldrave::memory_input in(bytes);
+    source_output source;
+    std::string console;
+    keldrave::string_output transcript(console);
+    const keldrave::salvage_result r = keldrave::salvage(in, how, source, transcript);
+    val out = val::object();
+    out.set("status", r.status);
+    out.set("message", r.message);
+    out.set("opened", source.opened);
+    out.set("source", bytes_to_page(source.text));
+    out.set("console", bytes_to_page(console));
+    return out;
+}
+
 std::string version() { return std::string(keldrave::version()); }
 
 }  // namespace
@@ -181,5 +212,7 @@ EMSCRIPTEN_BINDINGS(keldrave) {
         .function("gather", &application::gather)
         .function("map", &application::map)
         .function("clear", &application::clear);
+    emscripten::function("list", &list);
+    emscripten::function("salvage", &salvage);
     emscripten::function("version", &version);
 }

@@ -82,7 +82,7 @@ const container_start& container_walk::start() {
     for (; s.present < HEADER_BYTES; ++s.present) {
         const auto c = bytes_.byte();
         if (!c) break;
-        header[s.present] = *c;
+        header[static_cast<std::size_t>(s.present)] = *c;  // below HEADER_BYTES
     }
     s.size = bytes_.size();
     s.signature_ok = s.present > 0 && header[0] == SIGNATURE;

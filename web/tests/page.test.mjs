@@ -233,32 +233,24 @@ describe("a small application", () => {
     await page.click('[data-file="BROKEN.FOX"] button');
     assert.match(await page.textContent("#view .status"), /^failed {2}BROKEN\.FOX {2}Unexpected end of file$/);
     await page.click("#tab-salvage");
-    const salvage = await page.$("#make-salvage");
-    if (salvage) {
-      await salvage.click();
-      await page.waitForSelector("#salvage-message");
-      const want = spawnSync(NATIVE, ["--salvage", "BROKEN.FOX", "BROKEN.PRG"], {
-        cwd: path.join(app, "app"),
-        env: { ...process.env, SOURCE_DATE_EPOCH: "0" },
-      });
-      assert.equal(want.status, 12);
-      const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
-      assert.ok(readFileSync(await download.path()).equals(readFileSync(path.join(app, "app", "BROKEN.PRG"))));
-    } else {
-      assert.match(await page.textContent("#view"), /not yet available/);
-    }
+    await page.click("#make-salvage");
+    await page.waitForSelector("#salvage-message");
+    const want = spawnSync(NATIVE, ["--salvage", "BROKEN.FOX", "BROKEN.PRG"], {
+      cwd: path.join(app, "app"),
+      env: { ...process.env, SOURCE_DATE_EPOCH: "0" },
+    });
+    assert.equal(want.status, 12);
+    const lastMessage = want.stdout.toString("latin1").match(/\.\.\.(Salvaged[^\n]*?)\.?\n/)[1];
+    assert.equal(await page.textContent("#salvage-message"), lastMessage);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
+    assert.ok(readFileSync(await download.path()).equals(readFileSync(path.join(app, "app", "BROKEN.PRG"))));
     // Its listing, as `keldrave --list` writes it.
     await page.click("#tab-listing");
-    const listing = await page.$("#make-listing");
-    if (listing) {
-      await listing.click();
-      await page.waitForSelector("#view .line .ln");
-      const shown = await page.$$eval("#view .line", (l) => l.map((x) => x.textContent.slice(x.querySelector(".ln").textContent.length)).join(""));
-      const want = spawnSync(NATIVE, ["--list", "BROKEN.FOX"], { cwd: path.join(app, "app") });
-      assert.equal(shown, want.stdout.toString("latin1"));
-    } else {
-      assert.match(await page.textContent("#view"), /not yet available/);
-    }
+    await page.click("#make-listing");
+    await page.waitForSelector("#view .line .ln");
+    const shown = await page.$$eval("#view .line", (l) => l.map((x) => x.textContent.slice(x.querySelector(".ln").textContent.length)).join(""));
+    const listing = spawnSync(NATIVE, ["--list", "BROKEN.FOX"], { cwd: path.join(app, "app") });
+    assert.equal(shown, listing.stdout.toString("latin1"));
     await context.close();
   });
 
