@@ -90,6 +90,22 @@ public:
     bool opened = false;
 };
 
+// One run over a file from the page: its bytes in the module's memory, the
+// names and date it is run with, its source and its console transcript.
+struct page_run {
+    page_run(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch)
+        : bytes(bytes_from_page(compiled)),
+          how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1},
+          in(bytes) {}
+
+    std::vector<unsigned char> bytes;
+    keldrave::options how;
+    keldrave::memory_input in;
+    source_output source;
+    std::string console;
+    keldrave::string_output transcript{console};
+};
+
 // The files opened in the page, decoded one call at a time in the worker.
 class application {
 public:
@@ -97,22 +113,17 @@ public:
     // { status, failed, warned, silentFailure, message, opened, source,
     // console, blocks }, the texts as bytes.
     val decompile(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch) {
-        const std::vector<unsigned char> bytes = bytes_from_page(compiled);
-        keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
-        keldrave::memory_input in(bytes);
-        source_output source;
-        std::string console;
-        keldrave::string_output transcript(console);
-        const keldrave::result r = keldrave::decompile(in, how, source, transcript);
+        page_run run(compiled, input_name, output_name, epoch);
+        const keldrave::result r = keldrave::decompile(run.in, run.how, run.source, run.transcript);
         val out = val::object();
         out.set("status", r.status);
         out.set("failed", r.failure != keldrave::failure::none);
         out.set("warned", r.warning != keldrave::warning::none);
         out.set("silentFailure", silent_failure(r.failure));
         out.set("message", std::string(r.message));
-        out.set("opened", source.opened);
-        out.set("source", bytes_to_page(source.text));
-        out.set("console", bytes_to_page(console));
+        out.set("opened", run.source.opened);
+        out.set("source", bytes_to_page(run.source.text));
+        out.set("console", bytes_to_page(run.console));
         out.set("blocks", blocks_to_page(r.blocks));
         return out;
     }
@@ -185,19 +196,14 @@ val list(const val& compiled) {
 // Salvages what a damaged file still holds, as `keldrave --salvage INPUT
 // OUTPUT` does with these names: { status, message, opened, source, console }.
 val salvage(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch) {
-    const std::vector<unsigned char> bytes = bytes_from_page(compiled);
-    const keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
-    keldrave::memory_input in(bytes);
-    source_output source;
-    std::string console;
-    keldrave::string_output transcript(console);
-    const keldrave::salvage_result r = keldrave::salvage(in, how, source, transcript);
+    page_run run(compiled, input_name, output_name, epoch);
+    const keldrave::salvage_result r = keldrave::salvage(run.in, run.how, run.source, run.transcript);
     val out = val::object();
     out.set("status", r.status);
     out.set("message", r.message);
-    out.set("opened", source.opened);
-    out.set("source", bytes_to_page(source.text));
-    out.set("console", bytes_to_page(console));
+    out.set("opened", run.source.opened);
+    out.set("source", bytes_to_page(run.source.text));
+    out.set("console", bytes_to_page(run.console));
     return out;
 }
 
