@@ -3,6 +3,7 @@
 // procedures and programs no entry point reaches, and the files used.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "map/map_building.h"
 #include "map/map_names.h"
 
 namespace keldrave {
@@ -201,23 +203,45 @@ program_status program_status_of(const result& r) {
     return r.warning != warning::none ? program_status::warning : program_status::complete;
 }
 
-application_map map_application(std::vector<mapped_program> programs) {
+application_map map_application(std::vector<mapped_program> programs, const side_by_side& run) {
     application_map map;
     map.programs = std::move(programs);
     const name_tables tables = make_tables(map.programs);
-    map.targets.resize(map.programs.size());
-    std::unordered_map<std::string, call_target> known;
-    for (std::size_t p = 0; p < map.programs.size(); ++p) {
-        map.targets[p].reserve(map.programs[p].facts.calls.size());
-        for (const call_fact& call : map.programs[p].facts.calls) {
-            map.targets[p].push_back(resolve(tables, p, call, known));
-        }
+    const std::size_t count = map.programs.size();
+    map.targets.resize(count);
+    // The calls are resolved in ranges of programs, each range with the
+    // names it has resolved so far: where a name goes outside its program
+    // is the same for every range.
+    const std::size_t ranges = std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(count, 1));
+    std::vector<std::function<void()>> resolving;
+    for (std::size_t r = 0; r < ranges; ++r) {
+        resolving.emplace_back([&map, &tables, r, ranges, count] {
+            std::unordered_map<std::string, call_target> known;
+            for (std::size_t p = count * r / ranges; p < count * (r + 1) / ranges; ++p) {
+                map.targets[p].reserve(map.programs[p].facts.calls.size());
+                for (const call_fact& call : map.programs[p].facts.calls) {
+                    map.targets[p].push_back(resolve(tables, p, call, known));
+                }
+            }
+        });
     }
-    map.entry_points = entry_points(map);
-    map.missing = missing_programs(map);
-    map.never_called = never_called(map);
-    map.files_used = files_used(map);
+    run.run(resolving);
+    std::vector<std::function<void()>> summing;
+    summing.emplace_back([&map] {
+        map.entry_points = entry_points(map);
+        map.never_called = never_called(map);
+    });
+    summing.emplace_back([&map] { map.missing = missing_programs(map); });
+    summing.emplace_back([&map] { map.files_used = files_used(map); });
+    run.run(summing);
     return map;
+}
+
+application_map map_application(std::vector<mapped_program> programs) {
+    const side_by_side one_after_another{1, [](std::vector<std::function<void()>>& tasks) {
+                                             for (const std::function<void()>& task : tasks) task();
+                                         }};
+    return map_application(std::move(programs), one_after_another);
 }
 
 }  // namespace keldrave

@@ -1,6 +1,7 @@
 #include "map/fact_gatherer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "output/output_buffer.h"
 #include "vocabulary/tables.h"
@@ -9,8 +10,18 @@ namespace keldrave {
 
 namespace {
 
+// A record's text holds a line break or two in some tens of characters:
+// memchr finds each at once.
 std::uint64_t line_breaks(const char* text, std::size_t size) {
-    return static_cast<std::uint64_t>(std::count(text, text + size, '\n'));
+    std::uint64_t breaks = 0;
+    const char* const end = text + size;
+    while (text != end) {
+        const void* found = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
+        if (found == nullptr) break;
+        ++breaks;
+        text = static_cast<const char*>(found) + 1;
+    }
+    return breaks;
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // frame of its own with its procedures as ovals beside it; the missing
 // programs stand apart in a frame of their own, drawn red and dashed. An
 // edge is drawn once for each pair of blocks, SET PROCEDURE TO dotted.
+#include <algorithm>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "keldrave/keldrave.h"
 #include "map/map_names.h"
@@ -40,27 +41,25 @@ void add_missing(std::string& text, std::size_t index) {
     text += '"';
 }
 
-// An edge by the blocks it joins; a missing program's number stands past
-// the programs'.
+// An edge from a block of the program being drawn, by the blocks it joins;
+// a missing program's number stands past the programs'.
 struct edge {
-    std::size_t from_program;
     std::uint32_t from_block;
     std::size_t to_program;
     std::uint32_t to_block;
     bool procedure_file;
-    bool operator==(const edge&) const = default;
+    auto operator<=>(const edge&) const = default;
 };
 
-struct edge_hash {
-    std::size_t operator()(const edge& e) const {
-        std::size_t h = e.from_program;
-        for (const std::size_t part : {std::size_t{e.from_block}, e.to_program, std::size_t{e.to_block},
-                                       std::size_t{e.procedure_file}}) {
-            h = h * 1000003u ^ part;
-        }
-        return h;
+// Which of a program's calls draw an edge: the first call of each pair of
+// blocks. The edges are sorted with their calls' order to find the first
+// of each, without a node allocated per edge.
+void first_of_each(std::vector<std::pair<edge, std::size_t>>& edges, std::vector<bool>& draws) {
+    std::sort(edges.begin(), edges.end());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        if (i == 0 || edges[i].first != edges[i - 1].first) draws[edges[i].second] = true;
     }
-};
+}
 
 }  // namespace
 
@@ -116,26 +115,35 @@ bool write_map_dot(const application_map& map, output& to) {
             of[site.call] = m;
         }
     }
-    std::unordered_set<edge, edge_hash> drawn;
+    std::vector<std::pair<edge, std::size_t>> edges;  // a program's edges, with their calls
+    std::vector<bool> draws;  // whether call c of the program draws its edge
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
         const std::vector<call_fact>& calls = map.programs[p].facts.calls;
+        edges.clear();
         for (std::size_t c = 0; c < calls.size(); ++c) {
             const call_target& target = map.targets[p][c];
             if (target.kind == target_kind::array) continue;
             const bool missing = target.kind == target_kind::missing;
-            const edge e{p, calls[c].block, missing ? map.programs.size() + missing_of[p][c] : target.program,
-                         target.kind == target_kind::procedure ? target.block : 0,
-                         calls[c].kind == call_kind::set_procedure};
-            if (!drawn.insert(e).second) continue;
+            edges.push_back({{calls[c].block, missing ? map.programs.size() + missing_of[p][c] : target.program,
+                              target.kind == target_kind::procedure ? target.block : 0,
+                              calls[c].kind == call_kind::set_procedure},
+                             c});
+        }
+        draws.assign(calls.size(), false);
+        first_of_each(edges, draws);
+        for (std::size_t c = 0; c < calls.size(); ++c) {
+            if (!draws[c]) continue;
+            const call_target& target = map.targets[p][c];
+            const bool missing = target.kind == target_kind::missing;
             text += "  ";
             add_node(text, p, calls[c].block);
             text += " -> ";
             if (missing) {
-                add_missing(text, e.to_program - map.programs.size());
+                add_missing(text, missing_of[p][c]);
             } else {
-                add_node(text, e.to_program, e.to_block);
+                add_node(text, target.program, target.kind == target_kind::procedure ? target.block : 0);
             }
-            if (e.procedure_file) text += " [style=dotted, label=\"SET PROCEDURE\"]";
+            if (calls[c].kind == call_kind::set_procedure) text += " [style=dotted, label=\"SET PROCEDURE\"]";
             if (missing) text += " [color=red]";
             text += ";\n";
             out.pass_on();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "keldrave/keldrave.h"
+#include "map/map_json_parts.h"
 #include "map/map_names.h"
 
 namespace keldrave {
@@ -108,6 +109,17 @@ void string_list(json_text& j, const std::vector<std::string>& list) {
     j.raw("]");
 }
 
+// Object i of a list of `count` objects, on a line of its own `indent`
+// deep; `write` writes its members.
+template <typename Write>
+void object_item(json_text& j, std::size_t i, std::size_t count, std::string_view indent, Write write) {
+    j.raw(indent);
+    j.raw("  {");
+    write(i);
+    j.raw(i + 1 < count ? "},\n" : "}\n");
+    j.pass_on_piece();
+}
+
 // A list of objects, one a line, `indent` deep; `write` writes the members
 // of object i.
 template <typename Write>
@@ -117,13 +129,7 @@ void object_list(json_text& j, std::size_t count, std::string_view indent, Write
         return;
     }
     j.raw("[\n");
-    for (std::size_t i = 0; i < count; ++i) {
-        j.raw(indent);
-        j.raw("  {");
-        write(i);
-        j.raw(i + 1 < count ? "},\n" : "}\n");
-        j.pass_on_piece();
-    }
+    for (std::size_t i = 0; i < count; ++i) object_item(j, i, count, indent, write);
     j.raw(indent);
     j.raw("]");
 }
@@ -185,88 +191,140 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
     j.raw("\n    }");
 }
 
+// The members of missing program m.
+void missing_members(json_text& j, const application_map& map, std::size_t m) {
+    const missing_program& missing = map.missing[m];
+    j.raw("\"name\":");
+    j.string(missing.name);
+    j.raw(",");
+    j.raw("\"called_from\":");
+    j.raw("[");
+    for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
+        const call_site& site = missing.called_from[i];
+        j.raw(i > 0 ? ",{" : "{");
+        j.raw("\"file\":");
+        j.string(map.programs[site.program].file);
+        j.raw(",");
+        j.raw("\"line\":");
+        j.number(map.programs[site.program].facts.calls[site.call].line);
+        j.raw("}");
+    }
+    j.raw("]");
+}
+
 }  // namespace
 
-bool write_map_json(const application_map& map, output& to) {
+std::vector<json_part> map_json_parts(const application_map& map, std::size_t programs_parts,
+                                      std::size_t missing_parts) {
+    std::vector<json_part> parts;
+    parts.push_back({json_part_kind::head, 0, 0});
+    // Ranges of about the same number of programs.
+    const std::size_t programs = map.programs.size();
+    const std::size_t program_ranges = std::clamp<std::size_t>(programs_parts, 1, std::max<std::size_t>(programs, 1));
+    for (std::size_t r = 0; r < program_ranges && programs > 0; ++r) {
+        parts.push_back({json_part_kind::programs, programs * r / program_ranges, programs * (r + 1) / program_ranges});
+    }
+    parts.push_back({json_part_kind::middle, 0, 0});
+    // Ranges of about the same number of call sites: a missing program's
+    // object lists every call of it.
+    std::size_t sites = 0;
+    for (const missing_program& missing : map.missing) sites += missing.called_from.size() + 1;
+    const std::size_t per_range = sites / std::max<std::size_t>(missing_parts, 1) + 1;
+    std::size_t first = 0;
+    std::size_t in_range = 0;
+    for (std::size_t m = 0; m < map.missing.size(); ++m) {
+        in_range += map.missing[m].called_from.size() + 1;
+        if (in_range >= per_range || m + 1 == map.missing.size()) {
+            parts.push_back({json_part_kind::missing, first, m + 1});
+            first = m + 1;
+            in_range = 0;
+        }
+    }
+    parts.push_back({json_part_kind::rest, 0, 0});
+    return parts;
+}
+
+bool write_map_json_part(const application_map& map, const json_part& part, output& to) {
     json_text j(to);
-    j.raw("{\n  ");
-    j.raw("\"format\": ");
-    j.string("keldrave-map");
-    j.raw(",\n  ");
-    j.raw("\"version\": ");
-    j.number(1);
-    j.raw(",\n  ");
-    j.raw("\"programs\": ");
-    if (map.programs.empty()) {
-        j.raw("[]");
-    } else {
-        j.raw("[\n");
-        for (std::size_t p = 0; p < map.programs.size(); ++p) {
+    switch (part.kind) {
+    case json_part_kind::head:
+        j.raw("{\n  ");
+        j.raw("\"format\": ");
+        j.string("keldrave-map");
+        j.raw(",\n  ");
+        j.raw("\"version\": ");
+        j.number(1);
+        j.raw(",\n  ");
+        j.raw("\"programs\": ");
+        j.raw(map.programs.empty() ? "[]" : "[\n");
+        break;
+    case json_part_kind::programs:
+        for (std::size_t p = part.first; p < part.last && p < map.programs.size(); ++p) {
             j.raw("    ");
             program_value(j, map, p);
             j.raw(p + 1 < map.programs.size() ? ",\n" : "\n");
+            j.pass_on_piece();
         }
-        j.raw("  ]");
-    }
-    j.raw(",\n  ");
-    j.raw("\"entry_points\": ");
-    j.raw("[");
-    for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
-        j.raw(i > 0 ? ",\n    " : "\n    ");
-        j.string(map.programs[map.entry_points[i]].file);
-    }
-    j.raw(map.entry_points.empty() ? "]" : "\n  ]");
-    j.raw(",\n  ");
-    j.raw("\"missing\": ");
-    object_list(j, map.missing.size(), "  ", [&](std::size_t m) {
-        const missing_program& missing = map.missing[m];
-        j.raw("\"name\":");
-        j.string(missing.name);
-        j.raw(",");
-        j.raw("\"called_from\":");
+        break;
+    case json_part_kind::middle:
+        if (!map.programs.empty()) j.raw("  ]");
+        j.raw(",\n  ");
+        j.raw("\"entry_points\": ");
         j.raw("[");
-        for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
-            const call_site& site = missing.called_from[i];
-            j.raw(i > 0 ? ",{" : "{");
+        for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
+            j.raw(i > 0 ? ",\n    " : "\n    ");
+            j.string(map.programs[map.entry_points[i]].file);
+        }
+        j.raw(map.entry_points.empty() ? "]" : "\n  ]");
+        j.raw(",\n  ");
+        j.raw("\"missing\": ");
+        j.raw(map.missing.empty() ? "[]" : "[\n");
+        break;
+    case json_part_kind::missing:
+        for (std::size_t m = part.first; m < part.last && m < map.missing.size(); ++m) {
+            object_item(j, m, map.missing.size(), "  ", [&](std::size_t i) { missing_members(j, map, i); });
+        }
+        break;
+    case json_part_kind::rest:
+        if (!map.missing.empty()) j.raw("  ]");
+        j.raw(",\n  ");
+        j.raw("\"never_called\": ");
+        object_list(j, map.never_called.size(), "  ", [&](std::size_t n) {
+            const program_block& block = map.never_called[n];
             j.raw("\"file\":");
-            j.string(map.programs[site.program].file);
+            j.string(map.programs[block.program].file);
             j.raw(",");
-            j.raw("\"line\":");
-            j.number(map.programs[site.program].facts.calls[site.call].line);
-            j.raw("}");
-        }
-        j.raw("]");
-    });
-    j.raw(",\n  ");
-    j.raw("\"never_called\": ");
-    object_list(j, map.never_called.size(), "  ", [&](std::size_t n) {
-        const program_block& block = map.never_called[n];
-        j.raw("\"file\":");
-        j.string(map.programs[block.program].file);
-        j.raw(",");
-        j.raw("\"procedure\":");
-        block_value(j, map.programs[block.program], block.block);
-    });
-    j.raw(",\n  ");
-    j.raw("\"files_used\": ");
-    object_list(j, map.files_used.size(), "  ", [&](std::size_t f) {
-        const file_use& file = map.files_used[f];
-        j.raw("\"name\":");
-        j.string(file.name);
-        j.raw(",");
-        j.raw("\"kind\":");
-        j.string(kind_word(file.kind));
-        j.raw(",");
-        j.raw("\"used_by\":");
-        j.raw("[");
-        for (std::size_t i = 0; i < file.used_by.size(); ++i) {
-            if (i > 0) j.raw(",");
-            j.string(map.programs[file.used_by[i]].file);
-        }
-        j.raw("]");
-    });
-    j.raw("\n}\n");
+            j.raw("\"procedure\":");
+            block_value(j, map.programs[block.program], block.block);
+        });
+        j.raw(",\n  ");
+        j.raw("\"files_used\": ");
+        object_list(j, map.files_used.size(), "  ", [&](std::size_t f) {
+            const file_use& file = map.files_used[f];
+            j.raw("\"name\":");
+            j.string(file.name);
+            j.raw(",");
+            j.raw("\"kind\":");
+            j.string(kind_word(file.kind));
+            j.raw(",");
+            j.raw("\"used_by\":");
+            j.raw("[");
+            for (std::size_t i = 0; i < file.used_by.size(); ++i) {
+                if (i > 0) j.raw(",");
+                j.string(map.programs[file.used_by[i]].file);
+            }
+            j.raw("]");
+        });
+        j.raw("\n}\n");
+        break;
+    }
     return j.finish();
+}
+
+bool write_map_json(const application_map& map, output& to) {
+    bool written = true;
+    for (const json_part& part : map_json_parts(map, 1, 1)) written = write_map_json_part(map, part, to) && written;
+    return written;
 }
 
 std::string map_json(const application_map& map) {
