@@ -11,6 +11,7 @@
 
 #include "keldrave/keldrave.h"
 #include "output/padded_text.h"
+#include "portable/fallbacks.h"
 
 namespace keldrave {
 
@@ -26,7 +27,7 @@ inline constexpr std::size_t OUTPUT_STORAGE_BYTES = OUTPUT_BYTES + SLACK_BYTES;
 // only what was written is read.
 struct output_buffer {
     explicit output_buffer(output* to = nullptr)
-        : text(std::make_unique_for_overwrite<char[]>(OUTPUT_STORAGE_BYTES)), target(to) {}
+        : text(portable::make_array_for_overwrite<char>(OUTPUT_STORAGE_BYTES)), target(to) {}
 
     std::unique_ptr<char[]> text;
     std::size_t fill = 0;      // characters not yet handed to the output

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "portable/fallbacks.h"
+
 namespace keldrave {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr std::size_t BUFFER_BYTES = std::size_t{1} << 16;
 
 }  // namespace
 
-byte_reader::byte_reader(input& in) : in_(in), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BUFFER_BYTES)) {}
+byte_reader::byte_reader(input& in) : in_(in), buffer_(portable::make_array_for_overwrite<std::uint8_t>(BUFFER_BYTES)) {}
 
 bool byte_reader::refill() {
     next_ = 0;

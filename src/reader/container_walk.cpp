@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "portable/fallbacks.h"
 #include "reader/reader.h"
 
 namespace keldrave {
@@ -81,7 +82,7 @@ const container_start& container_walk::start() {
     for (; s.present < HEADER_BYTES; ++s.present) {
         const auto c = bytes_.byte();
         if (!c) break;
-        header[s.present] = *c;
+        header[static_cast<std::size_t>(s.present)] = *c;  // below HEADER_BYTES
     }
     s.size = bytes_.size();
     s.signature_ok = s.present > 0 && header[0] == SIGNATURE;
@@ -140,7 +141,7 @@ void container_walk::next_block(walked_block& b) {
     // address sanitizer sees it.
     if (b.code_capacity != b.code_length || !b.code_storage) {
         try {
-            b.code_storage = std::make_unique_for_overwrite<std::uint8_t[]>(b.code_length);
+            b.code_storage = portable::make_array_for_overwrite<std::uint8_t>(b.code_length);
             b.code_capacity = b.code_length;
         } catch (const std::bad_alloc&) {
             b.code_storage.reset();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "portable/fallbacks.h"
+
 namespace keldrave {
 
 namespace {
@@ -207,7 +209,7 @@ std::size_t pad_with_zeros(std::span<char> text, std::size_t length, std::size_t
 // registers from that routine's loop, which costs more than the call.
 [[gnu::noinline]] std::size_t format_fixed(double value, std::size_t width, int decimals, std::span<char> text) {
     if (width > text.size()) return 0;
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = portable::bit_cast<std::uint64_t>(value);
     std::uint64_t digits = 0;
     if (decimals >= 0 && decimals < static_cast<int>(POWERS_OF_TEN.size()) && text.size() >= 2 * DIGITS_END + 2 &&
         scaled_digits(bits, decimals, digits)) {
@@ -224,9 +226,8 @@ std::size_t pad_with_zeros(std::span<char> text, std::size_t length, std::size_t
         }
         return pad_with_zeros(text, fixed_from_row(text.data(), digits, sign, places, at_least), width);
     }
-    const auto [end, error] =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
-    return error == std::errc{} ? pad_with_zeros(text, static_cast<std::size_t>(end - text.data()), width) : 0;
+    const char* end = portable::fixed_chars(text, value, decimals);
+    return end != nullptr ? pad_with_zeros(text, static_cast<std::size_t>(end - text.data()), width) : 0;
 }
 
 }  // namespace keldrave

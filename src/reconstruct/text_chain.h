@@ -24,7 +24,7 @@ inline constexpr std::int16_t CHAIN_END = -1;
 // One text of the chain: it lies in a padded slot of a table or in the
 // expression's value texts, so the writer moves a short one in a single
 // copy. The chain holds many: the text is kept as the parts of its padded
-// view, so that a piece takes 16 bytes.
+// view, so that a piece takes 16 bytes (12 where a pointer takes four).
 struct text_piece {
     const char* data;
     std::uint16_t size;
@@ -37,7 +37,7 @@ struct text_piece {
 inline text_piece piece_of(padded_view text, std::int16_t next, std::int32_t limit) {
     return {text.data(), static_cast<std::uint16_t>(text.size()), next, limit};
 }
-static_assert(sizeof(text_piece) == 16);
+static_assert(sizeof(text_piece) == 8 + sizeof(const char*));
 
 // A text is placed in front of an operand for each operand that an element
 // consumes, and for the one operand that a unary operator or a one-argument

@@ -15,6 +15,7 @@
 #include "reconstruct/code_stream.h"
 #include "reconstruct/fixed_point.h"
 #include "vocabulary/tables.h"
+#include "portable/fallbacks.h"
 
 namespace keldrave {
 
@@ -85,7 +86,7 @@ padded_view double_text(line_writer& o, double double_nbr, std::uint8_t display_
 constexpr unsigned HOLDS_DOUBLE_QUOTE = 1;
 constexpr unsigned HOLDS_SINGLE_QUOTE = 2;
 constexpr unsigned HOLDS_BRACKET = 4;
-constexpr unsigned HOLDS_ZERO = 8;
+[[maybe_unused]] constexpr unsigned HOLDS_ZERO = 8;  // used by the vector search only
 
 // The delimiter pair for each set of delimiters held: the first of "", ''
 // and [] that the text does not contain. A text that holds all three kinds
@@ -245,7 +246,7 @@ double double_at(const std::uint8_t* p) {
     } else {
         for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
     }
-    return std::bit_cast<double>(bits);
+    return portable::bit_cast<double>(bits);
 }
 
 // The text of an item that write_token writes from a padded slot or a

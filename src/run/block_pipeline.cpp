@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "output/output_buffer.h"
+#include "portable/fallbacks.h"
 
 namespace keldrave {
 
@@ -28,7 +29,7 @@ block_pipeline::block_pipeline(output& source, unsigned workers)
     : source_(source), limit_(std::size_t{workers} + 2), slots_(limit_), pool_(workers) {
     for (unsigned i = 0; i < workers; ++i) decoders_.push_back(std::make_unique<block_decoder>());
     for (std::size_t i = 0; i < limit_; ++i) {
-        buffers_.push_back(std::make_unique_for_overwrite<char[]>(OUTPUT_STORAGE_BYTES));
+        buffers_.push_back(portable::make_array_for_overwrite<char>(OUTPUT_STORAGE_BYTES));
     }
 }
 

@@ -1,0 +1,61 @@
+// The page against the native command on one large compiled file, in the
+// same run: the file is decoded RUNS times by each, in turn, and the medians
+// and their ratio are printed.
+//
+//   node bench/page-bench.mjs FILE.fox NATIVE_KELDRAVE PAGE.html [RUNS]
+//
+// The page's time runs from handing it the file to every view being ready
+// (its data-state "done"): reading the file, decoding it in the worker and
+// bringing the source back to the page. The command's time is its whole
+// process with -j 1, writing the source to a file.
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+
+const [file, nativeBinary, pagePath, runsText = "5"] = process.argv.slice(2);
+if (!file || !nativeBinary || !pagePath) {
+  console.error("usage: node bench/page-bench.mjs FILE.fox NATIVE_KELDRAVE PAGE.html [RUNS]");
+  process.exit(2);
+}
+const runs = Number(runsText);
+const chromiumPath =
+  process.env.CHROMIUM ??
+  (process.env.PATH ?? "").split(path.delimiter).map((d) => path.join(d, "chromium")).find((p) => existsSync(p));
+const scratch = mkdtempSync(path.join(tmpdir(), "keldrave-page-bench-"));
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync"],
+});
+const page = await browser.newPage();
+await page.goto(pathToFileURL(path.resolve(pagePath)).href + "?epoch=0");
+await page.waitForFunction(() => document.body.dataset.state === "ready");
+
+const pageSeconds = [];
+const nativeSeconds = [];
+for (let i = 0; i < runs; ++i) {
+  const started = await page.evaluate(() => performance.now());
+  await page.setInputFiles("#files", file);
+  await page.waitForFunction(() => document.body.dataset.state === "done", null, { timeout: 600_000 });
+  pageSeconds.push(((await page.evaluate(() => performance.now())) - started) / 1000);
+
+  const t0 = process.hrtime.bigint();
+  const run = spawnSync(nativeBinary, ["-j", "1", file, path.join(scratch, "out.prg")], { stdio: "ignore" });
+  nativeSeconds.push(Number(process.hrtime.bigint() - t0) / 1e9);
+  if (run.status !== 0) throw new Error(`the command ended with ${run.status}`);
+}
+const summary = await page.textContent("#summary");
+await browser.close();
+rmSync(scratch, { recursive: true, force: true });
+
+const p = median(pageSeconds);
+const n = median(nativeSeconds);
+console.log(`page:   median ${p.toFixed(3)} s  (runs ${pageSeconds.map((s) => s.toFixed(3)).join(" ")})`);
+console.log(`native: median ${n.toFixed(3)} s  (runs ${nativeSeconds.map((s) => s.toFixed(3)).join(" ")})  -j 1`);
+console.log(`ratio page/native: ${(p / n).toFixed(2)}`);
+console.log(`page summary: ${summary}`);

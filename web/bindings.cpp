@@ -1,0 +1,224 @@
+// The page's way into the library: one call per compiled file, from the
+// page's worker, with the file's bytes in and the library's bytes out.
+//
+// Everything the page shows or saves of a file comes from here, as the
+// library wrote it; the page only names files and draws what it gets.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "keldrave/keldrave.h"
+
+namespace {
+
+using emscripten::val;
+
+// A copy of the bytes as a Uint8Array of the page's own, so that the
+// module's memory may grow or be reused afterwards.
+val bytes_to_page(std::string_view bytes) {
+    return val::global("Uint8Array")
+        .new_(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+}
+
+// The page's bytes copied into the module's memory in one piece.
+std::vector<unsigned char> bytes_from_page(const val& array) {
+    std::vector<unsigned char> bytes(array["length"].as<std::size_t>());
+    val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<void>("set", array);
+    return bytes;
+}
+
+// The header's date: `epoch` seconds after 1970 in UTC when it is a whole
+// number that the C library's time can hold, else (NaN, as the
+// page passes when no date was fixed) the current local time, as the
+// command does without SOURCE_DATE_EPOCH.
+std::optional<std::time_t> date_from(double epoch) {
+    constexpr auto earliest = static_cast<double>(std::numeric_limits<std::time_t>::min());
+    constexpr auto latest = static_cast<double>(std::numeric_limits<std::time_t>::max());
+    if (!std::isfinite(epoch) || epoch != std::floor(epoch) || epoch < earliest || epoch > latest) return std::nullopt;
+    return static_cast<std::time_t>(epoch);
+}
+
+// An output that keeps nothing: the map's second decoding needs no source.
+class discarded_output final : public keldrave::output {
+public:
+    bool write(std::string_view) override { return true; }
+};
+
+// The failures whose file line needs a text of its own, as they print none.
+std::string silent_failure(keldrave::failure why) {
+    switch (why) {
+        case keldrave::failure::zero_block_length: return "zero_block_length";
+        case keldrave::failure::names_count_too_large: return "names_count_too_large";
+        default: return "";
+    }
+}
+
+val blocks_to_page(const std::vector<keldrave::block_info>& blocks) {
+    val list = val::array();
+    for (const auto& block : blocks) {
+        val entry = val::object();
+        entry.set("name", bytes_to_page(block.name));
+        entry.set("codeBytes", block.code_bytes);
+        entry.set("names", block.names);
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
+// A source kept in memory that also tells whether the run opened it: a run
+// that fails before then makes no file.
+class source_output final : public keldrave::output {
+public:
+    keldrave::open_refusal open() override {
+        opened = true;
+        return keldrave::open_refusal::none;
+    }
+    bool write(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+    bool opened = false;
+};
+
+// One run over a file from the page: its bytes in the module's memory, the
+// names and date it is run with, its source and its console transcript.
+struct page_run {
+    page_run(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch)
+        : bytes(bytes_from_page(compiled)),
+          how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1},
+          in(bytes) {}
+
+    std::vector<unsigned char> bytes;
+    keldrave::options how;
+    keldrave::memory_input in;
+    source_output source;
+    std::string console;
+    keldrave::string_output transcript{console};
+};
+
+// The files opened in the page, decoded one call at a time in the worker.
+class application {
+public:
+    // Decompiles one file as `keldrave INPUT OUTPUT` would with these names:
+    // { status, failed, warned, silentFailure, message, opened, source,
+    // console, blocks }, the texts as bytes.
+    val decompile(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch) {
+        page_run run(compiled, input_name, output_name, epoch);
+        const keldrave::result r = keldrave::decompile(run.in, run.how, run.source, run.transcript);
+        val out = val::object();
+        out.set("status", r.status);
+        out.set("failed", r.failure != keldrave::failure::none);
+        out.set("warned", r.warning != keldrave::warning::none);
+        out.set("silentFailure", silent_failure(r.failure));
+        out.set("message", std::string(r.message));
+        out.set("opened", run.source.opened);
+        out.set("source", bytes_to_page(run.source.text));
+        out.set("console", bytes_to_page(run.console));
+        out.set("blocks", blocks_to_page(r.blocks));
+        return out;
+    }
+
+    // Decodes one file again for the map, gathering what it calls and opens,
+    // as the file at place `index` among those opened in `opening`; the
+    // source is not kept.
+    void gather(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch,
+                int opening, int index) {
+        if (opening != opening_) return;
+        const std::vector<unsigned char> bytes = bytes_from_page(compiled);
+        keldrave::mapped_program mapped;
+        keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
+        how.facts = &mapped.facts;
+        keldrave::memory_input in(bytes);
+        discarded_output source;
+        discarded_output transcript;
+        const keldrave::result r = keldrave::decompile(in, how, source, transcript);
+        mapped.file = input_name;
+        mapped.source = output_name;
+        mapped.status = keldrave::program_status_of(r);
+        mapped.message = std::string(r.message);
+        programs_.emplace_back(index, std::move(mapped));
+    }
+
+    // The application map of the files gathered in this opening, in their
+    // order, as the command's --map mode writes it: { json, report, dot },
+    // as bytes.
+    val map() const {
+        std::vector<const std::pair<int, keldrave::mapped_program>*> in_order;
+        in_order.reserve(programs_.size());
+        for (const auto& program : programs_) in_order.push_back(&program);
+        std::stable_sort(in_order.begin(), in_order.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        std::vector<keldrave::mapped_program> programs;
+        programs.reserve(in_order.size());
+        for (const auto* program : in_order) programs.push_back(program->second);
+        const keldrave::application_map made = keldrave::map_application(std::move(programs));
+        val out = val::object();
+        out.set("json", bytes_to_page(keldrave::map_json(made)));
+        out.set("report", bytes_to_page(keldrave::map_report(made)));
+        out.set("dot", bytes_to_page(keldrave::map_dot(made)));
+        return out;
+    }
+
+    // Forgets what was gathered for the map: the page opened other files,
+    // as its opening number `opening`; files of an earlier opening still on
+    // their way are not kept.
+    void clear(int opening) {
+        opening_ = opening;
+        programs_.clear();
+    }
+
+private:
+    int opening_ = 0;
+    std::vector<std::pair<int, keldrave::mapped_program>> programs_;  // each with its place among the files
+};
+
+// Lists the file record by record, as `keldrave --list FILE` does:
+// { status, listing }.
+val list(const val& compiled) {
+    const std::vector<unsigned char> bytes = bytes_from_page(compiled);
+    std::string listing;
+    const keldrave::list_result r = keldrave::list(bytes, listing);
+    val out = val::object();
+    out.set("status", r.status);
+    out.set("listing", bytes_to_page(listing));
+    return out;
+}
+
+// Salvages what a damaged file still holds, as `keldrave --salvage INPUT
+// OUTPUT` does with these names: { status, message, opened, source, console }.
+val salvage(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch) {
+    page_run run(compiled, input_name, output_name, epoch);
+    const keldrave::salvage_result r = keldrave::salvage(run.in, run.how, run.source, run.transcript);
+    val out = val::object();
+    out.set("status", r.status);
+    out.set("message", r.message);
+    out.set("opened", run.source.opened);
+    out.set("source", bytes_to_page(run.source.text));
+    out.set("console", bytes_to_page(run.console));
+    return out;
+}
+
+std::string version() { return std::string(keldrave::version()); }
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(keldrave) {
+    emscripten::class_<application>("Application")
+        .constructor<>()
+        .function("decompile", &application::decompile)
+        .function("gather", &application::gather)
+        .function("map", &application::map)
+        .function("clear", &application::clear);
+    emscripten::function("list", &list);
+    emscripten::function("salvage", &salvage);
+    emscripten::function("version", &version);
+}

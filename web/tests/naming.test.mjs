@@ -1,0 +1,64 @@
+// The page's own rules, without a browser: where sources go, the order of
+// the files, the fixed date and the colouring of a line.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { comparePaths, epochFrom, isCompiledName, sourcePath } from "../src/naming.js";
+import { highlightLine } from "../src/highlight.js";
+import { CODE_PAGES, makeDecoder } from "../src/codepages.js";
+
+test("a compiled file's source path follows batch mode's rule for the extension", () => {
+  for (const [input, want] of [
+    ["app/MENU.FOX", "app/MENU.PRG"],
+    ["app/menu.fox", "app/menu.prg"],
+    ["app/Menu.Fox", "app/Menu.prg"],
+    ["app/MENU.F0X", "app/MENU.PRG"], // no small letter, a capital: capitals
+    ["app/MENU.123", "app/MENU.prg"], // no capital at all
+    ["app/v1.2/MENU", "app/v1.2/MENU.prg"], // the dot of a folder is no extension
+    ["MENU", "MENU.prg"],
+  ]) {
+    assert.equal(sourcePath(input), want, input);
+  }
+  assert.deepEqual(["A.FOX", "b.fox", "C.Fox", "d.prg", "e.fox.bak", "fox"].map(isCompiledName), [true, true, true, false, false, false]);
+});
+
+test("files are listed by name within a folder, a folder's files before its subfolders", () => {
+  const paths = ["app/sub/A.FOX", "app/Z.FOX", "app/B.FOX", "app/a.fox", "app/sub2/A.FOX", "B.FOX"];
+  assert.deepEqual([...paths].sort(comparePaths), ["B.FOX", "app/B.FOX", "app/Z.FOX", "app/a.fox", "app/sub/A.FOX", "app/sub2/A.FOX"]);
+});
+
+test("?epoch=N fixes the date only for a whole number", () => {
+  for (const [search, want] of [["?epoch=0", 0], ["?epoch=634053909", 634053909], ["?epoch=-1", -1]]) {
+    assert.equal(epochFrom(search), want, search);
+  }
+  for (const search of ["", "?epoch=", "?epoch=%2B5", "?epoch=1.5", "?epoch=1e3", "?epoch=now"]) assert.ok(Number.isNaN(epochFrom(search)), search);
+});
+
+test("a line is coloured as keywords, names, strings, numbers and comments", () => {
+  const kinds = (line) => highlightLine(line).filter(([k]) => k !== null);
+  assert.deepEqual(kinds('@ 10,5 SAY "a && b" + [it\'s]'), [
+    ["num", "10"],
+    ["num", "5"],
+    ["kw", "SAY"],
+    ["str", '"a && b"'],
+    ["str", "[it's]"],
+  ]);
+  assert.deepEqual(kinds("total = total + 1.50  && running sum"), [
+    ["name", "total"],
+    ["name", "total"],
+    ["num", "1.50"],
+    ["com", "&& running sum"],
+  ]);
+  assert.deepEqual(kinds("IF .NOT. EOF() .AND. x2"), [["kw", "IF"], ["kw", ".NOT."], ["kw", "EOF"], ["kw", ".AND."], ["name", "x2"]]);
+  assert.deepEqual(kinds("   * a comment line"), [["com", "   * a comment line"]]);
+  assert.deepEqual(kinds("NOTE so is this"), [["com", "NOTE so is this"]]);
+  // Every character of the line is in exactly one run.
+  const line = 'DO WHILE .T. "unclosed';
+  assert.equal(highlightLine(line).map(([, t]) => t).join(""), line);
+});
+
+test("each code page gives one character for each byte from 0x80, and ASCII below", () => {
+  for (const [number, page] of Object.entries(CODE_PAGES)) assert.equal([...page.high].length, 128, number);
+  const bytes = new Uint8Array([0x41, 0x0a, 0x80, 0xff]);
+  assert.equal(makeDecoder(437)(bytes), "A\nÇ\u00a0");
+  assert.equal(makeDecoder(866)(bytes, 2, 3), "А");
+});
