@@ -17,20 +17,16 @@
 # Each figure is the best of RUNS runs; MiB/s counts bytes of compiled input.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build-bench}" && pwd)
+source "$(dirname "$0")/bench_setup.sh"
+build=$(bench_build "${1:-}")
 runs=${RUNS:-5}
 size_mb=${SIZE_MB:-64}
 keldrave="$build/keldrave"
 generator="$build/bench/make_bench_file"
 tiny_generator="$build/bench/make_tiny_blocks"
-for tool in "$keldrave" "$generator" "$tiny_generator" "$build/bench/peak_rss"; do
-  [[ -x $tool ]] || { echo "run-benchmarks: $tool is missing; build with -DKELDRAVE_BENCHMARKS=ON" >&2; exit 2; }
-done
+require_tools run-benchmarks "$keldrave" "$generator" "$tiny_generator" "$build/bench/peak_rss"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch
 
 "$generator" small.fox 1
 "$generator" large.fox "$size_mb"

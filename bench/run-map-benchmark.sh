@@ -13,19 +13,15 @@
 #   cmake --build build-bench
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build-bench}" && pwd)
+source "$(dirname "$0")/bench_setup.sh"
+build=$(bench_build "${1:-}")
 runs=${RUNS:-11}
 files=${FILES:-2000}
 keldrave="$build/keldrave"
 generator="$build/bench/make_bench_tree"
-for tool in "$keldrave" "$generator"; do
-  [[ -x $tool ]] || { echo "run-map-benchmark: $tool is missing; build with -DKELDRAVE_BENCHMARKS=ON" >&2; exit 2; }
-done
+require_tools run-map-benchmark "$keldrave" "$generator"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch
 export SOURCE_DATE_EPOCH=634053909
 
 "$generator" APP "$files"

@@ -15,9 +15,9 @@
 
 namespace keldrave {
 
-// Half a MiB: a few hundred writes for the largest programs, and room in
-// the memory budget for one buffer per worker.
-inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 19;
+// A quarter of a MiB: under a thousand writes for the largest programs,
+// and room in the memory budget for one buffer per worker.
+inline constexpr std::size_t OUTPUT_BYTES = std::size_t{1} << 18;
 
 // Bytes of one output buffer's storage: the slack of a padded copy lies
 // behind OUTPUT_BYTES.
