@@ -221,11 +221,13 @@ bool directory_behind_blocks(const container_start& start, const walk_summary& w
     return start.directory_present && start.directory_offset >= walked.walk_end;
 }
 
-std::string shown_name(const name& record) {
-    std::string text(name_text(record));
-    for (char& c : text) c = shown_name_byte(static_cast<unsigned char>(c));
-    return text;
+name shown_record(const name& record) {
+    name shown = record;
+    for (char& c : shown.chars) c = shown_name_byte(static_cast<unsigned char>(c));
+    return shown;
 }
+
+std::string shown_name(const name& record) { return std::string(name_text(shown_record(record))); }
 
 bool has_control_bytes(const name& record) {
     const std::string_view text = name_text(record);

@@ -157,6 +157,8 @@ bool directory_behind_blocks(const container_start& start, const walk_summary& w
 // control characters become '?', so a damaged name cannot move the cursor,
 // clear the screen or break a line.
 std::string shown_name(const name& record);
+// The same as a record, for what takes names as records.
+name shown_record(const name& record);
 
 // Whether a name's text holds a control character.
 bool has_control_bytes(const name& record);

@@ -77,10 +77,9 @@ failure read_start(run_state& run) {
     // check after it says.
     if (run.gatherer != nullptr && s.directory_present) {
         // The procedures as the source shows them.
-        std::vector<name> shown_names(s.directory);
-        for (name& entry : shown_names) {
-            for (char& c : entry.chars) c = shown_name_byte(static_cast<unsigned char>(c));
-        }
+        std::vector<name> shown_names;
+        shown_names.reserve(s.directory.size());
+        for (const name& entry : s.directory) shown_names.push_back(shown_record(entry));
         run.gatherer->set_procedures(shown_names);
     }
     if (s.fault != failure::none) return fail(run, s.fault);
