@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/platform/process.h"
 #include "map/map_building.h"
 #include "map/map_json_parts.h"
 
@@ -34,7 +35,7 @@ bool write_map_file(const std::string& folder, std::string_view name, Write writ
 // The most threads the map is built and its JSON's lists are made on.
 constexpr std::size_t MAP_THREADS = 8;
 
-std::size_t map_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAP_THREADS); }
+std::size_t map_threads() { return std::min<std::size_t>(platform::available_processors(), MAP_THREADS); }
 
 // Starts `task` on a thread of its own; when the system refuses a thread,
 // runs it here and now and gives back a thread that is not joinable. A
