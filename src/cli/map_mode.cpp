@@ -53,7 +53,7 @@ void run_tasks_on_threads(std::vector<std::function<void()>>& tasks) {
 }
 
 // A file's long lists are cut in this many ranges for each thread.
-constexpr std::size_t RANGES_PER_THREAD = 4;
+constexpr std::size_t RANGES_PER_THREAD = 16;
 
 // A map file on its way: its parts, and how far its writing has come.
 struct file_in_making {
@@ -76,9 +76,9 @@ constexpr std::size_t PARTS_HELD_PER_THREAD = 2;
 // Makes the files' parts and writes each file's parts in their order, on
 // the calling thread and up to `threads - 1` more. Every thread does what
 // is due: it writes the next part of a file that no thread is writing and
-// whose next part is made, else makes the next part not yet taken (parts
-// are taken file after file, each file's in order), as long as fewer than
-// a bound are held; else it waits. The calling thread alone gets it all
+// whose next part is made, else makes the next part not yet taken (each
+// file's parts are taken in their order), as long as fewer than a bound
+// are held; else it waits. The calling thread alone gets it all
 // done when no other thread can be started.
 void write_side_by_side(std::vector<file_in_making>& files, std::size_t threads) {
     std::vector<std::pair<std::size_t, std::size_t>> order;  // (file, part), the order parts are taken in
@@ -86,9 +86,14 @@ void write_side_by_side(std::vector<file_in_making>& files, std::size_t threads)
         file.made.assign(file.parts.count, {});
         file.ready.assign(file.parts.count, false);
     }
+    // The files' parts are taken in step, so that their writing goes on side
+    // by side: part i of a file of n parts stands at i / n of the way.
     for (std::size_t f = 0; f < files.size(); ++f) {
         for (std::size_t i = 0; i < files[f].parts.count; ++i) order.emplace_back(f, i);
     }
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        return a.second * files[b.first].parts.count < b.second * files[a.first].parts.count;
+    });
     const std::size_t most_held = PARTS_HELD_PER_THREAD * std::max<std::size_t>(threads, 1);
     std::mutex lock_of_all;
     std::condition_variable changed;
@@ -179,14 +184,18 @@ bool map_collector::finish(const command_line& line) {
         path += name;
         outs.emplace_back(path, nullptr);
     }
+    // Each file is cut in parts on a thread of its own: cutting the report
+    // walks the call tree.
+    std::array<map_file_parts, 3> parts;
+    std::vector<std::function<void()>> cutting{[&] { parts[0] = json_parts(map, ranges); },
+                                               [&] { parts[1] = report_parts(map, ranges); },
+                                               [&] { parts[2] = dot_parts(map, ranges); }};
+    run_tasks_on_threads(cutting);
     std::vector<file_in_making> files;
     std::vector<bool> opened;
     for (std::size_t f = 0; f < outs.size(); ++f) {
         opened.push_back(outs[f].open() == open_refusal::none);
-        if (!opened.back()) continue;
-        files.emplace_back(outs[f], f == 0   ? json_parts(map, ranges)
-                                    : f == 1 ? report_parts(map, ranges)
-                                             : dot_parts(map, ranges));
+        if (opened.back()) files.emplace_back(outs[f], std::move(parts[f]));
     }
     write_side_by_side(files, threads);
     bool all_written = true;
