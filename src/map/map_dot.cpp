@@ -16,6 +16,8 @@ namespace keldrave {
 
 namespace {
 
+using namespace std::string_view_literals;  // a literal's length is known where it is written
+
 // A text inside double quotes: the quote and the backslash escaped, control
 // characters shown as '?'.
 void add_quoted(std::string& text, std::string_view value) {
@@ -33,7 +35,7 @@ void add_quoted(std::string& text, std::string_view value) {
 }
 
 void add_node(std::string& text, std::size_t program, std::uint32_t block) {
-    text += "\"p";
+    text += "\"p"sv;
     append_number(text, program);
     if (block != 0) {
         text += '.';
@@ -43,7 +45,7 @@ void add_node(std::string& text, std::size_t program, std::uint32_t block) {
 }
 
 void add_missing(std::string& text, std::size_t index) {
-    text += "\"missing";
+    text += "\"missing"sv;
     append_number(text, index);
     text += '"';
 }
@@ -100,38 +102,38 @@ struct dot_state {
 
 void add_cluster(std::string& text, const application_map& map, std::size_t p) {
     const mapped_program& program = map.programs[p];
-    text += "  subgraph \"cluster_p";
+    text += "  subgraph \"cluster_p"sv;
     append_number(text, p);
-    text += "\" {\n    label=";
+    text += "\" {\n    label="sv;
     add_quoted(text, program.file);
-    text += ";\n";
-    text += program.status == program_status::failed ? "    style=dashed; color=orange;\n" : "    color=gray;\n";
-    text += "    ";
+    text += ";\n"sv;
+    text += program.status == program_status::failed ? "    style=dashed; color=orange;\n"sv : "    color=gray;\n"sv;
+    text += "    "sv;
     add_node(text, p, 0);
-    text += " [label=";
+    text += " [label="sv;
     add_quoted(text, file_stem(program.file));
-    text += ", shape=box, style=bold];\n";
+    text += ", shape=box, style=bold];\n"sv;
     for (std::size_t k = 0; k < program.facts.procedures.size(); ++k) {
-        text += "    ";
+        text += "    "sv;
         add_node(text, p, static_cast<std::uint32_t>(k + 1));
-        text += " [label=";
+        text += " [label="sv;
         add_quoted(text, program.facts.procedures[k]);
-        text += ", shape=ellipse];\n";
+        text += ", shape=ellipse];\n"sv;
     }
-    text += "  }\n";
+    text += "  }\n"sv;
 }
 
 void add_missing_cluster(std::string& text, const application_map& map) {
     if (map.missing.empty()) return;
-    text += "  subgraph cluster_missing {\n    label=\"missing\";\n    color=red;\n    style=dashed;\n";
+    text += "  subgraph cluster_missing {\n    label=\"missing\";\n    color=red;\n    style=dashed;\n"sv;
     for (std::size_t m = 0; m < map.missing.size(); ++m) {
-        text += "    ";
+        text += "    "sv;
         add_missing(text, m);
-        text += " [label=";
+        text += " [label="sv;
         add_quoted(text, map.missing[m].name);
-        text += ", shape=box, style=\"dashed,filled\", color=red, fillcolor=\"#fde0e0\"];\n";
+        text += ", shape=box, style=\"dashed,filled\", color=red, fillcolor=\"#fde0e0\"];\n"sv;
     }
-    text += "  }\n";
+    text += "  }\n"sv;
 }
 
 // The edges of programs first to last.
@@ -158,17 +160,17 @@ void add_edges(std::string& text, const dot_state& state, std::size_t first, std
             if (!draws[c]) continue;
             const call_target& target = map.targets[p][c];
             const bool missing = target.kind == target_kind::missing;
-            text += "  ";
+            text += "  "sv;
             add_node(text, p, calls[c].block);
-            text += " -> ";
+            text += " -> "sv;
             if (missing) {
                 add_missing(text, missing_of[c]);
             } else {
                 add_node(text, target.program, target.kind == target_kind::procedure ? target.block : 0);
             }
-            if (calls[c].kind == call_kind::set_procedure) text += " [style=dotted, label=\"SET PROCEDURE\"]";
-            if (missing) text += " [color=red]";
-            text += ";\n";
+            if (calls[c].kind == call_kind::set_procedure) text += " [style=dotted, label=\"SET PROCEDURE\"]"sv;
+            if (missing) text += " [color=red]"sv;
+            text += ";\n"sv;
         }
     }
 }
@@ -190,7 +192,7 @@ void make_dot_part(const dot_state& state, const dot_part& part, std::string& te
             return;
         case dot_section::missing: add_missing_cluster(text, state.map); return;
         case dot_section::edges: add_edges(text, state, part.first, part.last); return;
-        case dot_section::tail: text += "}\n"; return;
+        case dot_section::tail: text += "}\n"sv; return;
     }
 }
 

@@ -23,17 +23,27 @@ namespace {
 // Whether the text may stand between quotes as it is: printable ASCII with
 // no quote and no backslash. Anything else (a control character, a byte
 // that is no UTF-8) is for the library to escape or replace.
+constexpr std::array<bool, 256> PLAIN_IN_JSON = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+}();
+
 bool needs_no_escape(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && u < 0x7F && c != '"' && c != '\\';
-    });
+    return std::all_of(text.begin(), text.end(), [](char c) { return PLAIN_IN_JSON[static_cast<unsigned char>(c)]; });
 }
 
-// A part of the document, appended to a text.
+// A text as a JSON string.
+std::string json_string(std::string_view text);
+
+// A part of the document, appended to a text. The programs' file names,
+// which most facts name, are written once as JSON strings in `files`.
 class json_text {
 public:
-    explicit json_text(std::string& out) : out_(out) {}
+    json_text(std::string& out, const std::vector<std::string>& files) : out_(out), files_(files) {}
+
+    // The file name of program `program`.
+    void file(std::size_t program) { out_ += files_[program]; }
 
     void string(std::string_view text) {
         if (needs_no_escape(text)) {
@@ -57,7 +67,15 @@ public:
 
 private:
     std::string& out_;
+    const std::vector<std::string>& files_;
 };
+
+std::string json_string(std::string_view text) {
+    std::string value;
+    const std::vector<std::string> no_files;
+    json_text(value, no_files).string(text);
+    return value;
+}
 
 // The procedure a fact stands in: null for the main program.
 void block_value(json_text& j, const mapped_program& program, std::uint32_t block) {
@@ -84,7 +102,7 @@ void target_value(json_text& j, const application_map& map, const call_target& t
     if (target.kind == target_kind::program || target.kind == target_kind::procedure) {
         const mapped_program& program = map.programs[target.program];
         j.raw("\",\"file\":");
-        j.string(program.file);
+        j.file(target.program);
         j.raw(",\"procedure\":");
         if (target.kind == target_kind::procedure) {
             block_value(j, program, target.block);
@@ -140,7 +158,7 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
     const mapped_program& program = map.programs[p];
     const program_facts& facts = program.facts;
     j.raw("{\n      \"file\": ");
-    j.string(program.file);
+    j.file(p);
     j.raw(",\n      \"source\": ");
     j.string(program.source);
     j.raw(",\n      \"status\": ");
@@ -205,7 +223,7 @@ void missing_members(json_text& j, const application_map& map, std::size_t m) {
         const call_site& site = missing.called_from[i];
         const mapped_program& program = map.programs[site.program];
         j.raw(i > 0 ? ",{\"file\":" : "{\"file\":");
-        j.string(program.file);
+        j.file(site.program);
         j.raw(",\"line\":");
         j.number(program.facts.calls[site.call].line);
         j.raw("}");
@@ -231,8 +249,19 @@ struct json_part {
     std::size_t last = 0;
 };
 
-void make_json_part(const application_map& map, const json_part& part, std::string& text) {
-    json_text j(text);
+struct json_state {
+    explicit json_state(const application_map& m) : map(m) {
+        files.reserve(map.programs.size());
+        for (const mapped_program& program : map.programs) files.push_back(json_string(program.file));
+    }
+    const application_map& map;
+    std::vector<std::string> files;  // each program's file name as a JSON string
+    std::vector<json_part> parts;
+};
+
+void make_json_part(const json_state& state, const json_part& part, std::string& text) {
+    const application_map& map = state.map;
+    json_text j(text, state.files);
     switch (part.kind) {
     case json_section::head:
         j.raw("{\n  ");
@@ -259,7 +288,7 @@ void make_json_part(const application_map& map, const json_part& part, std::stri
         j.raw("[");
         for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
             j.raw(i > 0 ? ",\n    " : "\n    ");
-            j.string(map.programs[map.entry_points[i]].file);
+            j.file(map.entry_points[i]);
         }
         j.raw(map.entry_points.empty() ? "]" : "\n  ]");
         j.raw(",\n  ");
@@ -278,7 +307,7 @@ void make_json_part(const application_map& map, const json_part& part, std::stri
         object_list(j, map.never_called.size(), TOP_LIST, [&](std::size_t n) {
             const program_block& block = map.never_called[n];
             j.raw("\"file\":");
-            j.string(map.programs[block.program].file);
+            j.file(block.program);
             j.raw(",");
             j.raw("\"procedure\":");
             block_value(j, map.programs[block.program], block.block);
@@ -297,7 +326,7 @@ void make_json_part(const application_map& map, const json_part& part, std::stri
             j.raw("[");
             for (std::size_t i = 0; i < file.used_by.size(); ++i) {
                 if (i > 0) j.raw(",");
-                j.string(map.programs[file.used_by[i]].file);
+                j.file(file.used_by[i]);
             }
             j.raw("]");
         });
@@ -309,7 +338,8 @@ void make_json_part(const application_map& map, const json_part& part, std::stri
 }  // namespace
 
 map_file_parts json_parts(const application_map& map, std::size_t ranges) {
-    auto parts = std::make_shared<std::vector<json_part>>();
+    auto state = std::make_shared<json_state>(map);
+    std::vector<json_part>* parts = &state->parts;
     parts->push_back({json_section::head, 0, 0});
     const auto facts = [&](std::size_t p) {
         const program_facts& f = map.programs[p].facts;
@@ -321,7 +351,8 @@ map_file_parts json_parts(const application_map& map, std::size_t ranges) {
     parts->push_back({json_section::middle, 0, 0});
     for (const auto& [first, last] : missing_ranges(map, ranges)) parts->push_back({json_section::missing, first, last});
     parts->push_back({json_section::rest, 0, 0});
-    return {parts->size(), [&map, parts](std::size_t i, std::string& text) { make_json_part(map, (*parts)[i], text); }};
+    return {parts->size(),
+            [state](std::size_t i, std::string& text) { make_json_part(*state, state->parts[i], text); }};
 }
 
 bool write_map_json(const application_map& map, output& to) {

@@ -15,6 +15,8 @@ namespace keldrave {
 
 namespace {
 
+using namespace std::string_view_literals;  // a literal's length is known where it is written
+
 void add_count(std::string& text, std::size_t count, std::string_view one, std::string_view many) {
     append_number(text, count);
     text += ' ';
@@ -24,16 +26,16 @@ void add_count(std::string& text, std::size_t count, std::string_view one, std::
 void add_call(std::string& text, const call_fact& call) {
     switch (call.kind) {
         case call_kind::do_command:
-            text += "DO ";
+            text += "DO "sv;
             append_shown(text, call.name);
-            if (call.with) text += " WITH ...";
+            if (call.with) text += " WITH ..."sv;
             return;
         case call_kind::name_call:
             append_shown(text, call.name);
-            text += "()";
+            text += "()"sv;
             return;
         case call_kind::set_procedure:
-            text += "SET PROCEDURE TO ";
+            text += "SET PROCEDURE TO "sv;
             append_shown(text, call.name);
             return;
     }
@@ -42,9 +44,9 @@ void add_call(std::string& text, const call_fact& call) {
 void add_block(std::string& text, const application_map& map, std::size_t program, std::uint32_t block) {
     const mapped_program& p = map.programs[program];
     if (block != 0) {
-        text += "PROCEDURE ";
+        text += "PROCEDURE "sv;
         append_shown(text, block_name(p, block));
-        text += " in ";
+        text += " in "sv;
     }
     append_shown(text, p.file);
 }
@@ -53,13 +55,13 @@ void add_target(std::string& text, const application_map& map, const call_target
     switch (target.kind) {
         case target_kind::program: append_shown(text, map.programs[target.program].file); return;
         case target_kind::procedure: add_block(text, map, target.program, target.block); return;
-        case target_kind::missing: text += "MISSING"; return;
-        case target_kind::array: text += "an array element"; return;
+        case target_kind::missing: text += "MISSING"sv; return;
+        case target_kind::array: text += "an array element"sv; return;
     }
 }
 
 void add_line_number(std::string& text, std::uint64_t line) {
-    text += "line ";
+    text += "line "sv;
     append_number(text, line);
 }
 
@@ -111,9 +113,9 @@ struct tree_walk {
             if (text != nullptr) {
                 text->append(2 * depth, ' ');
                 add_line_number(*text, call.line);
-                *text += ": ";
+                *text += ": "sv;
                 add_call(*text, call);
-                *text += " -> ";
+                *text += " -> "sv;
                 add_target(*text, map, target);
             }
             // A procedure file's procedures are run one by one; SET PROCEDURE
@@ -137,7 +139,7 @@ struct tree_walk {
     void add_entry(std::size_t e) {
         const std::size_t p = map.entry_points[e];
         if (text != nullptr) {
-            *text += "  ";
+            *text += "  "sv;
             append_shown(*text, map.programs[p].file);
             *text += '\n';
         }
@@ -153,7 +155,7 @@ void add_heading(std::string& text, std::string_view heading) {
 }
 
 void add_none(std::string& text, bool empty) {
-    if (empty) text += "  (none)\n";
+    if (empty) text += "  (none)\n"sv;
 }
 
 enum class report_section : std::uint8_t {
@@ -179,33 +181,33 @@ struct report_state {
 };
 
 void add_head(std::string& text, const application_map& map) {
-    text += "Application map: ";
+    text += "Application map: "sv;
     add_count(text, map.programs.size(), "program", "programs");
-    text += ", ";
+    text += ", "sv;
     add_count(text, map.entry_points.size(), "entry point", "entry points");
-    text += ", ";
+    text += ", "sv;
     add_count(text, map.missing.size(), "missing program", "missing programs");
-    text += ", ";
+    text += ", "sv;
     add_count(text, map.files_used.size(), "file used", "files used");
     text += '\n';
     add_heading(text, "Missing programs");
 }
 
 void add_missing(std::string& text, const application_map& map, const missing_program& missing) {
-    text += "  ";
+    text += "  "sv;
     append_shown(text, missing.name);
-    text += ", called from\n";
+    text += ", called from\n"sv;
     // The places are in program order: one line for each program.
     const std::vector<call_site>& sites = missing.called_from;
     for (std::size_t i = 0; i < sites.size();) {
         const std::size_t program = sites[i].program;
         std::size_t end = i;
         while (end < sites.size() && sites[end].program == program) ++end;
-        text += "    ";
+        text += "    "sv;
         append_shown(text, map.programs[program].file);
-        text += end - i == 1 ? " line " : " lines ";
+        text += end - i == 1 ? " line "sv : " lines "sv;
         for (std::size_t k = i; k < end; ++k) {
-            if (k > i) text += ", ";
+            if (k > i) text += ", "sv;
             append_number(text, map.programs[program].facts.calls[sites[k].call].line);
         }
         text += '\n';
@@ -217,7 +219,7 @@ void add_middle(std::string& text, const application_map& map) {
     add_none(text, map.missing.empty());
     add_heading(text, "Entry points");
     for (const std::size_t p : map.entry_points) {
-        text += "  ";
+        text += "  "sv;
         append_shown(text, map.programs[p].file);
         text += '\n';
     }
@@ -232,11 +234,11 @@ void add_rest(std::string& text, const application_map& map) {
     bool any_dynamic = false;
     for (const mapped_program& program : map.programs) {
         for (const dynamic_fact& target : program.facts.dynamic) {
-            text += "  ";
+            text += "  "sv;
             append_shown(text, program.file);
             text += ' ';
             add_line_number(text, target.line);
-            text += ": ";
+            text += ": "sv;
             text += target.command;
             text += ' ';
             append_shown(text, target.text);
@@ -248,7 +250,7 @@ void add_rest(std::string& text, const application_map& map) {
 
     add_heading(text, "Never called");
     for (const program_block& block : map.never_called) {
-        text += "  ";
+        text += "  "sv;
         add_block(text, map, block.program, block.block);
         text += '\n';
     }
@@ -256,13 +258,13 @@ void add_rest(std::string& text, const application_map& map) {
 
     add_heading(text, "Files used");
     for (const file_use& file : map.files_used) {
-        text += "  ";
+        text += "  "sv;
         append_shown(text, file.name);
-        text += " (";
+        text += " ("sv;
         text += kind_word(file.kind);
-        text += "): ";
+        text += "): "sv;
         for (std::size_t i = 0; i < file.used_by.size(); ++i) {
-            if (i > 0) text += ", ";
+            if (i > 0) text += ", "sv;
             append_shown(text, map.programs[file.used_by[i]].file);
         }
         text += '\n';
@@ -271,12 +273,12 @@ void add_rest(std::string& text, const application_map& map) {
 
     add_heading(text, "Programs");
     for (const mapped_program& program : map.programs) {
-        text += "  ";
+        text += "  "sv;
         append_shown(text, program.file);
-        text += "  ";
+        text += "  "sv;
         text += status_word(program.status);
         if (!program.message.empty()) {
-            text += ": ";
+            text += ": "sv;
             text += program.message;
         }
         text += '\n';
