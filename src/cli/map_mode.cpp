@@ -121,7 +121,14 @@ void write_side_by_side(std::vector<file_in_making>& files, std::size_t threads)
                 ++written;
                 --held;
                 spare.push_back(std::move(text));
-                changed.notify_all();
+                // A part may be taken in the room this one leaves. A part
+                // that is made is written by the thread that made it, or
+                // by the one writing its file, which look again.
+                if (written == order.size()) {
+                    changed.notify_all();
+                } else {
+                    changed.notify_one();
+                }
             } else if (next < order.size() && held < most_held) {
                 const auto [f, i] = order[next++];
                 ++held;
@@ -135,7 +142,6 @@ void write_side_by_side(std::vector<file_in_making>& files, std::size_t threads)
                 lock.lock();
                 files[f].made[i] = std::move(text);
                 files[f].ready[i] = true;
-                changed.notify_all();
             } else {
                 changed.wait(lock);
             }
