@@ -14,6 +14,7 @@
 
 #include "bench/bench_program.h"
 #include "keldrave/keldrave.h"
+#include "map/map_parts.h"
 
 namespace {
 
@@ -101,6 +102,19 @@ void write_file(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
+// Cutting a file into the parts the command makes side by side.
+template <map_file_parts (*Parts)(const application_map&, std::size_t)>
+void cut_file(benchmark::State& state) {
+    const application_map map = map_application(programs());
+    for (auto _ : state) {
+        map_file_parts parts = Parts(map, 128);
+        benchmark::DoNotOptimize(parts.count);
+    }
+}
+BENCHMARK(cut_file<json_parts>)->Name("cut_json")->Unit(benchmark::kMillisecond);
+BENCHMARK(cut_file<report_parts>)->Name("cut_report")->Unit(benchmark::kMillisecond);
+BENCHMARK(cut_file<dot_parts>)->Name("cut_dot")->Unit(benchmark::kMillisecond);
+
 BENCHMARK(write_file<write_map_json>)->Name("write_json")->Unit(benchmark::kMillisecond);
 BENCHMARK(write_file<write_map_report>)->Name("write_report")->Unit(benchmark::kMillisecond);
 BENCHMARK(write_file<write_map_dot>)->Name("write_dot")->Unit(benchmark::kMillisecond);

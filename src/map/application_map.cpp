@@ -122,7 +122,7 @@ call_target resolve(const name_tables& t, std::size_t program, std::size_t c, co
         if (find_program(t, name, target.program)) {
             target.kind = target_kind::program;
         } else {
-            found.missing[found.missing_at(name)].called_from.push_back({program, c});
+            found.missing[found.missing_at(name)].called_from.push_back({program, c, call.line});
         }
         return target;
     }
@@ -142,7 +142,7 @@ call_target resolve(const name_tables& t, std::size_t program, std::size_t c, co
         return target;
     }
     if (known->second.missing == range_findings::NONE) known->second.missing = found.missing_at(name);
-    found.missing[known->second.missing].called_from.push_back({program, c});
+    found.missing[known->second.missing].called_from.push_back({program, c, call.line});
     return target;
 }
 

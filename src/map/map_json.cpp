@@ -221,11 +221,10 @@ void missing_members(json_text& j, const application_map& map, std::size_t m) {
     j.raw("[");
     for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
         const call_site& site = missing.called_from[i];
-        const mapped_program& program = map.programs[site.program];
         j.raw(i > 0 ? ",{\"file\":" : "{\"file\":");
         j.file(site.program);
         j.raw(",\"line\":");
-        j.number(program.facts.calls[site.call].line);
+        j.number(site.line);
         j.raw("}");
     }
     j.raw("]");

@@ -208,7 +208,7 @@ void add_missing(std::string& text, const application_map& map, const missing_pr
         text += end - i == 1 ? " line "sv : " lines "sv;
         for (std::size_t k = i; k < end; ++k) {
             if (k > i) text += ", "sv;
-            append_number(text, map.programs[program].facts.calls[sites[k].call].line);
+            append_number(text, sites[k].line);
         }
         text += '\n';
         i = end;
