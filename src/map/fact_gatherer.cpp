@@ -10,17 +10,33 @@ namespace keldrave {
 
 namespace {
 
-// A record's text holds a line break or two in some tens of characters:
-// memchr finds each at once.
+// The line breaks in `size` characters, eight at a time: in a word XORed
+// with eight line breaks a byte is zero exactly where a break stands, and
+// ((x & 0x7F..) + 0x7F..) | x has the top bit of each byte set exactly
+// where the byte is not zero. The flags add up bytewise for at most 255
+// words, then in 16-bit lanes, which cannot carry into each other.
 std::uint64_t line_breaks(const char* text, std::size_t size) {
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t BREAKS = ONES * static_cast<std::uint8_t>('\n');
+    constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
+    constexpr std::size_t WORDS_PER_SUM = 255;
     std::uint64_t breaks = 0;
-    const char* const end = text + size;
-    while (text != end) {
-        const void* found = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
-        if (found == nullptr) break;
-        ++breaks;
-        text = static_cast<const char*>(found) + 1;
+    std::size_t words = size / 8;
+    while (words > 0) {
+        const std::size_t run = std::min(words, WORDS_PER_SUM);
+        std::uint64_t flags = 0;
+        for (std::size_t w = 0; w < run; ++w, text += 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, text, sizeof x);
+            x ^= BREAKS;
+            flags += (~(((x & LOW_SEVEN) + LOW_SEVEN) | x) >> 7) & ONES;
+        }
+        const std::uint64_t lanes = (flags & EVEN_BYTES) + ((flags >> 8) & EVEN_BYTES);
+        breaks += (lanes * 0x0001000100010001) >> 48;
+        words -= run;
     }
+    for (std::size_t i = 0; i < size % 8; ++i) breaks += text[i] == '\n' ? 1 : 0;
     return breaks;
 }
 
@@ -28,18 +44,27 @@ std::uint64_t line_breaks(const char* text, std::size_t size) {
 
 bool fact_gatherer::write(std::string_view bytes) {
     // What the buffer held past the counted part is counted now; the buffer
-    // starts again from its beginning behind this write.
+    // starts again from its beginning behind this write. A record under way
+    // has the breaks in front of it counted first, and keeps the text it
+    // has written so far.
+    if (in_record_) {
+        if (!before_counted_) count_before_record(bytes);
+        handed_on_.append(bytes.substr(std::min(record_start_, bytes.size())));
+    }
     const std::size_t counted = std::min(counted_, bytes.size());
     breaks_ += line_breaks(bytes.data() + counted, bytes.size() - counted);
-    if (in_record_) handed_on_.append(bytes.substr(std::min(record_start_, bytes.size())));
     counted_ = 0;
     record_start_ = 0;
     return source_.write(bytes);
 }
 
-void fact_gatherer::count_buffer(const output_buffer& b) {
-    if (b.fill > counted_) breaks_ += line_breaks(b.text.get() + counted_, b.fill - counted_);
-    counted_ = b.fill;
+void fact_gatherer::count_before_record(std::string_view text) {
+    const std::size_t start = std::min(record_start_, text.size());
+    const std::size_t counted = std::min(counted_, start);
+    breaks_ += line_breaks(text.data() + counted, start - counted);
+    counted_ = start;
+    breaks_before_ = breaks_;
+    before_counted_ = true;
 }
 
 void fact_gatherer::set_procedures(std::span<const name> procedure_names) {
@@ -53,22 +78,23 @@ void fact_gatherer::decode_block(block_decoder& d, std::span<const std::uint8_t>
     code_ = code;
     names_ = names;
     block_ = block;
-    count_buffer(*buffer_);  // the block's framing: its lines come before the first record's
     keldrave::decode_block(d, code, names, *this);
 }
 
+// Called for every record: the lines are counted only in front of a record
+// that may hold a fact, over all the text written since the last count.
 void fact_gatherer::before_record(std::size_t) {
-    count_buffer(*buffer_);
-    breaks_before_ = breaks_;
     record_start_ = buffer_->fill;
-    handed_on_.clear();
+    before_counted_ = false;
     in_record_ = true;
+    handed_on_.clear();
 }
 
 void fact_gatherer::after_record(std::size_t at, bool first_line) {
     in_record_ = false;
     // Most records name no file and call nothing: their text is not looked at.
     if (!may_hold_facts(code_, at)) return;
+    if (!before_counted_) count_before_record(std::string_view(buffer_->text.get(), buffer_->fill));
     const std::string_view in_buffer(buffer_->text.get() + record_start_, buffer_->fill - record_start_);
     std::string_view text = in_buffer;
     if (!handed_on_.empty()) text = handed_on_.append(in_buffer);

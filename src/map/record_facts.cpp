@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -165,8 +166,8 @@ bool is_plain_name(std::string_view word) {
 
 // The words of a macro line's text: blanks separate them, a comma is a word
 // of its own, and a quoted string ("...", '...', [...]) is part of a word.
-std::vector<std::string_view> macro_words(std::string_view text) {
-    std::vector<std::string_view> words;
+void macro_words(std::string_view text, std::vector<std::string_view>& words) {
+    words.clear();
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] == ' ') {
@@ -194,8 +195,49 @@ std::vector<std::string_view> macro_words(std::string_view text) {
         }
         words.push_back(text.substr(start, i - start));
     }
-    return words;
 }
+
+// The rows of a keyword table by the first character of their word, a set of
+// row numbers: a word is compared only with the rows whose word begins as
+// it does, and they are taken in table order, so the first that it means
+// is the first in the table. Only the rows of the codes `taken` holds are
+// in the sets; the rows with no word mean no word and are in none.
+using row_set = std::array<std::uint64_t, 2>;
+using rows_by_letter = std::array<row_set, 256>;
+
+template <std::size_t N>
+constexpr rows_by_letter index_by_letter(const std::array<keyword, N>& table, const std::array<bool, 256>& taken) {
+    static_assert(N <= 128);
+    rows_by_letter rows{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i].word.empty() || !taken[table[i].code]) continue;
+        rows[static_cast<unsigned char>(table[i].word[0])][i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    return rows;
+}
+
+// The code of the first row of `table` in `index` whose word `word` means,
+// or -1; with `whole`, only a row whose word is as long as `word`.
+template <std::size_t N>
+int first_meant(const std::array<keyword, N>& table, const rows_by_letter& index, std::string_view word, bool whole) {
+    if (word.empty()) return -1;
+    const row_set& rows = index[static_cast<unsigned char>(upper(word[0]))];
+    for (std::size_t part = 0; part < rows.size(); ++part) {
+        for (std::uint64_t bits = rows[part]; bits != 0; bits &= bits - 1) {
+            const keyword& row = table[part * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+            if ((!whole || row.word.size() == word.size()) && means_keyword(word, row.word)) return row.code;
+        }
+    }
+    return -1;
+}
+
+constexpr std::array<bool, 256> EVERY_CODE = [] {
+    std::array<bool, 256> every{};
+    every.fill(true);
+    return every;
+}();
+
+constexpr auto COMMANDS_BY_LETTER = index_by_letter(command, EVERY_CODE);
 
 // The command a macro line's first word stands for; `!` is RUN.
 bool macro_command(std::string_view word, std::uint8_t& opcode) {
@@ -203,13 +245,10 @@ bool macro_command(std::string_view word, std::uint8_t& opcode) {
         opcode = OPCODE_RUN;
         return true;
     }
-    for (const keyword& row : command) {
-        if (means_keyword(word, row.word)) {
-            opcode = row.code;
-            return true;
-        }
-    }
-    return false;
+    const int code = first_meant(command, COMMANDS_BY_LETTER, word, false);
+    if (code < 0) return false;
+    opcode = static_cast<std::uint8_t>(code);
+    return true;
 }
 
 // The clauses that tell where a name stands, which a macro line may give
@@ -224,16 +263,19 @@ constexpr std::array<bool, 256> TELLING_CLAUSES = [] {
     return telling;
 }();
 
-// The clause code a word of a macro line stands for, or NO_CLAUSE.
+constexpr auto CLAUSES_BY_LETTER = index_by_letter(modifier, [] {
+    std::array<bool, 256> clauses = EVERY_CODE;
+    clauses[CLAUSE_LIST_COMMA] = false;
+    return clauses;
+}());
+constexpr auto TELLING_BY_LETTER = index_by_letter(modifier, TELLING_CLAUSES);
+
+// The clause code a word of a macro line stands for, or NO_CLAUSE: a clause
+// written out whole, else a telling clause by its start.
 std::uint8_t macro_clause(std::string_view word) {
-    for (const keyword& row : modifier) {
-        if (row.code == CLAUSE_LIST_COMMA || word.size() != row.word.size()) continue;
-        if (means_keyword(word, row.word)) return row.code;
-    }
-    for (const keyword& row : modifier) {
-        if (TELLING_CLAUSES[row.code] && means_keyword(word, row.word)) return row.code;
-    }
-    return NO_CLAUSE;
+    int code = first_meant(modifier, CLAUSES_BY_LETTER, word, true);
+    if (code < 0) code = first_meant(modifier, TELLING_BY_LETTER, word, false);
+    return code < 0 ? NO_CLAUSE : static_cast<std::uint8_t>(code);
 }
 
 // The stored text of a macro line, as the decoder reads it: positions 1 to
@@ -254,8 +296,8 @@ void macro_text(const std::uint8_t* bytes, std::size_t length, std::size_t avail
     }
 }
 
-void read_macro(record_pieces& r, std::string_view text) {
-    const std::vector<std::string_view> words = macro_words(text);
+void read_macro(record_pieces& r, std::string_view text, std::vector<std::string_view>& words) {
+    macro_words(text, words);
     if (words.empty() || !macro_command(words[0], r.opcode)) return;
     r.known = true;
     for (std::size_t i = 1; i < words.size(); ++i) {
@@ -314,17 +356,17 @@ void add_target(const file_command& row, const record_pieces& r, const piece& op
             {std::string(row.text), r.macro ? operand.text : line_text(place.text), place.line, place.block});
         return;
     }
-    const std::string name = row.command == OPCODE_RUN ? first_word(operand.text) : operand.text;
+    std::string name = row.command == OPCODE_RUN ? first_word(operand.text) : operand.text;
     switch (row.target) {
         case named_target::program:
-            facts.calls.push_back({name, call_kind::do_command, holds_clause(r.pieces, CLAUSE_WITH), place.line,
-                                   place.block});
+            facts.calls.push_back({std::move(name), call_kind::do_command, holds_clause(r.pieces, CLAUSE_WITH),
+                                   place.line, place.block});
             return;
         case named_target::procedure_file:
-            facts.calls.push_back({name, call_kind::set_procedure, false, place.line, place.block});
+            facts.calls.push_back({std::move(name), call_kind::set_procedure, false, place.line, place.block});
             return;
         case named_target::file:
-            facts.files.push_back({name, row.kind, std::string(row.text), place.line, place.block});
+            facts.files.push_back({std::move(name), row.kind, std::string(row.text), place.line, place.block});
             return;
     }
 }
@@ -350,16 +392,6 @@ void apply_row(const file_command& row, const record_pieces& r, const record_pla
 
 }  // namespace
 
-bool may_hold_facts(std::span<const std::uint8_t> code, std::size_t at) {
-    if (at + 1 >= code.size()) return false;
-    const std::uint8_t opcode = code[at + 1];
-    if (opcode == OPCODE_MACRO || NAMES_A_FILE[opcode]) return true;
-    if (opcode == OPCODE_LITERAL) return false;
-    // Every item begins before the record's end, an item that runs past it too.
-    const std::size_t end = std::min(code.size(), at + 1 + code[at]);
-    return end > at + 2 && std::memchr(code.data() + at + 2, CODE_CALL_NAME, end - (at + 2)) != nullptr;
-}
-
 void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std::span<const name> names,
                          const record_place& place, program_facts& facts, record_scratch& scratch) {
     if (at + 1 >= code.size()) return;
@@ -371,7 +403,7 @@ void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std
     if (r.opcode == OPCODE_MACRO) {
         r.macro = true;
         macro_text(bytes, length, available, scratch.macro);
-        read_macro(r, scratch.macro);
+        read_macro(r, scratch.macro, scratch.words);
         if (!r.known) return;
     } else if (!NAMES_A_FILE[r.opcode] && r.opcode != OPCODE_DIMENSION) {
         read_name_calls(bytes, length, available, names, place, facts);
