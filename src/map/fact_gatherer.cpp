@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "output/output_buffer.h"
 #include "vocabulary/tables.h"
@@ -10,31 +13,50 @@ namespace keldrave {
 
 namespace {
 
-// The line breaks in `size` characters, eight at a time: in a word XORed
-// with eight line breaks a byte is zero exactly where a break stands, and
-// ((x & 0x7F..) + 0x7F..) | x has the top bit of each byte set exactly
-// where the byte is not zero. The flags add up bytewise for at most 255
-// words, then in 16-bit lanes, which cannot carry into each other.
+// The line breaks in `size` characters: sixteen at a time where the
+// processor compares sixteen bytes in one step, then eight at a time in a
+// 64-bit word, then one by one. The counts add up bytewise for at most 255
+// steps, so that no byte can carry into the next, before they are summed.
 std::uint64_t line_breaks(const char* text, std::size_t size) {
+    constexpr std::size_t STEPS_PER_SUM = 255;
+    std::uint64_t breaks = 0;
+#if defined(__SSE2__)
+    const __m128i sixteen_breaks = _mm_set1_epi8('\n');
+    while (size >= 16) {
+        const std::size_t steps = std::min(size / 16, STEPS_PER_SUM);
+        __m128i counts = _mm_setzero_si128();
+        for (std::size_t k = 0; k < steps; ++k, text += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, sixteen_breaks));  // a match is -1
+        }
+        // Two sums of eight bytes, in the low 16 bits of each half.
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        breaks += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums) & 0xFFFF) +
+                  static_cast<std::uint64_t>(_mm_extract_epi16(sums, 4));
+        size -= steps * 16;
+    }
+#endif
+    // In a word XORed with eight line breaks a byte is zero exactly where a
+    // break stands, and ((x & 0x7F..) + 0x7F..) | x has the top bit of each
+    // byte set exactly where the byte is not zero.
     constexpr std::uint64_t ONES = 0x0101010101010101;
     constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7F;
-    constexpr std::uint64_t BREAKS = ONES * static_cast<std::uint8_t>('\n');
+    constexpr std::uint64_t EIGHT_BREAKS = ONES * static_cast<std::uint8_t>('\n');
     constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
-    constexpr std::size_t WORDS_PER_SUM = 255;
-    std::uint64_t breaks = 0;
     std::size_t words = size / 8;
     while (words > 0) {
-        const std::size_t run = std::min(words, WORDS_PER_SUM);
-        std::uint64_t flags = 0;
-        for (std::size_t w = 0; w < run; ++w, text += 8) {
+        const std::size_t steps = std::min(words, STEPS_PER_SUM);
+        std::uint64_t counts = 0;
+        for (std::size_t k = 0; k < steps; ++k, text += 8) {
             std::uint64_t x = 0;
             std::memcpy(&x, text, sizeof x);
-            x ^= BREAKS;
-            flags += (~(((x & LOW_SEVEN) + LOW_SEVEN) | x) >> 7) & ONES;
+            x ^= EIGHT_BREAKS;
+            counts += (~(((x & LOW_SEVEN) + LOW_SEVEN) | x) >> 7) & ONES;
         }
-        const std::uint64_t lanes = (flags & EVEN_BYTES) + ((flags >> 8) & EVEN_BYTES);
+        // The bytes summed in 16-bit lanes, then the lanes.
+        const std::uint64_t lanes = (counts & EVEN_BYTES) + ((counts >> 8) & EVEN_BYTES);
         breaks += (lanes * 0x0001000100010001) >> 48;
-        words -= run;
+        words -= steps;
     }
     for (std::size_t i = 0; i < size % 8; ++i) breaks += text[i] == '\n' ? 1 : 0;
     return breaks;
