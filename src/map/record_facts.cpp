@@ -108,34 +108,72 @@ void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, s
     }
 }
 
+// What the walk of a line that names no file looks for in an item, by its
+// code byte, beside the item's bytes (a CODE_STRING's characters left out).
+enum class call_item : std::uint8_t { other, string, call, begin, end };
+
+struct call_row {
+    std::uint8_t bytes = 1;
+    call_item kind = call_item::other;
+};
+
+constexpr std::array<call_row, 256> CALL_ROWS = [] {
+    std::array<call_row, 256> rows{};
+    for (std::size_t code = 0; code < rows.size(); ++code) rows[code].bytes = CODE_CLASSES[code].bytes;
+    rows[CODE_STRING].kind = call_item::string;
+    rows[CODE_CALL_NAME].kind = call_item::call;
+    rows[CODE_EXPR_BEGIN].kind = call_item::begin;
+    rows[CODE_EXPR_END].kind = call_item::end;
+    return rows;
+}();
+
 // The name calls of a line that names no file and declares no array, the
 // one kind of fact most lines hold: the walk of read_items without the
 // pieces. The calls of an expression are added as they come and taken
-// back when the expression is never written.
-void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available,
-                     std::span<const name> names, const record_place& place, program_facts& facts) {
-    const std::size_t end = std::min(length, available);
+// back when the expression is never written. `Within` is items_within for
+// the record: its items are then measured without a bound check.
+template <bool Within>
+void read_name_calls(const std::uint8_t* bytes, std::size_t end, std::size_t available, std::span<const name> names,
+                     const record_place& place, program_facts& facts) {
     std::size_t expression_start = 0;  // the first call of the open expression
     bool in_expression = false;
     std::size_t position = 1;
     while (position < end) {
-        const std::uint8_t b = bytes[position];
-        if (b == CODE_STRING && position + 1 >= available) break;
-        const std::size_t item_bytes = item_length(b, b == CODE_STRING ? bytes[position + 1] : 0);
-        if (item_bytes > available - position) break;
-        if (b == CODE_CALL_NAME) {
+        const call_row row = CALL_ROWS[bytes[position]];
+        std::size_t item_bytes = row.bytes;
+        if (row.kind == call_item::other) {
+            if (!Within && item_bytes > available - position) break;
+            position += item_bytes;
+            continue;
+        }
+        if (row.kind == call_item::string) {
+            if (!Within && position + 1 >= available) break;
+            item_bytes += bytes[position + 1];
+        }
+        if (!Within && item_bytes > available - position) break;
+        if (row.kind == call_item::call) {
             facts.calls.push_back(
                 {std::string(shown_name(names, bytes + position)), call_kind::name_call, false, place.line, place.block});
-        } else if (b == CODE_EXPR_BEGIN) {
+        } else if (row.kind == call_item::begin) {
             if (in_expression) facts.calls.resize(expression_start);
             in_expression = true;
             expression_start = facts.calls.size();
-        } else if (b == CODE_EXPR_END) {
+        } else if (row.kind == call_item::end) {
             in_expression = false;
         }
         position += item_bytes;
     }
     if (in_expression) facts.calls.resize(expression_start);
+}
+
+void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available,
+                     std::span<const name> names, const record_place& place, program_facts& facts) {
+    const std::size_t end = std::min(length, available);
+    if (items_within(end, available)) {
+        read_name_calls<true>(bytes, end, available, names, place, facts);
+    } else {
+        read_name_calls<false>(bytes, end, available, names, place, facts);
+    }
 }
 
 // ---- Macro lines ----
@@ -371,6 +409,15 @@ void add_target(const file_command& row, const record_pieces& r, const piece& op
     }
 }
 
+// The rows of FILE_COMMANDS of each opcode, as a set of row numbers: they
+// are applied in table order.
+constexpr std::array<std::uint64_t, 256> FILE_COMMAND_ROWS = [] {
+    static_assert(FILE_COMMANDS.size() <= 64);
+    std::array<std::uint64_t, 256> rows{};
+    for (std::size_t i = 0; i < FILE_COMMANDS.size(); ++i) rows[FILE_COMMANDS[i].command] |= std::uint64_t{1} << i;
+    return rows;
+}();
+
 void apply_row(const file_command& row, const record_pieces& r, const record_place& place, program_facts& facts) {
     const std::vector<piece>& pieces = r.pieces;
     if (row.needs != NO_CLAUSE && !holds_clause(pieces, row.needs)) return;
@@ -414,8 +461,8 @@ void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std
     if (!NAMES_A_FILE[r.opcode]) return;
     // DO WHILE and DO CASE open structures; they call nothing.
     if (r.opcode == OPCODE_DO && !r.pieces.empty() && r.pieces.front().type == piece_type::clause) return;
-    for (const file_command& row : FILE_COMMANDS) {
-        if (row.command == r.opcode) apply_row(row, r, place, facts);
+    for (std::uint64_t rows = FILE_COMMAND_ROWS[r.opcode]; rows != 0; rows &= rows - 1) {
+        apply_row(FILE_COMMANDS[static_cast<std::size_t>(std::countr_zero(rows))], r, place, facts);
     }
 }
 
