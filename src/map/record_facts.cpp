@@ -176,6 +176,15 @@ void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t 
     }
 }
 
+// Whether the first item of a compiled record is a clause keyword: the
+// first piece that read_items would make of the record is then a clause.
+bool opens_with_clause(const std::uint8_t* bytes, std::size_t length, std::size_t available) {
+    if (std::min(length, available) <= 1 || item_length_within(bytes, 1, available) == 0) return false;
+    const std::uint8_t b = bytes[1];
+    return b != CODE_EXPR_BEGIN && b != CODE_EXPR_END && b != CODE_CALL_NAME && b != CODE_NAME && b != CODE_STRING &&
+           b != CLAUSE_LIST_COMMA && modifier_index[b] >= 0;
+}
+
 // ---- Macro lines ----
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
@@ -439,8 +448,12 @@ void apply_row(const file_command& row, const record_pieces& r, const record_pla
 
 }  // namespace
 
-void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std::span<const name> names,
-                         const record_place& place, program_facts& facts, record_scratch& scratch) {
+// Not inlined into the decoder's walk of a block, which is one routine:
+// only the records that may hold a fact come here, and the walk of all the
+// others stays as it is however this reading grows.
+[[gnu::noinline]] void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at,
+                                           std::span<const name> names, const record_place& place,
+                                           program_facts& facts, record_scratch& scratch) {
     if (at + 1 >= code.size()) return;
     const std::size_t length = code[at];
     const std::uint8_t* bytes = code.data() + at + 1;
@@ -452,14 +465,18 @@ void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std
         macro_text(bytes, length, available, scratch.macro);
         read_macro(r, scratch.macro, scratch.words);
         if (!r.known) return;
-    } else if (!NAMES_A_FILE[r.opcode] && r.opcode != OPCODE_DIMENSION) {
+    } else if ((!NAMES_A_FILE[r.opcode] && r.opcode != OPCODE_DIMENSION) ||
+               (r.opcode == OPCODE_DO && opens_with_clause(bytes, length, available))) {
+        // DO WHILE and DO CASE open structures: like the lines that name no
+        // file, they hold no fact but the name calls of their expressions.
         read_name_calls(bytes, length, available, names, place, facts);
         return;
     } else {
         read_items(r, NAMES_A_FILE[r.opcode], bytes, length, available, names, place, facts, scratch.expression_calls);
     }
     if (!NAMES_A_FILE[r.opcode]) return;
-    // DO WHILE and DO CASE open structures; they call nothing.
+    // So do the macro lines' DO WHILE and DO CASE, and a compiled DO line
+    // whose first clause stands behind items that make no piece.
     if (r.opcode == OPCODE_DO && !r.pieces.empty() && r.pieces.front().type == piece_type::clause) return;
     for (std::uint64_t rows = FILE_COMMAND_ROWS[r.opcode]; rows != 0; rows &= rows - 1) {
         apply_row(FILE_COMMANDS[static_cast<std::size_t>(std::countr_zero(rows))], r, place, facts);

@@ -72,11 +72,8 @@ inline constexpr std::array<opcode_facts, 256> OPCODE_FACTS = [] {
 // name call. False for most lines, at the cost of a search of their bytes.
 inline bool may_hold_facts(std::span<const std::uint8_t> code, std::size_t at) {
     if (at + 1 >= code.size()) return false;
-    switch (OPCODE_FACTS[code[at + 1]]) {
-        case opcode_facts::none: return false;
-        case opcode_facts::read: return true;
-        case opcode_facts::name_calls: break;
-    }
+    const opcode_facts kind = OPCODE_FACTS[code[at + 1]];
+    if (kind != opcode_facts::name_calls) return kind == opcode_facts::read;
     // Every item begins before the record's end, an item that runs past it too.
     const std::size_t end = std::min(code.size(), at + 1 + code[at]);
     return end > at + 2 && std::memchr(code.data() + at + 2, CODE_CALL_NAME, end - (at + 2)) != nullptr;
