@@ -9,8 +9,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "cli/platform/process.h"
 #include "map/map_building.h"
 #include "map/map_parts.h"
+#include "run/work_pool.h"
 
 namespace keldrave {
 
@@ -28,28 +27,12 @@ constexpr std::size_t MAP_THREADS = 8;
 
 std::size_t map_threads() { return std::min<std::size_t>(platform::available_processors(), MAP_THREADS); }
 
-// Starts `task` on a thread of its own; when the system refuses a thread,
-// runs it here and now and gives back a thread that is not joinable. A
-// refused thread never ends the run.
-std::thread start_or_run(const std::function<void()>& task) {
-    try {
-        return std::thread(task);
-    } catch (const std::system_error&) {
-        task();
-        return {};
-    }
-}
-
-void join_if_started(std::thread& thread) {
-    if (thread.joinable()) thread.join();
-}
-
-// Runs the tasks on threads of their own, the first on the calling thread.
-void run_tasks_on_threads(std::vector<std::function<void()>>& tasks) {
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < tasks.size(); ++i) threads.push_back(start_or_run(tasks[i]));
+// Runs the tasks on the pool's threads and on this one, and returns when
+// all are done. A pool that got no thread leaves them all to this one.
+void run_tasks(work_pool& pool, std::vector<std::function<void()>>& tasks) {
+    for (std::size_t i = 1; i < tasks.size(); ++i) pool.submit(tasks[i]);
     if (!tasks.empty()) tasks[0]();
-    for (std::thread& thread : threads) join_if_started(thread);
+    pool.wait();
 }
 
 // A file's long lists are cut in this many ranges for each thread.
@@ -74,13 +57,13 @@ struct file_in_making {
 constexpr std::size_t PARTS_HELD_PER_THREAD = 2;
 
 // Makes the files' parts and writes each file's parts in their order, on
-// the calling thread and up to `threads - 1` more. Every thread does what
+// the calling thread and the pool's. Every thread does what
 // is due: it writes the next part of a file that no thread is writing and
 // whose next part is made, else makes the next part not yet taken (each
 // file's parts are taken in their order), as long as fewer than a bound
 // are held; else it waits. The calling thread alone gets it all
 // done when no other thread can be started.
-void write_side_by_side(std::vector<file_in_making>& files, std::size_t threads) {
+void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool) {
     std::vector<std::pair<std::size_t, std::size_t>> order;  // (file, part), the order parts are taken in
     for (file_in_making& file : files) {
         file.made.assign(file.parts.count, {});
@@ -94,7 +77,7 @@ void write_side_by_side(std::vector<file_in_making>& files, std::size_t threads)
     std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
         return a.second * files[b.first].parts.count < b.second * files[a.first].parts.count;
     });
-    const std::size_t most_held = PARTS_HELD_PER_THREAD * std::max<std::size_t>(threads, 1);
+    const std::size_t most_held = PARTS_HELD_PER_THREAD * (pool.workers() + std::size_t{1});
     std::mutex lock_of_all;
     std::condition_variable changed;
     std::size_t next = 0;     // the first part not taken
@@ -147,16 +130,11 @@ void write_side_by_side(std::vector<file_in_making>& files, std::size_t threads)
             }
         }
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the threads started and this one do the rest
-        }
-    }
+    // Each thread works until every part is written; one that starts late
+    // finds nothing left.
+    for (unsigned t = 0; t < pool.workers(); ++t) pool.submit(work);
     work();
-    for (std::thread& helper : helpers) helper.join();
+    pool.wait();
 }
 
 }  // namespace
@@ -167,15 +145,19 @@ bool map_collector::finish(const command_line& line) {
     for (mapped_program& program : programs_) {
         if (!program.file.empty()) programs.push_back(std::move(program));
     }
+    // The threads of the map's end, started once for all its steps.
     const std::size_t threads = map_threads();
+    work_pool pool(static_cast<unsigned>(threads - 1));
     const application_map map =
-        map_application(std::move(programs), side_by_side{threads, run_tasks_on_threads});
+        map_application(std::move(programs), side_by_side{threads, [&pool](std::vector<std::function<void()>>& tasks) {
+                            run_tasks(pool, tasks);
+                        }});
     const std::size_t ranges = threads * RANGES_PER_THREAD;
     if (line.output_dir.empty()) {
         stream_output console(stdout);
         std::vector<file_in_making> report;
         report.emplace_back(console, report_parts(map, ranges));
-        write_side_by_side(report, threads);
+        write_side_by_side(report, pool);
         return console.finish() && report[0].written;
     }
     // OUTDIR was made and checked by the batch run before any file. The
@@ -196,14 +178,14 @@ bool map_collector::finish(const command_line& line) {
     std::vector<std::function<void()>> cutting{[&] { parts[0] = json_parts(map, ranges); },
                                                [&] { parts[1] = report_parts(map, ranges); },
                                                [&] { parts[2] = dot_parts(map, ranges); }};
-    run_tasks_on_threads(cutting);
+    run_tasks(pool, cutting);
     std::vector<file_in_making> files;
     std::vector<bool> opened;
     for (std::size_t f = 0; f < outs.size(); ++f) {
         opened.push_back(outs[f].open() == open_refusal::none);
         if (opened.back()) files.emplace_back(outs[f], std::move(parts[f]));
     }
-    write_side_by_side(files, threads);
+    write_side_by_side(files, pool);
     bool all_written = true;
     for (std::size_t f = 0, made = 0; f < outs.size(); ++f) {
         bool written = opened[f] && files[made].written;
