@@ -7,11 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/bench_outputs.h"
 #include "bench/bench_program.h"
 #include "keldrave/keldrave.h"
 #include "map/map_parts.h"
@@ -20,36 +20,8 @@ namespace {
 
 using namespace keldrave;
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
-
-class discard final : public output {
-public:
-    bool write(std::string_view) override { return true; }
-};
-
-// Counts what is written to it, as a file would take it: piece by piece.
-class counter final : public output {
-public:
-    bool write(std::string_view text) override {
-        bytes += text.size();
-        return true;
-    }
-    std::size_t bytes = 0;
-};
-
-// The tree's program `i`, compiled: the same sizes and seeds as make_bench_tree.
-std::vector<unsigned char> tree_program(std::size_t i) {
-    file_handle in(std::tmpfile());
-    const std::size_t size = 1024 + (i * 7919) % (19 * 1024 + 1);
-    if (!in || !bench::write_program(in.get(), size, static_cast<std::uint32_t>(i + 1))) return {};
-    std::vector<unsigned char> data(static_cast<std::size_t>(std::ftell(in.get())));
-    std::rewind(in.get());
-    if (std::fread(data.data(), 1, data.size(), in.get()) != data.size()) return {};
-    return data;
-}
+using bench::counter;
+using bench::discard;
 
 // The facts of the first `count` programs of the tree, named as a batch
 // run over APP into A names them.
@@ -60,7 +32,9 @@ std::vector<mapped_program> tree_facts(std::size_t count) {
         std::array<char, 64> source{};
         std::snprintf(file.data(), file.size(), "APP/M%02zu/P%06zu.FOX", i % 20, i);
         std::snprintf(source.data(), source.size(), "A/M%02zu/P%06zu.PRG", i % 20, i);
-        const std::vector<unsigned char> data = tree_program(i);
+        // The same seeds as make_bench_tree.
+        const std::vector<unsigned char> data =
+            bench::program_bytes(bench::tree_program_bytes(i), static_cast<std::uint32_t>(i + 1));
         program_facts facts;
         options how{file.data(), source.data(), 0};
         how.facts = &facts;
