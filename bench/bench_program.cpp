@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <string_view>
 
@@ -412,6 +413,17 @@ bool write_program(std::FILE* out, std::size_t size_bytes, std::uint32_t seed) {
     test::fox_builder directory;
     directory.directory(procedures);
     return put(out, directory);
+}
+
+std::vector<unsigned char> program_bytes(std::size_t size_bytes, std::uint32_t seed) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+    if (!file || !write_program(file.get(), size_bytes, seed)) return {};
+    const long size = std::ftell(file.get());
+    if (size <= 0) return {};
+    std::vector<unsigned char> data(static_cast<std::size_t>(size));
+    std::rewind(file.get());
+    if (std::fread(data.data(), 1, data.size(), file.get()) != data.size()) return {};
+    return data;
 }
 
 }  // namespace keldrave::bench

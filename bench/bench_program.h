@@ -35,4 +35,11 @@ test::bytes block_code(std::size_t code_bytes, std::uint32_t seed);
 // as it takes, each with its directory entry. False when writing fails.
 bool write_program(std::FILE* out, std::size_t size_bytes, std::uint32_t seed = 1);
 
+// The size of program i of the benchmark tree: sizes spread evenly over
+// 1 to 20 KiB, the same for the same index.
+constexpr std::size_t tree_program_bytes(std::size_t i) { return 1024 + (i * 7919) % (19 * 1024 + 1); }
+
+// The bytes write_program writes, or none when they cannot be made.
+std::vector<unsigned char> program_bytes(std::size_t size_bytes, std::uint32_t seed = 1);
+
 }  // namespace keldrave::bench

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_outputs.h"
 #include "bench/bench_program.h"
 #include "keldrave/keldrave.h"
 #include "output/output_buffer.h"
@@ -18,27 +19,8 @@ namespace {
 
 using namespace keldrave;
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
-
-// Drops what is written to it.
-class discard final : public output {
-public:
-    bool write(std::string_view) override { return true; }
-};
-
-
-// Counts what is written to it.
-class counter final : public output {
-public:
-    bool write(std::string_view text) override {
-        bytes += text.size();
-        return true;
-    }
-    std::size_t bytes = 0;
-};
+using bench::counter;
+using bench::discard;
 
 // The stored names as the reader leaves them: lower-cased, zero-terminated.
 std::vector<name> loaded_names() {
@@ -55,15 +37,9 @@ std::vector<name> loaded_names() {
 
 // The whole pipeline on a program of range(0) MiB: read, decode, write.
 void decompile_file(benchmark::State& state) {
-    file_handle in(std::tmpfile());
-    if (!in || !bench::write_program(in.get(), static_cast<std::size_t>(state.range(0)) << 20)) {
+    const std::vector<unsigned char> data = bench::program_bytes(static_cast<std::size_t>(state.range(0)) << 20);
+    if (data.empty()) {
         state.SkipWithError("can not set up the input");
-        return;
-    }
-    std::vector<unsigned char> data(static_cast<std::size_t>(std::ftell(in.get())));
-    std::rewind(in.get());
-    if (std::fread(data.data(), 1, data.size(), in.get()) != data.size()) {
-        state.SkipWithError("can not read the input back");
         return;
     }
     const options how{"bench.fox", "bench.prg", 0};

@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
         ::mkdir(folder.c_str(), 0777);
         std::snprintf(name.data(), name.size(), "/P%06lu.FOX", i);
         const std::string path = folder + name.data();
-        // Sizes spread evenly over 1 to 20 KiB, the same for the same index.
-        const std::size_t size = 1024 + (i * 7919) % (19 * 1024 + 1);
+        const std::size_t size = keldrave::bench::tree_program_bytes(i);
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (out == nullptr) {
             std::fprintf(stderr, "make_bench_tree: can not create %s\n", path.c_str());

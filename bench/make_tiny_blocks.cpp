@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> directory;
     for (unsigned long k = 0; k <= procedures; ++k) {
         fox.block(keldrave::bench::block_code(TINY_CODE_BYTES, static_cast<std::uint32_t>(k + 1)), names);
-        if (k > 0) directory.push_back("P" + std::to_string(k));
+        // Appended rather than "P" + ...: g++ 12 warns falsely of an overlap there.
+        if (k > 0) directory.push_back(std::string("P").append(std::to_string(k)));
     }
     fox.directory(directory);
     if (!fox.write(argv[1])) {

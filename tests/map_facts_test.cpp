@@ -96,6 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                    records({record(OPCODE_DO, {c(CLAUSE_WHILE), expr({n(0)}), label(0x20)}),
                             record(OPCODE_DO, {c(CLAUSE_CASE), label(0x30)})}),
                    {"X"}, {}},
+        facts_case{"a name call in the condition of DO WHILE is a call",
+                   record(OPCODE_DO, {c(CLAUSE_WHILE), expr({mark(), n(0), call_name(1), code_byte(OPERATOR_PLUS)}),
+                                      label(0x20)}),
+                   {"X", "VALIDA"}, {"function valida 5"}},
         facts_case{"SET PROCEDURE TO", record(OPCODE_SET, {c(CLAUSE_PROCEDURE), c(CLAUSE_TO), n(0)}), {"FUNCOES"},
                    {"set_procedure funcoes 5"}},
         facts_case{"a name call in an expression",
@@ -204,6 +208,61 @@ TEST(fact_lines, are_the_lines_of_the_written_source) {
     EXPECT_EQ(lines[14 - 1], "USE cheques");
     EXPECT_EQ(d.facts.procedures, std::vector<std::string>{"proc"});
     EXPECT_EQ(d.facts.files[0].block, 1u);
+}
+
+// A program whose source is several times the output buffer: the buffer is
+// handed on in the middle of records, of calls and of dynamic targets whose
+// lines are continued among them, and between the facts stand stretches of
+// text from none to hundreds of lines, of lines as long as the counting
+// steps. Each call's line is still the line that shows it, and a dynamic
+// target's text is still its whole line.
+TEST(fact_lines, stay_the_lines_of_the_source_across_long_texts_and_full_buffers) {
+    const std::vector<std::string> names = {"ALPHA", "B", "GAMMA_LONG", "D", "X", "Y"};
+    // "? "...."" and its line break: 48 characters.
+    const bytes filler = record(OPCODE_PRINT, {expr({string_const(std::string(43, 's'))})});
+    bytes sum = join({code_byte(CODE_EXPR_BEGIN), n(4)});
+    std::string sum_text = "x";
+    for (int term = 1; term < 40; ++term) {
+        sum = join({sum, n(term % 2 == 0 ? 4 : 5), code_byte(OPERATOR_PLUS)});
+        sum_text += term % 2 == 0 ? "+x" : "+y";
+    }
+    const bytes use_sum = record(OPCODE_USE, {sum, code_byte(CODE_EXPR_END)});
+    constexpr std::uint16_t PROCEDURES = 24;
+    fox_builder fox;
+    fox.header(PROCEDURES);
+    std::size_t facts_made = 0;
+    for (std::uint16_t block = 0; block <= PROCEDURES; ++block) {
+        const bool long_texts = block % 6 == 2;
+        bytes code;
+        for (std::size_t k = 0;; ++k) {
+            const std::size_t stretch = long_texts ? 700 : k % 3;
+            bytes group;
+            for (std::size_t i = 0; i < stretch; ++i) group.insert(group.end(), filler.begin(), filler.end());
+            const bytes fact = k % 2 == 1 ? use_sum : record(OPCODE_DO, {n(static_cast<std::uint16_t>(k % 4))});
+            group.insert(group.end(), fact.begin(), fact.end());
+            if (code.size() + group.size() > 65000) break;
+            code.insert(code.end(), group.begin(), group.end());
+            ++facts_made;
+        }
+        fox.block(code, names);
+    }
+    fox.directory(std::vector<std::string>(PROCEDURES, "PROC"));
+    const decoded d = decode(fox.data(), true);
+    ASSERT_EQ(d.outcome.status, status_complete) << d.console;
+    ASSERT_GT(d.source.size(), 4u << 18);  // four times the output buffer
+    EXPECT_EQ(d.source, decode(fox.data(), false).source);
+    ASSERT_EQ(d.facts.calls.size() + d.facts.dynamic.size(), facts_made);
+    const std::vector<std::string> lines = lines_of(d.source);
+    for (const call_fact& call : d.facts.calls) {
+        ASSERT_TRUE(call.line >= 1 && call.line <= lines.size());
+        ASSERT_EQ(lines[call.line - 1], "DO " + call.name) << "line " << call.line;
+    }
+    for (const dynamic_fact& target : d.facts.dynamic) {
+        ASSERT_TRUE(target.line >= 1 && target.line <= lines.size());
+        ASSERT_EQ(target.text, "USE " + sum_text) << "line " << target.line;
+        ASSERT_EQ(lines[target.line - 1], target.text.substr(0, lines[target.line - 1].size() - 1) + ";")
+            << "line " << target.line;
+    }
 }
 
 // Gathering the facts changes nothing the run writes, on one thread or

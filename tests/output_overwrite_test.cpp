@@ -360,7 +360,7 @@ TEST_F(OutputRules, AKilledRunLeavesTheOldOutputWhole) {
 
 // A console that nobody reads does not stop the work on the files, and the
 // status is what the files give; the threads that a process limit refuses
-// do not change a byte.
+// do not change a byte, of the sources or of the map.
 TEST_F(OutputRules, TheFilesAreTheSameWhateverTheConsoleAndTheThreads) {
     write_file("big.fox", text_of(busy_program(60, 200)));
     fs::create_directory("app");
@@ -368,7 +368,7 @@ TEST_F(OutputRules, TheFilesAreTheSameWhateverTheConsoleAndTheThreads) {
         write_file("app/P" + std::to_string(i) + ".FOX", text_of(busy_program(static_cast<std::uint16_t>(i), 50)));
     }
     const std::vector<std::string> classic{keldrave_binary(), "-j", "1", "big.fox", "big.prg"};
-    const std::vector<std::string> batch{keldrave_binary(), "-j", "1", "--transcript", "-o", "out", "app"};
+    const std::vector<std::string> batch{keldrave_binary(), "-j", "1", "--transcript", "--map", "-o", "out", "app"};
     ASSERT_EQ(run_process(classic).status, 0);
     ASSERT_EQ(run_process(batch).status, 0);
     const std::string source = read_file("big.prg");

@@ -329,7 +329,8 @@ struct call_target {
 
 struct call_site {
     std::size_t program = 0;
-    std::size_t call = 0;  // index into the program's facts.calls
+    std::size_t call = 0;      // index into the program's facts.calls
+    std::uint64_t line = 0;    // that call's line, as its fact gives it
 };
 
 struct missing_program {

@@ -1,110 +1,140 @@
 #include "cli/map_mode.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/file_io.h"
 #include "cli/platform/process.h"
 #include "map/map_building.h"
-#include "map/map_json_parts.h"
+#include "map/map_parts.h"
+#include "run/work_pool.h"
 
 namespace keldrave {
 
 namespace {
 
-// Writes one map file under the same checks as a source: a compiled
-// program of that name is never overwritten. `write` writes the text.
-template <typename Write>
-bool write_map_file(const std::string& folder, std::string_view name, Write write) {
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += name;
-    file_output out(path, nullptr);
-    bool written = out.open() == open_refusal::none && write(out);
-    written = out.finish() && written;
-    if (!written) std::fprintf(stderr, "Can not write map file %s\n", path.c_str());
-    return written;
-}
-
-// The most threads the map is built and its JSON's lists are made on.
+// The most threads the map is built and its files are made on.
 constexpr std::size_t MAP_THREADS = 8;
 
 std::size_t map_threads() { return std::min<std::size_t>(platform::available_processors(), MAP_THREADS); }
 
-// Starts `task` on a thread of its own; when the system refuses a thread,
-// runs it here and now and gives back a thread that is not joinable. A
-// refused thread never ends the run.
-std::thread start_or_run(const std::function<void()>& task) {
-    try {
-        return std::thread(task);
-    } catch (const std::system_error&) {
-        task();
-        return {};
-    }
-}
-
-void join_if_started(std::thread& thread) {
-    if (thread.joinable()) thread.join();
-}
-
-// Runs the tasks on threads of their own, the first on the calling thread.
-void run_on_threads(std::vector<std::function<void()>>& tasks) {
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < tasks.size(); ++i) threads.push_back(start_or_run(tasks[i]));
+// Runs the tasks on the pool's threads and on this one, and returns when
+// all are done. A pool that got no thread leaves them all to this one.
+void run_tasks(work_pool& pool, std::vector<std::function<void()>>& tasks) {
+    for (std::size_t i = 1; i < tasks.size(); ++i) pool.submit(tasks[i]);
     if (!tasks.empty()) tasks[0]();
-    for (std::thread& thread : threads) join_if_started(thread);
+    pool.wait();
 }
 
-// The JSON's lists are cut in this many ranges for each thread, so that
-// only the ranges in the making and those waiting for their turn are held.
-constexpr std::size_t RANGES_PER_THREAD = 4;
+// A file's long lists are cut in this many ranges for each thread.
+constexpr std::size_t RANGES_PER_THREAD = 16;
 
-// keldrave-map.json as write_map_json writes it, its program objects and
-// missing programs (most of the document) made in ranges side by side,
-// at most one a thread at a time, and written in order as each is done.
-bool write_json_side_by_side(const application_map& map, output& out) {
-    const std::size_t threads = map_threads();
-    const std::vector<json_part> parts =
-        map_json_parts(map, threads * RANGES_PER_THREAD, threads * RANGES_PER_THREAD);
-    struct part_text {
-        std::string text;
-        bool written = false;
-        std::thread maker;  // the thread that makes a range, while it does
-    };
-    std::vector<part_text> texts(parts.size());
-    const auto make = [&](std::size_t i) {
-        string_output to(texts[i].text);
-        texts[i].written = write_map_json_part(map, parts[i], to);
-    };
-    const auto is_range = [&](std::size_t i) {
-        return parts[i].kind == json_part_kind::programs || parts[i].kind == json_part_kind::missing;
-    };
-    std::size_t next = 0;  // the first range not yet started
-    const auto start_next = [&] {
-        while (next < parts.size() && !is_range(next)) ++next;
-        if (next == parts.size()) return;
-        const std::size_t i = next++;
-        texts[i].maker = start_or_run([&make, i] { make(i); });
-    };
-    for (std::size_t t = 0; t < threads; ++t) start_next();
+// A map file on its way: its parts, and how far its writing has come.
+struct file_in_making {
+    file_in_making(output& to, map_file_parts file_parts) : out(&to), parts(std::move(file_parts)) {}
+
+    output* out = nullptr;
+    map_file_parts parts;
     bool written = true;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (is_range(i)) {
-            join_if_started(texts[i].maker);
-            start_next();
-        } else {
-            make(i);
-        }
-        written = written && texts[i].written && (texts[i].text.empty() || out.write(texts[i].text));
-        std::string().swap(texts[i].text);  // what is written is not held
+    // Under the writing's lock:
+    std::vector<std::string> made;     // the texts of parts made and not yet written
+    std::vector<bool> ready;           // whether each part is made
+    std::size_t turn = 0;              // the part whose text is written next
+    bool in_writing = false;           // a thread is writing a part of this file
+};
+
+// How many parts are made ahead of their writing for each thread: the
+// bound on what is held.
+constexpr std::size_t PARTS_HELD_PER_THREAD = 2;
+
+// Makes the files' parts and writes each file's parts in their order, on
+// the calling thread and the pool's. Every thread does what
+// is due: it writes the next part of a file that no thread is writing and
+// whose next part is made, else makes the next part not yet taken (each
+// file's parts are taken in their order), as long as fewer than a bound
+// are held; else it waits. The calling thread alone gets it all
+// done when no other thread can be started.
+void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool) {
+    std::vector<std::pair<std::size_t, std::size_t>> order;  // (file, part), the order parts are taken in
+    for (file_in_making& file : files) {
+        file.made.assign(file.parts.count, {});
+        file.ready.assign(file.parts.count, false);
     }
-    return written;
+    // The files' parts are taken in step, so that their writing goes on side
+    // by side: part i of a file of n parts stands at i / n of the way.
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        for (std::size_t i = 0; i < files[f].parts.count; ++i) order.emplace_back(f, i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        return a.second * files[b.first].parts.count < b.second * files[a.first].parts.count;
+    });
+    const std::size_t most_held = PARTS_HELD_PER_THREAD * (pool.workers() + std::size_t{1});
+    std::mutex lock_of_all;
+    std::condition_variable changed;
+    std::size_t next = 0;     // the first part not taken
+    std::size_t held = 0;     // parts taken and not yet written
+    std::size_t written = 0;  // parts written, of all the files
+    std::vector<std::string> spare;  // texts written, kept for the next parts
+    const auto work = [&] {
+        std::unique_lock<std::mutex> lock(lock_of_all);
+        while (written < order.size()) {
+            const auto due = std::find_if(files.begin(), files.end(), [](const file_in_making& file) {
+                return !file.in_writing && file.turn < file.parts.count && file.ready[file.turn];
+            });
+            if (due != files.end()) {
+                file_in_making& file = *due;
+                file.in_writing = true;
+                std::string text = std::move(file.made[file.turn]);
+                lock.unlock();
+                const bool ok = text.empty() || file.out->write(text);
+                text.clear();
+                lock.lock();
+                file.written = file.written && ok;
+                file.in_writing = false;
+                ++file.turn;
+                ++written;
+                --held;
+                spare.push_back(std::move(text));
+                // A part may be taken in the room this one leaves. A part
+                // that is made is written by the thread that made it, or
+                // by the one writing its file, which look again.
+                if (written == order.size()) {
+                    changed.notify_all();
+                } else {
+                    changed.notify_one();
+                }
+            } else if (next < order.size() && held < most_held) {
+                const auto [f, i] = order[next++];
+                ++held;
+                std::string text;
+                if (!spare.empty()) {
+                    text = std::move(spare.back());
+                    spare.pop_back();
+                }
+                lock.unlock();
+                files[f].parts.make(i, text);
+                lock.lock();
+                files[f].made[i] = std::move(text);
+                files[f].ready[i] = true;
+            } else {
+                changed.wait(lock);
+            }
+        }
+    };
+    // Each thread works until every part is written; one that starts late
+    // finds nothing left.
+    for (unsigned t = 0; t < pool.workers(); ++t) pool.submit(work);
+    work();
+    pool.wait();
 }
 
 }  // namespace
@@ -115,29 +145,56 @@ bool map_collector::finish(const command_line& line) {
     for (mapped_program& program : programs_) {
         if (!program.file.empty()) programs.push_back(std::move(program));
     }
-    const application_map map = map_application(std::move(programs), side_by_side{map_threads(), run_on_threads});
+    // The threads of the map's end, started once for all its steps.
+    const std::size_t threads = map_threads();
+    work_pool pool(static_cast<unsigned>(threads - 1));
+    const application_map map =
+        map_application(std::move(programs), side_by_side{threads, [&pool](std::vector<std::function<void()>>& tasks) {
+                            run_tasks(pool, tasks);
+                        }});
+    const std::size_t ranges = threads * RANGES_PER_THREAD;
     if (line.output_dir.empty()) {
         stream_output console(stdout);
-        const bool written = write_map_report(map, console);
-        return console.finish() && written;
+        std::vector<file_in_making> report;
+        report.emplace_back(console, report_parts(map, ranges));
+        write_side_by_side(report, pool);
+        return console.finish() && report[0].written;
     }
-    // OUTDIR was made and checked by the batch run before any file.
-    // The three files are made side by side: the JSON takes longest.
-    bool json_written = false;
-    bool dot_written = false;
-    std::thread json = start_or_run([&] {
-        json_written = write_map_file(line.output_dir, "keldrave-map.json",
-                                      [&](output& out) { return write_json_side_by_side(map, out); });
-    });
-    std::thread dot = start_or_run([&] {
-        dot_written = write_map_file(line.output_dir, "keldrave-map.dot",
-                                     [&](output& out) { return write_map_dot(map, out); });
-    });
-    const bool written = write_map_file(line.output_dir, "keldrave-map.txt",
-                                        [&](output& out) { return write_map_report(map, out); });
-    join_if_started(json);
-    join_if_started(dot);
-    return written && json_written && dot_written;
+    // OUTDIR was made and checked by the batch run before any file. The
+    // three files are made side by side, a compiled program of the same
+    // name never overwritten.
+    const std::array<std::string_view, 3> names{"keldrave-map.json", "keldrave-map.txt", "keldrave-map.dot"};
+    std::vector<std::string> paths;
+    std::deque<file_output> outs;  // a file's output stays where it is made
+    for (const std::string_view name : names) {
+        std::string& path = paths.emplace_back(line.output_dir);
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += name;
+        outs.emplace_back(path, nullptr);
+    }
+    // Each file is cut in parts on a thread of its own: cutting the report
+    // walks the call tree.
+    std::array<map_file_parts, 3> parts;
+    std::vector<std::function<void()>> cutting{[&] { parts[0] = json_parts(map, ranges); },
+                                               [&] { parts[1] = report_parts(map, ranges); },
+                                               [&] { parts[2] = dot_parts(map, ranges); }};
+    run_tasks(pool, cutting);
+    std::vector<file_in_making> files;
+    std::vector<bool> opened;
+    for (std::size_t f = 0; f < outs.size(); ++f) {
+        opened.push_back(outs[f].open() == open_refusal::none);
+        if (opened.back()) files.emplace_back(outs[f], std::move(parts[f]));
+    }
+    write_side_by_side(files, pool);
+    bool all_written = true;
+    for (std::size_t f = 0, made = 0; f < outs.size(); ++f) {
+        bool written = opened[f] && files[made].written;
+        if (opened[f]) ++made;
+        written = outs[f].finish() && written;
+        if (!written) std::fprintf(stderr, "Can not write map file %s\n", paths[f].c_str());
+        all_written = all_written && written;
+    }
+    return all_written;
 }
 
 }  // namespace keldrave

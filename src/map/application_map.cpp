@@ -88,14 +88,42 @@ call_target resolve_in_application(const name_tables& t, const std::string& name
     return target;
 }
 
+// What a range of programs finds while its calls are resolved: the names
+// it has resolved so far outside their programs, and its missing programs
+// and files used in the order it meets them. Ranges are merged in program
+// order, which gives the lists of the whole application.
+struct range_findings {
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    struct known_name {
+        call_target target;
+        std::size_t missing = NONE;  // where the name stands in `missing`, once a call of it is missing
+    };
+    std::unordered_map<std::string, known_name> known;
+    std::vector<missing_program> missing;
+    std::unordered_map<std::string, std::size_t> missing_index;
+    std::vector<file_use> files;
+    std::unordered_map<std::string, std::size_t> file_index;
+
+    // Where the missing program `name` stands in `missing`.
+    std::size_t missing_at(const std::string& name) {
+        const auto [at, added] = missing_index.try_emplace(name, missing.size());
+        if (added) missing.push_back({name, {}});
+        return at->second;
+    }
+};
+
 // A call's target, from its program's procedures and, for the rest, from
-// `known`: the targets of the names resolved so far in the application.
-call_target resolve(const name_tables& t, std::size_t program, const call_fact& call,
-                    std::unordered_map<std::string, call_target>& known) {
+// the names resolved so far; a missing call is added to its missing program.
+call_target resolve(const name_tables& t, std::size_t program, std::size_t c, const call_fact& call,
+                    range_findings& found) {
     const std::string name = folded(call.name);
     call_target target;
     if (call.kind == call_kind::set_procedure) {
-        if (find_program(t, name, target.program)) target.kind = target_kind::program;
+        if (find_program(t, name, target.program)) {
+            target.kind = target_kind::program;
+        } else {
+            found.missing[found.missing_at(name)].called_from.push_back({program, c, call.line});
+        }
         return target;
     }
     if (find_procedure(t, program, name, target.block)) {
@@ -103,13 +131,55 @@ call_target resolve(const name_tables& t, std::size_t program, const call_fact& 
         target.program = program;
         return target;
     }
-    auto found = known.find(name);
-    if (found == known.end()) found = known.emplace(name, resolve_in_application(t, name)).first;
-    target = found->second;
-    if (target.kind == target_kind::missing && call.kind == call_kind::name_call && t.arrays.contains(name)) {
-        target.kind = target_kind::array;
+    auto known = found.known.find(name);
+    if (known == found.known.end()) {
+        known = found.known.emplace(name, range_findings::known_name{resolve_in_application(t, name)}).first;
     }
+    target = known->second.target;
+    if (target.kind != target_kind::missing) return target;
+    if (call.kind == call_kind::name_call && t.arrays.contains(name)) {
+        target.kind = target_kind::array;
+        return target;
+    }
+    if (known->second.missing == range_findings::NONE) known->second.missing = found.missing_at(name);
+    found.missing[known->second.missing].called_from.push_back({program, c, call.line});
     return target;
+}
+
+// Files are told apart by their name and their kind.
+std::string file_key(const std::string& name, file_kind kind) {
+    std::string key = name;
+    key += '\0';
+    key += static_cast<char>(kind);
+    return key;
+}
+
+// The files a program uses, added to its range's.
+void add_files(const mapped_program& program, std::size_t p, range_findings& found) {
+    for (const file_fact& file : program.facts.files) {
+        std::string name = folded(file.name);
+        const auto [index, added] = found.file_index.try_emplace(file_key(name, file.kind), found.files.size());
+        if (added) found.files.push_back({std::move(name), file.kind, {}});
+        std::vector<std::size_t>& by = found.files[index->second].used_by;
+        if (by.empty() || by.back() != p) by.push_back(p);
+    }
+}
+
+// Appends a range's entries to the application's, in the order the range
+// met them: an entry the application holds already gets the range's places
+// after its own. A program is in one range only, so no place is listed twice.
+template <typename Entry, typename Key, typename Places>
+void merge_in_order(std::vector<Entry>& into, std::unordered_map<std::string, std::size_t>& index,
+                    std::vector<Entry>& from, Key key, Places places) {
+    for (Entry& entry : from) {
+        const auto [at, added] = index.try_emplace(key(entry), into.size());
+        if (added) {
+            into.push_back(std::move(entry));
+            continue;
+        }
+        auto& to = places(into[at->second]);
+        to.insert(to.end(), places(entry).begin(), places(entry).end());
+    }
 }
 
 // Programs that no other program calls, runs or names as its procedure file.
@@ -126,21 +196,6 @@ std::vector<std::size_t> entry_points(const application_map& map) {
         if (!called[p]) entries.push_back(p);
     }
     return entries;
-}
-
-std::vector<missing_program> missing_programs(const application_map& map) {
-    std::vector<missing_program> missing;
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t p = 0; p < map.targets.size(); ++p) {
-        for (std::size_t c = 0; c < map.targets[p].size(); ++c) {
-            if (map.targets[p][c].kind != target_kind::missing) continue;
-            const std::string name = folded(map.programs[p].facts.calls[c].name);
-            const auto [found, added] = index.try_emplace(name, missing.size());
-            if (added) missing.push_back({name, {}});
-            missing[found->second].called_from.push_back({p, c});
-        }
-    }
-    return missing;
 }
 
 // The blocks that no call reaches from an entry point. A program named by
@@ -178,24 +233,6 @@ std::vector<program_block> never_called(const application_map& map) {
     return never;
 }
 
-std::vector<file_use> files_used(const application_map& map) {
-    std::vector<file_use> used;
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t p = 0; p < map.programs.size(); ++p) {
-        for (const file_fact& file : map.programs[p].facts.files) {
-            const std::string name = folded(file.name);
-            std::string key = name;
-            key += '\0';
-            key += static_cast<char>(file.kind);
-            const auto [found, added] = index.try_emplace(key, used.size());
-            if (added) used.push_back({name, file.kind, {}});
-            std::vector<std::size_t>& by = used[found->second].used_by;
-            if (by.empty() || by.back() != p) by.push_back(p);
-        }
-    }
-    return used;
-}
-
 }  // namespace
 
 program_status program_status_of(const result& r) {
@@ -213,27 +250,33 @@ application_map map_application(std::vector<mapped_program> programs, const side
     // names it has resolved so far: where a name goes outside its program
     // is the same for every range.
     const std::size_t ranges = std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(count, 1));
+    std::vector<range_findings> found(ranges);
     std::vector<std::function<void()>> resolving;
     for (std::size_t r = 0; r < ranges; ++r) {
-        resolving.emplace_back([&map, &tables, r, ranges, count] {
-            std::unordered_map<std::string, call_target> known;
+        resolving.emplace_back([&map, &tables, &found, r, ranges, count] {
             for (std::size_t p = count * r / ranges; p < count * (r + 1) / ranges; ++p) {
-                map.targets[p].reserve(map.programs[p].facts.calls.size());
-                for (const call_fact& call : map.programs[p].facts.calls) {
-                    map.targets[p].push_back(resolve(tables, p, call, known));
+                const std::vector<call_fact>& calls = map.programs[p].facts.calls;
+                map.targets[p].reserve(calls.size());
+                for (std::size_t c = 0; c < calls.size(); ++c) {
+                    map.targets[p].push_back(resolve(tables, p, c, calls[c], found[r]));
                 }
+                add_files(map.programs[p], p, found[r]);
             }
         });
     }
     run.run(resolving);
-    std::vector<std::function<void()>> summing;
-    summing.emplace_back([&map] {
-        map.entry_points = entry_points(map);
-        map.never_called = never_called(map);
-    });
-    summing.emplace_back([&map] { map.missing = missing_programs(map); });
-    summing.emplace_back([&map] { map.files_used = files_used(map); });
-    run.run(summing);
+    std::unordered_map<std::string, std::size_t> missing_index;
+    std::unordered_map<std::string, std::size_t> file_index;
+    for (range_findings& range : found) {
+        merge_in_order(
+            map.missing, missing_index, range.missing, [](const missing_program& m) { return m.name; },
+            [](missing_program& m) -> std::vector<call_site>& { return m.called_from; });
+        merge_in_order(
+            map.files_used, file_index, range.files, [](const file_use& f) { return file_key(f.name, f.kind); },
+            [](file_use& f) -> std::vector<std::size_t>& { return f.used_by; });
+    }
+    map.entry_points = entry_points(map);
+    map.never_called = never_called(map);
     return map;
 }
 

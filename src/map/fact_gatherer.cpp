@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "output/output_buffer.h"
 #include "vocabulary/tables.h"
@@ -10,17 +13,52 @@ namespace keldrave {
 
 namespace {
 
-// A record's text holds a line break or two in some tens of characters:
-// memchr finds each at once.
+// The line breaks in `size` characters: sixteen at a time where the
+// processor compares sixteen bytes in one step, then eight at a time in a
+// 64-bit word, then one by one. The counts add up bytewise for at most 255
+// steps, so that no byte can carry into the next, before they are summed.
 std::uint64_t line_breaks(const char* text, std::size_t size) {
+    constexpr std::size_t STEPS_PER_SUM = 255;
     std::uint64_t breaks = 0;
-    const char* const end = text + size;
-    while (text != end) {
-        const void* found = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
-        if (found == nullptr) break;
-        ++breaks;
-        text = static_cast<const char*>(found) + 1;
+#if defined(__SSE2__)
+    const __m128i sixteen_breaks = _mm_set1_epi8('\n');
+    while (size >= 16) {
+        const std::size_t steps = std::min(size / 16, STEPS_PER_SUM);
+        __m128i counts = _mm_setzero_si128();
+        for (std::size_t k = 0; k < steps; ++k, text += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, sixteen_breaks));  // a match is -1
+        }
+        // Two sums of eight bytes, in the low 16 bits of each half.
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        breaks += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums) & 0xFFFF) +
+                  static_cast<std::uint64_t>(_mm_extract_epi16(sums, 4));
+        size -= steps * 16;
     }
+#endif
+    // In a word XORed with eight line breaks a byte is zero exactly where a
+    // break stands, and ((x & 0x7F..) + 0x7F..) | x has the top bit of each
+    // byte set exactly where the byte is not zero.
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t EIGHT_BREAKS = ONES * static_cast<std::uint8_t>('\n');
+    constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
+    std::size_t words = size / 8;
+    while (words > 0) {
+        const std::size_t steps = std::min(words, STEPS_PER_SUM);
+        std::uint64_t counts = 0;
+        for (std::size_t k = 0; k < steps; ++k, text += 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, text, sizeof x);
+            x ^= EIGHT_BREAKS;
+            counts += (~(((x & LOW_SEVEN) + LOW_SEVEN) | x) >> 7) & ONES;
+        }
+        // The bytes summed in 16-bit lanes, then the lanes.
+        const std::uint64_t lanes = (counts & EVEN_BYTES) + ((counts >> 8) & EVEN_BYTES);
+        breaks += (lanes * 0x0001000100010001) >> 48;
+        words -= steps;
+    }
+    for (std::size_t i = 0; i < size % 8; ++i) breaks += text[i] == '\n' ? 1 : 0;
     return breaks;
 }
 
@@ -28,18 +66,27 @@ std::uint64_t line_breaks(const char* text, std::size_t size) {
 
 bool fact_gatherer::write(std::string_view bytes) {
     // What the buffer held past the counted part is counted now; the buffer
-    // starts again from its beginning behind this write.
+    // starts again from its beginning behind this write. A record under way
+    // has the breaks in front of it counted first, and keeps the text it
+    // has written so far.
+    if (in_record_) {
+        if (!before_counted_) count_before_record(bytes);
+        handed_on_.append(bytes.substr(std::min(record_start_, bytes.size())));
+    }
     const std::size_t counted = std::min(counted_, bytes.size());
     breaks_ += line_breaks(bytes.data() + counted, bytes.size() - counted);
-    if (in_record_) handed_on_.append(bytes.substr(std::min(record_start_, bytes.size())));
     counted_ = 0;
     record_start_ = 0;
     return source_.write(bytes);
 }
 
-void fact_gatherer::count_buffer(const output_buffer& b) {
-    if (b.fill > counted_) breaks_ += line_breaks(b.text.get() + counted_, b.fill - counted_);
-    counted_ = b.fill;
+void fact_gatherer::count_before_record(std::string_view text) {
+    const std::size_t start = std::min(record_start_, text.size());
+    const std::size_t counted = std::min(counted_, start);
+    breaks_ += line_breaks(text.data() + counted, start - counted);
+    counted_ = start;
+    breaks_before_ = breaks_;
+    before_counted_ = true;
 }
 
 void fact_gatherer::set_procedures(std::span<const name> procedure_names) {
@@ -53,22 +100,23 @@ void fact_gatherer::decode_block(block_decoder& d, std::span<const std::uint8_t>
     code_ = code;
     names_ = names;
     block_ = block;
-    count_buffer(*buffer_);  // the block's framing: its lines come before the first record's
     keldrave::decode_block(d, code, names, *this);
 }
 
+// Called for every record: the lines are counted only in front of a record
+// that may hold a fact, over all the text written since the last count.
 void fact_gatherer::before_record(std::size_t) {
-    count_buffer(*buffer_);
-    breaks_before_ = breaks_;
     record_start_ = buffer_->fill;
-    handed_on_.clear();
+    before_counted_ = false;
     in_record_ = true;
+    handed_on_.clear();
 }
 
 void fact_gatherer::after_record(std::size_t at, bool first_line) {
     in_record_ = false;
     // Most records name no file and call nothing: their text is not looked at.
     if (!may_hold_facts(code_, at)) return;
+    if (!before_counted_) count_before_record(std::string_view(buffer_->text.get(), buffer_->fill));
     const std::string_view in_buffer(buffer_->text.get() + record_start_, buffer_->fill - record_start_);
     std::string_view text = in_buffer;
     if (!handed_on_.empty()) text = handed_on_.append(in_buffer);

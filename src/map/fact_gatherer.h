@@ -1,7 +1,8 @@
 // Gathers a program's facts while it is decompiled. The gatherer is the
 // output the decoder writes to: it decodes each block one record at a
-// time, counts the line breaks each record writes into the decoder's
-// buffer, and so knows the source line where each record's line starts.
+// time, notes where each record's text begins in the decoder's buffer, and
+// when a record may hold a fact counts the line breaks written since the
+// last count, so it knows the source line where the record's line starts.
 // Everything it is handed goes on to the source unchanged. A run that is
 // not asked for the facts never meets it.
 #pragma once
@@ -39,8 +40,9 @@ public:
 private:
     void before_record(std::size_t at) override;
     void after_record(std::size_t at, bool first_line) override;
-    // Counts the line breaks in the buffer up to its fill.
-    void count_buffer(const output_buffer& b);
+    // Counts the line breaks in front of the current record, those still in
+    // `text` (the buffer's characters) from the counted part on.
+    void count_before_record(std::string_view text);
 
     output& source_;
     program_facts& facts_;
@@ -49,8 +51,9 @@ private:
     std::size_t counted_ = 0;    // the buffer's characters before this are counted
     std::size_t record_start_ = 0;  // where the current record's text begins in the buffer
     bool in_record_ = false;
+    bool before_counted_ = false;  // the breaks in front of the current record are counted
     std::string handed_on_;      // the current record's text that a write handed on
-    std::uint64_t breaks_before_ = 0;  // line breaks before the current record
+    std::uint64_t breaks_before_ = 0;  // line breaks before the current record, once counted
     // The block being decoded.
     const output_buffer* buffer_ = nullptr;
     std::span<const std::uint8_t> code_;

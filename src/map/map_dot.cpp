@@ -3,30 +3,39 @@
 // programs stand apart in a frame of their own, drawn red and dashed. An
 // edge is drawn once for each pair of blocks, SET PROCEDURE TO dotted.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "keldrave/keldrave.h"
 #include "map/map_names.h"
+#include "map/map_parts.h"
 
 namespace keldrave {
 
 namespace {
 
+using namespace std::string_view_literals;  // a literal's length is known where it is written
+
 // A text inside double quotes: the quote and the backslash escaped, control
 // characters shown as '?'.
 void add_quoted(std::string& text, std::string_view value) {
     text += '"';
-    for (const char c : value) {
-        if (c == '"' || c == '\\') text += '\\';
-        text += is_control_byte(static_cast<unsigned char>(c)) ? '?' : c;
+    // Most names hold neither a quote nor a backslash: they go as they are.
+    if (value.find_first_of("\"\\") == std::string_view::npos) {
+        append_shown(text, value);
+    } else {
+        for (const char c : value) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += is_control_byte(static_cast<unsigned char>(c)) ? '?' : c;
+        }
     }
     text += '"';
 }
 
 void add_node(std::string& text, std::size_t program, std::uint32_t block) {
-    text += "\"p";
+    text += "\"p"sv;
     append_number(text, program);
     if (block != 0) {
         text += '.';
@@ -36,7 +45,7 @@ void add_node(std::string& text, std::size_t program, std::uint32_t block) {
 }
 
 void add_missing(std::string& text, std::size_t index) {
-    text += "\"missing";
+    text += "\"missing"sv;
     append_number(text, index);
     text += '"';
 }
@@ -61,70 +70,86 @@ void first_of_each(std::vector<std::pair<edge, std::size_t>>& edges, std::vector
     }
 }
 
-}  // namespace
+enum class dot_section : std::uint8_t {
+    head,      // the graph's settings
+    clusters,  // the frames of a range of programs
+    missing,   // the frame of the missing programs
+    edges,     // the edges of a range of programs
+    tail,      // the graph's close
+};
 
-bool write_map_dot(const application_map& map, output& to) {
-    text_pieces out(to);
-    std::string& text = out.text;
-    text +=
-        "digraph keldrave_map {\n"
-        "  rankdir=LR;\n"
-        "  graph [fontname=\"Helvetica\", fontsize=12];\n"
-        "  node [fontname=\"Helvetica\", fontsize=11];\n"
-        "  edge [fontname=\"Helvetica\", fontsize=9];\n";
-    for (std::size_t p = 0; p < map.programs.size(); ++p) {
-        const mapped_program& program = map.programs[p];
-        text += "  subgraph \"cluster_p";
-        append_number(text, p);
-        text += "\" {\n    label=";
-        add_quoted(text, program.file);
-        text += ";\n";
-        text += program.status == program_status::failed ? "    style=dashed; color=orange;\n" : "    color=gray;\n";
-        text += "    ";
-        add_node(text, p, 0);
-        text += " [label=";
-        add_quoted(text, file_stem(program.file));
-        text += ", shape=box, style=bold];\n";
-        for (std::size_t k = 0; k < program.facts.procedures.size(); ++k) {
-            text += "    ";
-            add_node(text, p, static_cast<std::uint32_t>(k + 1));
-            text += " [label=";
-            add_quoted(text, program.facts.procedures[k]);
-            text += ", shape=ellipse];\n";
+struct dot_part {
+    dot_section kind = dot_section::head;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+struct dot_state {
+    explicit dot_state(const application_map& m) : map(m), missing_of(m.programs.size()) {
+        // Each missing program's number, by the program and call that name it.
+        for (std::size_t index = 0; index < map.missing.size(); ++index) {
+            for (const call_site& site : map.missing[index].called_from) {
+                std::vector<std::size_t>& of = missing_of[site.program];
+                if (of.size() <= site.call) of.resize(map.programs[site.program].facts.calls.size());
+                of[site.call] = index;
+            }
         }
-        text += "  }\n";
-        out.pass_on();
     }
-    if (!map.missing.empty()) {
-        text += "  subgraph cluster_missing {\n    label=\"missing\";\n    color=red;\n    style=dashed;\n";
-        for (std::size_t m = 0; m < map.missing.size(); ++m) {
-            text += "    ";
-            add_missing(text, m);
-            text += " [label=";
-            add_quoted(text, map.missing[m].name);
-            text += ", shape=box, style=\"dashed,filled\", color=red, fillcolor=\"#fde0e0\"];\n";
-        }
-        text += "  }\n";
+    const application_map& map;
+    std::vector<std::vector<std::size_t>> missing_of;
+    std::vector<dot_part> parts;
+};
+
+void add_cluster(std::string& text, const application_map& map, std::size_t p) {
+    const mapped_program& program = map.programs[p];
+    text += "  subgraph \"cluster_p"sv;
+    append_number(text, p);
+    text += "\" {\n    label="sv;
+    add_quoted(text, program.file);
+    text += ";\n"sv;
+    text += program.status == program_status::failed ? "    style=dashed; color=orange;\n"sv : "    color=gray;\n"sv;
+    text += "    "sv;
+    add_node(text, p, 0);
+    text += " [label="sv;
+    add_quoted(text, file_stem(program.file));
+    text += ", shape=box, style=bold];\n"sv;
+    for (std::size_t k = 0; k < program.facts.procedures.size(); ++k) {
+        text += "    "sv;
+        add_node(text, p, static_cast<std::uint32_t>(k + 1));
+        text += " [label="sv;
+        add_quoted(text, program.facts.procedures[k]);
+        text += ", shape=ellipse];\n"sv;
     }
-    // Each missing program's number, by the program and call that name it.
-    std::vector<std::vector<std::size_t>> missing_of(map.programs.size());
+    text += "  }\n"sv;
+}
+
+void add_missing_cluster(std::string& text, const application_map& map) {
+    if (map.missing.empty()) return;
+    text += "  subgraph cluster_missing {\n    label=\"missing\";\n    color=red;\n    style=dashed;\n"sv;
     for (std::size_t m = 0; m < map.missing.size(); ++m) {
-        for (const call_site& site : map.missing[m].called_from) {
-            std::vector<std::size_t>& of = missing_of[site.program];
-            if (of.size() <= site.call) of.resize(map.programs[site.program].facts.calls.size());
-            of[site.call] = m;
-        }
+        text += "    "sv;
+        add_missing(text, m);
+        text += " [label="sv;
+        add_quoted(text, map.missing[m].name);
+        text += ", shape=box, style=\"dashed,filled\", color=red, fillcolor=\"#fde0e0\"];\n"sv;
     }
+    text += "  }\n"sv;
+}
+
+// The edges of programs first to last.
+void add_edges(std::string& text, const dot_state& state, std::size_t first, std::size_t last) {
+    const application_map& map = state.map;
     std::vector<std::pair<edge, std::size_t>> edges;  // a program's edges, with their calls
     std::vector<bool> draws;  // whether call c of the program draws its edge
-    for (std::size_t p = 0; p < map.programs.size(); ++p) {
+    for (std::size_t p = first; p < last && p < map.programs.size(); ++p) {
         const std::vector<call_fact>& calls = map.programs[p].facts.calls;
+        const std::vector<std::size_t>& missing_of = state.missing_of[p];
         edges.clear();
         for (std::size_t c = 0; c < calls.size(); ++c) {
             const call_target& target = map.targets[p][c];
             if (target.kind == target_kind::array) continue;
             const bool missing = target.kind == target_kind::missing;
-            edges.push_back({{calls[c].block, missing ? map.programs.size() + missing_of[p][c] : target.program,
+            edges.push_back({{calls[c].block, missing ? map.programs.size() + missing_of[c] : target.program,
                               target.kind == target_kind::procedure ? target.block : 0,
                               calls[c].kind == call_kind::set_procedure},
                              c});
@@ -135,22 +160,64 @@ bool write_map_dot(const application_map& map, output& to) {
             if (!draws[c]) continue;
             const call_target& target = map.targets[p][c];
             const bool missing = target.kind == target_kind::missing;
-            text += "  ";
+            text += "  "sv;
             add_node(text, p, calls[c].block);
-            text += " -> ";
+            text += " -> "sv;
             if (missing) {
-                add_missing(text, missing_of[p][c]);
+                add_missing(text, missing_of[c]);
             } else {
                 add_node(text, target.program, target.kind == target_kind::procedure ? target.block : 0);
             }
-            if (calls[c].kind == call_kind::set_procedure) text += " [style=dotted, label=\"SET PROCEDURE\"]";
-            if (missing) text += " [color=red]";
-            text += ";\n";
-            out.pass_on();
+            if (calls[c].kind == call_kind::set_procedure) text += " [style=dotted, label=\"SET PROCEDURE\"]"sv;
+            if (missing) text += " [color=red]"sv;
+            text += ";\n"sv;
         }
     }
-    text += "}\n";
-    return out.finish();
+}
+
+void make_dot_part(const dot_state& state, const dot_part& part, std::string& text) {
+    switch (part.kind) {
+        case dot_section::head:
+            text +=
+                "digraph keldrave_map {\n"
+                "  rankdir=LR;\n"
+                "  graph [fontname=\"Helvetica\", fontsize=12];\n"
+                "  node [fontname=\"Helvetica\", fontsize=11];\n"
+                "  edge [fontname=\"Helvetica\", fontsize=9];\n";
+            return;
+        case dot_section::clusters:
+            for (std::size_t p = part.first; p < part.last && p < state.map.programs.size(); ++p) {
+                add_cluster(text, state.map, p);
+            }
+            return;
+        case dot_section::missing: add_missing_cluster(text, state.map); return;
+        case dot_section::edges: add_edges(text, state, part.first, part.last); return;
+        case dot_section::tail: text += "}\n"sv; return;
+    }
+}
+
+}  // namespace
+
+map_file_parts dot_parts(const application_map& map, std::size_t ranges) {
+    auto state = std::make_shared<dot_state>(map);
+    std::vector<dot_part>& parts = state->parts;
+    parts.push_back({dot_section::head, 0, 0});
+    const auto procedures = [&](std::size_t p) { return map.programs[p].facts.procedures.size(); };
+    for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, procedures)) {
+        parts.push_back({dot_section::clusters, first, last});
+    }
+    parts.push_back({dot_section::missing, 0, 0});
+    const auto calls = [&](std::size_t p) { return map.programs[p].facts.calls.size(); };
+    for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, calls)) {
+        parts.push_back({dot_section::edges, first, last});
+    }
+    parts.push_back({dot_section::tail, 0, 0});
+    return {parts.size(),
+            [state](std::size_t i, std::string& text) { make_dot_part(*state, state->parts[i], text); }};
+}
+
+bool write_map_dot(const application_map& map, output& to) {
+    return write_parts_in_turn(dot_parts(map, RANGES_IN_TURN), to);
 }
 
 std::string map_dot(const application_map& map) {

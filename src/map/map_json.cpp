@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <memory>
 #include <string>
 
 #include "keldrave/keldrave.h"
-#include "map/map_json_parts.h"
+#include "map/map_parts.h"
 #include "map/map_names.h"
 
 namespace keldrave {
@@ -22,22 +23,27 @@ namespace {
 // Whether the text may stand between quotes as it is: printable ASCII with
 // no quote and no backslash. Anything else (a control character, a byte
 // that is no UTF-8) is for the library to escape or replace.
+constexpr std::array<bool, 256> PLAIN_IN_JSON = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+}();
+
 bool needs_no_escape(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && u < 0x7F && c != '"' && c != '\\';
-    });
+    return std::all_of(text.begin(), text.end(), [](char c) { return PLAIN_IN_JSON[static_cast<unsigned char>(c)]; });
 }
 
-// The document on its way to an output in pieces: a map of tens of
-// thousands of facts is never held whole.
+// A text as a JSON string.
+std::string json_string(std::string_view text);
+
+// A part of the document, appended to a text. The programs' file names,
+// which most facts name, are written once as JSON strings in `files`.
 class json_text {
 public:
-    explicit json_text(output& to) : pieces_(to) {}
+    json_text(std::string& out, const std::vector<std::string>& files) : out_(out), files_(files) {}
 
-    // Called between the objects of a list.
-    void pass_on_piece() { pieces_.pass_on(); }
-    bool finish() { return pieces_.finish(); }
+    // The file name of program `program`.
+    void file(std::size_t program) { out_ += files_[program]; }
 
     void string(std::string_view text) {
         if (needs_no_escape(text)) {
@@ -60,9 +66,16 @@ public:
     void null() { out_ += "null"; }
 
 private:
-    text_pieces pieces_;
-    std::string& out_ = pieces_.text;
+    std::string& out_;
+    const std::vector<std::string>& files_;
 };
+
+std::string json_string(std::string_view text) {
+    std::string value;
+    const std::vector<std::string> no_files;
+    json_text(value, no_files).string(text);
+    return value;
+}
 
 // The procedure a fact stands in: null for the main program.
 void block_value(json_text& j, const mapped_program& program, std::uint32_t block) {
@@ -84,20 +97,22 @@ void in_member(json_text& j, const mapped_program& program, std::uint32_t block)
 }
 
 void target_value(json_text& j, const application_map& map, const call_target& target) {
-    j.raw("{\"kind\":");
-    j.string(kind_word(target.kind));
+    j.raw("{\"kind\":\"");
+    j.raw(kind_word(target.kind));
     if (target.kind == target_kind::program || target.kind == target_kind::procedure) {
         const mapped_program& program = map.programs[target.program];
-        j.raw(",\"file\":");
-        j.string(program.file);
+        j.raw("\",\"file\":");
+        j.file(target.program);
         j.raw(",\"procedure\":");
         if (target.kind == target_kind::procedure) {
             block_value(j, program, target.block);
         } else {
             j.null();
         }
+        j.raw("}");
+        return;
     }
-    j.raw("}");
+    j.raw("\"}");
 }
 
 void string_list(json_text& j, const std::vector<std::string>& list) {
@@ -109,28 +124,33 @@ void string_list(json_text& j, const std::vector<std::string>& list) {
     j.raw("]");
 }
 
-// Object i of a list of `count` objects, on a line of its own `indent`
-// deep; `write` writes its members.
+// How deep a list of objects stands: the text that opens each of its
+// objects on a line of its own, and the indentation of its close.
+struct list_depth {
+    std::string_view opening;
+    std::string_view close;
+};
+constexpr list_depth TOP_LIST{"    {", "  "};          // a list of the document
+constexpr list_depth PROGRAM_LIST{"        {", "      "};  // a list of a program object
+
+// Object i of a list of `count` objects; `write` writes its members.
 template <typename Write>
-void object_item(json_text& j, std::size_t i, std::size_t count, std::string_view indent, Write write) {
-    j.raw(indent);
-    j.raw("  {");
+void object_item(json_text& j, std::size_t i, std::size_t count, const list_depth& depth, Write write) {
+    j.raw(depth.opening);
     write(i);
     j.raw(i + 1 < count ? "},\n" : "}\n");
-    j.pass_on_piece();
 }
 
-// A list of objects, one a line, `indent` deep; `write` writes the members
-// of object i.
+// A list of objects, one a line; `write` writes the members of object i.
 template <typename Write>
-void object_list(json_text& j, std::size_t count, std::string_view indent, Write write) {
+void object_list(json_text& j, std::size_t count, const list_depth& depth, Write write) {
     if (count == 0) {
         j.raw("[]");
         return;
     }
     j.raw("[\n");
-    for (std::size_t i = 0; i < count; ++i) object_item(j, i, count, indent, write);
-    j.raw(indent);
+    for (std::size_t i = 0; i < count; ++i) object_item(j, i, count, depth, write);
+    j.raw(depth.close);
     j.raw("]");
 }
 
@@ -138,7 +158,7 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
     const mapped_program& program = map.programs[p];
     const program_facts& facts = program.facts;
     j.raw("{\n      \"file\": ");
-    j.string(program.file);
+    j.file(p);
     j.raw(",\n      \"source\": ");
     j.string(program.source);
     j.raw(",\n      \"status\": ");
@@ -148,22 +168,22 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
     j.raw(",\n      \"procedures\": ");
     string_list(j, facts.procedures);
     j.raw(",\n      \"calls\": ");
-    object_list(j, facts.calls.size(), "      ", [&](std::size_t c) {
+    object_list(j, facts.calls.size(), PROGRAM_LIST, [&](std::size_t c) {
         const call_fact& call = facts.calls[c];
         j.raw("\"name\":");
         j.string(call.name);
         j.raw(",\"line\":");
         j.number(call.line);
-        j.raw(",\"kind\":");
-        j.string(kind_word(call.kind));
-        j.raw(",\"with\":");
-        j.boolean(call.with);
+        // The kinds' words need no escape.
+        j.raw(",\"kind\":\"");
+        j.raw(kind_word(call.kind));
+        j.raw(call.with ? "\",\"with\":true" : "\",\"with\":false");
         in_member(j, program, call.block);
         j.raw(",\"resolved\":");
         target_value(j, map, map.targets[p][c]);
     });
     j.raw(",\n      \"files\": ");
-    object_list(j, facts.files.size(), "      ", [&](std::size_t f) {
+    object_list(j, facts.files.size(), PROGRAM_LIST, [&](std::size_t f) {
         const file_fact& file = facts.files[f];
         j.raw("\"name\":");
         j.string(file.name);
@@ -176,7 +196,7 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
         in_member(j, program, file.block);
     });
     j.raw(",\n      \"dynamic\": ");
-    object_list(j, facts.dynamic.size(), "      ", [&](std::size_t d) {
+    object_list(j, facts.dynamic.size(), PROGRAM_LIST, [&](std::size_t d) {
         const dynamic_fact& target = facts.dynamic[d];
         j.raw("\"command\":");
         j.string(target.command);
@@ -201,12 +221,10 @@ void missing_members(json_text& j, const application_map& map, std::size_t m) {
     j.raw("[");
     for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
         const call_site& site = missing.called_from[i];
-        j.raw(i > 0 ? ",{" : "{");
-        j.raw("\"file\":");
-        j.string(map.programs[site.program].file);
-        j.raw(",");
-        j.raw("\"line\":");
-        j.number(map.programs[site.program].facts.calls[site.call].line);
+        j.raw(i > 0 ? ",{\"file\":" : "{\"file\":");
+        j.file(site.program);
+        j.raw(",\"line\":");
+        j.number(site.line);
         j.raw("}");
     }
     j.raw("]");
@@ -214,42 +232,37 @@ void missing_members(json_text& j, const application_map& map, std::size_t m) {
 
 }  // namespace
 
-std::vector<json_part> map_json_parts(const application_map& map, std::size_t programs_parts,
-                                      std::size_t missing_parts) {
-    // Ranges of about the same number of programs.
-    const std::size_t programs = map.programs.size();
-    const std::size_t program_ranges = std::clamp<std::size_t>(programs_parts, 1, std::max<std::size_t>(programs, 1));
-    std::vector<json_part> parts;
-    // Head, middle and rest, the program ranges, and at most one range per missing program.
-    parts.reserve(3 + program_ranges + map.missing.size());
-    parts.push_back({json_part_kind::head, 0, 0});
-    for (std::size_t r = 0; r < program_ranges && programs > 0; ++r) {
-        parts.push_back({json_part_kind::programs, programs * r / program_ranges, programs * (r + 1) / program_ranges});
-    }
-    parts.push_back({json_part_kind::middle, 0, 0});
-    // Ranges of about the same number of call sites: a missing program's
-    // object lists every call of it.
-    std::size_t sites = 0;
-    for (const missing_program& missing : map.missing) sites += missing.called_from.size() + 1;
-    const std::size_t per_range = sites / std::max<std::size_t>(missing_parts, 1) + 1;
-    std::size_t first = 0;
-    std::size_t in_range = 0;
-    for (std::size_t m = 0; m < map.missing.size(); ++m) {
-        in_range += map.missing[m].called_from.size() + 1;
-        if (in_range >= per_range || m + 1 == map.missing.size()) {
-            parts.push_back({json_part_kind::missing, first, m + 1});
-            first = m + 1;
-            in_range = 0;
-        }
-    }
-    parts.push_back({json_part_kind::rest, 0, 0});
-    return parts;
-}
+namespace {
 
-bool write_map_json_part(const application_map& map, const json_part& part, output& to) {
-    json_text j(to);
+enum class json_section : std::uint8_t {
+    head,      // up to the program list's opening
+    programs,  // the objects of a range of programs
+    middle,    // the program list's close up to the missing list's opening
+    missing,   // the objects of a range of missing programs
+    rest,      // the missing list's close to the document's end
+};
+
+struct json_part {
+    json_section kind = json_section::head;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+struct json_state {
+    explicit json_state(const application_map& m) : map(m) {
+        files.reserve(map.programs.size());
+        for (const mapped_program& program : map.programs) files.push_back(json_string(program.file));
+    }
+    const application_map& map;
+    std::vector<std::string> files;  // each program's file name as a JSON string
+    std::vector<json_part> parts;
+};
+
+void make_json_part(const json_state& state, const json_part& part, std::string& text) {
+    const application_map& map = state.map;
+    json_text j(text, state.files);
     switch (part.kind) {
-    case json_part_kind::head:
+    case json_section::head:
         j.raw("{\n  ");
         j.raw("\"format\": ");
         j.string("keldrave-map");
@@ -260,48 +273,47 @@ bool write_map_json_part(const application_map& map, const json_part& part, outp
         j.raw("\"programs\": ");
         j.raw(map.programs.empty() ? "[]" : "[\n");
         break;
-    case json_part_kind::programs:
+    case json_section::programs:
         for (std::size_t p = part.first; p < part.last && p < map.programs.size(); ++p) {
             j.raw("    ");
             program_value(j, map, p);
             j.raw(p + 1 < map.programs.size() ? ",\n" : "\n");
-            j.pass_on_piece();
-        }
+                }
         break;
-    case json_part_kind::middle:
+    case json_section::middle:
         if (!map.programs.empty()) j.raw("  ]");
         j.raw(",\n  ");
         j.raw("\"entry_points\": ");
         j.raw("[");
         for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
             j.raw(i > 0 ? ",\n    " : "\n    ");
-            j.string(map.programs[map.entry_points[i]].file);
+            j.file(map.entry_points[i]);
         }
         j.raw(map.entry_points.empty() ? "]" : "\n  ]");
         j.raw(",\n  ");
         j.raw("\"missing\": ");
         j.raw(map.missing.empty() ? "[]" : "[\n");
         break;
-    case json_part_kind::missing:
+    case json_section::missing:
         for (std::size_t m = part.first; m < part.last && m < map.missing.size(); ++m) {
-            object_item(j, m, map.missing.size(), "  ", [&](std::size_t i) { missing_members(j, map, i); });
+            object_item(j, m, map.missing.size(), TOP_LIST, [&](std::size_t i) { missing_members(j, map, i); });
         }
         break;
-    case json_part_kind::rest:
+    case json_section::rest:
         if (!map.missing.empty()) j.raw("  ]");
         j.raw(",\n  ");
         j.raw("\"never_called\": ");
-        object_list(j, map.never_called.size(), "  ", [&](std::size_t n) {
+        object_list(j, map.never_called.size(), TOP_LIST, [&](std::size_t n) {
             const program_block& block = map.never_called[n];
             j.raw("\"file\":");
-            j.string(map.programs[block.program].file);
+            j.file(block.program);
             j.raw(",");
             j.raw("\"procedure\":");
             block_value(j, map.programs[block.program], block.block);
         });
         j.raw(",\n  ");
         j.raw("\"files_used\": ");
-        object_list(j, map.files_used.size(), "  ", [&](std::size_t f) {
+        object_list(j, map.files_used.size(), TOP_LIST, [&](std::size_t f) {
             const file_use& file = map.files_used[f];
             j.raw("\"name\":");
             j.string(file.name);
@@ -313,20 +325,37 @@ bool write_map_json_part(const application_map& map, const json_part& part, outp
             j.raw("[");
             for (std::size_t i = 0; i < file.used_by.size(); ++i) {
                 if (i > 0) j.raw(",");
-                j.string(map.programs[file.used_by[i]].file);
+                j.file(file.used_by[i]);
             }
             j.raw("]");
         });
         j.raw("\n}\n");
         break;
     }
-    return j.finish();
+}
+
+}  // namespace
+
+map_file_parts json_parts(const application_map& map, std::size_t ranges) {
+    auto state = std::make_shared<json_state>(map);
+    std::vector<json_part>* parts = &state->parts;
+    parts->push_back({json_section::head, 0, 0});
+    const auto facts = [&](std::size_t p) {
+        const program_facts& f = map.programs[p].facts;
+        return f.calls.size() + f.files.size() + f.dynamic.size();
+    };
+    for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, facts)) {
+        parts->push_back({json_section::programs, first, last});
+    }
+    parts->push_back({json_section::middle, 0, 0});
+    for (const auto& [first, last] : missing_ranges(map, ranges)) parts->push_back({json_section::missing, first, last});
+    parts->push_back({json_section::rest, 0, 0});
+    return {parts->size(),
+            [state](std::size_t i, std::string& text) { make_json_part(*state, state->parts[i], text); }};
 }
 
 bool write_map_json(const application_map& map, output& to) {
-    bool written = true;
-    for (const json_part& part : map_json_parts(map, 1, 1)) written = write_map_json_part(map, part, to) && written;
-    return written;
+    return write_parts_in_turn(json_parts(map, RANGES_IN_TURN), to);
 }
 
 std::string map_json(const application_map& map) {

@@ -15,7 +15,11 @@ namespace keldrave {
 // Appends a name or a path as the console shows it: each control
 // character as '?'.
 inline void append_shown(std::string& text, std::string_view name) {
-    for (const char c : name) text += is_control_byte(static_cast<unsigned char>(c)) ? '?' : c;
+    const std::size_t at = text.size();
+    text += name;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        if (is_control_byte(static_cast<unsigned char>(text[i]))) text[i] = '?';
+    }
 }
 
 inline void append_number(std::string& text, std::uint64_t value) {
@@ -23,32 +27,6 @@ inline void append_number(std::string& text, std::uint64_t value) {
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
     text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
-
-// A text on its way to an output in pieces: once it holds a quarter MiB it
-// is handed on and started afresh, so that a large map is never held
-// whole. Callers append to `text` and call pass_on between lines.
-class text_pieces {
-public:
-    explicit text_pieces(output& to) : to_(to) { text.reserve(PIECE_BYTES + PIECE_BYTES / 4); }
-
-    void pass_on() {
-        if (text.size() >= PIECE_BYTES) finish();
-    }
-    // Hands the rest on; false when any write failed.
-    bool finish() {
-        if (!text.empty() && !to_.write(text)) failed_ = true;
-        text.clear();
-        return !failed_;
-    }
-
-    std::string text;
-
-private:
-    static constexpr std::size_t PIECE_BYTES = std::size_t{1} << 18;
-
-    output& to_;
-    bool failed_ = false;
-};
 
 // What `write` writes to an output, as one string.
 template <typename Write>

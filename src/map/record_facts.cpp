@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,34 +108,81 @@ void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, s
     }
 }
 
+// What the walk of a line that names no file looks for in an item, by its
+// code byte, beside the item's bytes (a CODE_STRING's characters left out).
+enum class call_item : std::uint8_t { other, string, call, begin, end };
+
+struct call_row {
+    std::uint8_t bytes = 1;
+    call_item kind = call_item::other;
+};
+
+constexpr std::array<call_row, 256> CALL_ROWS = [] {
+    std::array<call_row, 256> rows{};
+    for (std::size_t code = 0; code < rows.size(); ++code) rows[code].bytes = CODE_CLASSES[code].bytes;
+    rows[CODE_STRING].kind = call_item::string;
+    rows[CODE_CALL_NAME].kind = call_item::call;
+    rows[CODE_EXPR_BEGIN].kind = call_item::begin;
+    rows[CODE_EXPR_END].kind = call_item::end;
+    return rows;
+}();
+
 // The name calls of a line that names no file and declares no array, the
 // one kind of fact most lines hold: the walk of read_items without the
 // pieces. The calls of an expression are added as they come and taken
-// back when the expression is never written.
-void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available,
-                     std::span<const name> names, const record_place& place, program_facts& facts) {
-    const std::size_t end = std::min(length, available);
+// back when the expression is never written. `Within` is items_within for
+// the record: its items are then measured without a bound check.
+template <bool Within>
+void read_name_calls(const std::uint8_t* bytes, std::size_t end, std::size_t available, std::span<const name> names,
+                     const record_place& place, program_facts& facts) {
     std::size_t expression_start = 0;  // the first call of the open expression
     bool in_expression = false;
     std::size_t position = 1;
     while (position < end) {
-        const std::uint8_t b = bytes[position];
-        if (b == CODE_STRING && position + 1 >= available) break;
-        const std::size_t item_bytes = item_length(b, b == CODE_STRING ? bytes[position + 1] : 0);
-        if (item_bytes > available - position) break;
-        if (b == CODE_CALL_NAME) {
+        const call_row row = CALL_ROWS[bytes[position]];
+        std::size_t item_bytes = row.bytes;
+        if (row.kind == call_item::other) {
+            if (!Within && item_bytes > available - position) break;
+            position += item_bytes;
+            continue;
+        }
+        if (row.kind == call_item::string) {
+            if (!Within && position + 1 >= available) break;
+            item_bytes += bytes[position + 1];
+        }
+        if (!Within && item_bytes > available - position) break;
+        if (row.kind == call_item::call) {
             facts.calls.push_back(
                 {std::string(shown_name(names, bytes + position)), call_kind::name_call, false, place.line, place.block});
-        } else if (b == CODE_EXPR_BEGIN) {
+        } else if (row.kind == call_item::begin) {
             if (in_expression) facts.calls.resize(expression_start);
             in_expression = true;
             expression_start = facts.calls.size();
-        } else if (b == CODE_EXPR_END) {
+        } else if (row.kind == call_item::end) {
             in_expression = false;
         }
         position += item_bytes;
     }
     if (in_expression) facts.calls.resize(expression_start);
+}
+
+void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available,
+                     std::span<const name> names, const record_place& place, program_facts& facts) {
+    const std::size_t end = std::min(length, available);
+    if (items_within(end, available)) {
+        read_name_calls<true>(bytes, end, available, names, place, facts);
+    } else {
+        read_name_calls<false>(bytes, end, available, names, place, facts);
+    }
+}
+
+// Whether the first item of a compiled record is a clause keyword: the
+// first piece that read_items would make of the record is then a clause.
+bool opens_with_clause(const std::uint8_t* bytes, std::size_t length, std::size_t available) {
+    if (std::min(length, available) <= 1 || item_length_within(bytes, 1, available) == 0) return false;
+    const std::uint8_t b = bytes[1];
+    return b != CODE_EXPR_BEGIN && b != CODE_EXPR_END && b != CODE_CALL_NAME && b != CODE_NAME && b != CODE_STRING &&
+           b != CLAUSE_LIST_COMMA && modifier_index[b] >= 0;
 }
 
 // ---- Macro lines ----
@@ -165,8 +213,8 @@ bool is_plain_name(std::string_view word) {
 
 // The words of a macro line's text: blanks separate them, a comma is a word
 // of its own, and a quoted string ("...", '...', [...]) is part of a word.
-std::vector<std::string_view> macro_words(std::string_view text) {
-    std::vector<std::string_view> words;
+void macro_words(std::string_view text, std::vector<std::string_view>& words) {
+    words.clear();
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] == ' ') {
@@ -194,8 +242,49 @@ std::vector<std::string_view> macro_words(std::string_view text) {
         }
         words.push_back(text.substr(start, i - start));
     }
-    return words;
 }
+
+// The rows of a keyword table by the first character of their word, a set of
+// row numbers: a word is compared only with the rows whose word begins as
+// it does, and they are taken in table order, so the first that it means
+// is the first in the table. Only the rows of the codes `taken` holds are
+// in the sets; the rows with no word mean no word and are in none.
+using row_set = std::array<std::uint64_t, 2>;
+using rows_by_letter = std::array<row_set, 256>;
+
+template <std::size_t N>
+constexpr rows_by_letter index_by_letter(const std::array<keyword, N>& table, const std::array<bool, 256>& taken) {
+    static_assert(N <= 128);
+    rows_by_letter rows{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i].word.empty() || !taken[table[i].code]) continue;
+        rows[static_cast<unsigned char>(table[i].word[0])][i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    return rows;
+}
+
+// The code of the first row of `table` in `index` whose word `word` means,
+// or -1; with `whole`, only a row whose word is as long as `word`.
+template <std::size_t N>
+int first_meant(const std::array<keyword, N>& table, const rows_by_letter& index, std::string_view word, bool whole) {
+    if (word.empty()) return -1;
+    const row_set& rows = index[static_cast<unsigned char>(upper(word[0]))];
+    for (std::size_t part = 0; part < rows.size(); ++part) {
+        for (std::uint64_t bits = rows[part]; bits != 0; bits &= bits - 1) {
+            const keyword& row = table[part * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+            if ((!whole || row.word.size() == word.size()) && means_keyword(word, row.word)) return row.code;
+        }
+    }
+    return -1;
+}
+
+constexpr std::array<bool, 256> EVERY_CODE = [] {
+    std::array<bool, 256> every{};
+    every.fill(true);
+    return every;
+}();
+
+constexpr auto COMMANDS_BY_LETTER = index_by_letter(command, EVERY_CODE);
 
 // The command a macro line's first word stands for; `!` is RUN.
 bool macro_command(std::string_view word, std::uint8_t& opcode) {
@@ -203,13 +292,10 @@ bool macro_command(std::string_view word, std::uint8_t& opcode) {
         opcode = OPCODE_RUN;
         return true;
     }
-    for (const keyword& row : command) {
-        if (means_keyword(word, row.word)) {
-            opcode = row.code;
-            return true;
-        }
-    }
-    return false;
+    const int code = first_meant(command, COMMANDS_BY_LETTER, word, false);
+    if (code < 0) return false;
+    opcode = static_cast<std::uint8_t>(code);
+    return true;
 }
 
 // The clauses that tell where a name stands, which a macro line may give
@@ -224,16 +310,19 @@ constexpr std::array<bool, 256> TELLING_CLAUSES = [] {
     return telling;
 }();
 
-// The clause code a word of a macro line stands for, or NO_CLAUSE.
+constexpr auto CLAUSES_BY_LETTER = index_by_letter(modifier, [] {
+    std::array<bool, 256> clauses = EVERY_CODE;
+    clauses[CLAUSE_LIST_COMMA] = false;
+    return clauses;
+}());
+constexpr auto TELLING_BY_LETTER = index_by_letter(modifier, TELLING_CLAUSES);
+
+// The clause code a word of a macro line stands for, or NO_CLAUSE: a clause
+// written out whole, else a telling clause by its start.
 std::uint8_t macro_clause(std::string_view word) {
-    for (const keyword& row : modifier) {
-        if (row.code == CLAUSE_LIST_COMMA || word.size() != row.word.size()) continue;
-        if (means_keyword(word, row.word)) return row.code;
-    }
-    for (const keyword& row : modifier) {
-        if (TELLING_CLAUSES[row.code] && means_keyword(word, row.word)) return row.code;
-    }
-    return NO_CLAUSE;
+    int code = first_meant(modifier, CLAUSES_BY_LETTER, word, true);
+    if (code < 0) code = first_meant(modifier, TELLING_BY_LETTER, word, false);
+    return code < 0 ? NO_CLAUSE : static_cast<std::uint8_t>(code);
 }
 
 // The stored text of a macro line, as the decoder reads it: positions 1 to
@@ -254,8 +343,8 @@ void macro_text(const std::uint8_t* bytes, std::size_t length, std::size_t avail
     }
 }
 
-void read_macro(record_pieces& r, std::string_view text) {
-    const std::vector<std::string_view> words = macro_words(text);
+void read_macro(record_pieces& r, std::string_view text, std::vector<std::string_view>& words) {
+    macro_words(text, words);
     if (words.empty() || !macro_command(words[0], r.opcode)) return;
     r.known = true;
     for (std::size_t i = 1; i < words.size(); ++i) {
@@ -314,20 +403,29 @@ void add_target(const file_command& row, const record_pieces& r, const piece& op
             {std::string(row.text), r.macro ? operand.text : line_text(place.text), place.line, place.block});
         return;
     }
-    const std::string name = row.command == OPCODE_RUN ? first_word(operand.text) : operand.text;
+    std::string name = row.command == OPCODE_RUN ? first_word(operand.text) : operand.text;
     switch (row.target) {
         case named_target::program:
-            facts.calls.push_back({name, call_kind::do_command, holds_clause(r.pieces, CLAUSE_WITH), place.line,
-                                   place.block});
+            facts.calls.push_back({std::move(name), call_kind::do_command, holds_clause(r.pieces, CLAUSE_WITH),
+                                   place.line, place.block});
             return;
         case named_target::procedure_file:
-            facts.calls.push_back({name, call_kind::set_procedure, false, place.line, place.block});
+            facts.calls.push_back({std::move(name), call_kind::set_procedure, false, place.line, place.block});
             return;
         case named_target::file:
-            facts.files.push_back({name, row.kind, std::string(row.text), place.line, place.block});
+            facts.files.push_back({std::move(name), row.kind, std::string(row.text), place.line, place.block});
             return;
     }
 }
+
+// The rows of FILE_COMMANDS of each opcode, as a set of row numbers: they
+// are applied in table order.
+constexpr std::array<std::uint64_t, 256> FILE_COMMAND_ROWS = [] {
+    static_assert(FILE_COMMANDS.size() <= 64);
+    std::array<std::uint64_t, 256> rows{};
+    for (std::size_t i = 0; i < FILE_COMMANDS.size(); ++i) rows[FILE_COMMANDS[i].command] |= std::uint64_t{1} << i;
+    return rows;
+}();
 
 void apply_row(const file_command& row, const record_pieces& r, const record_place& place, program_facts& facts) {
     const std::vector<piece>& pieces = r.pieces;
@@ -350,18 +448,12 @@ void apply_row(const file_command& row, const record_pieces& r, const record_pla
 
 }  // namespace
 
-bool may_hold_facts(std::span<const std::uint8_t> code, std::size_t at) {
-    if (at + 1 >= code.size()) return false;
-    const std::uint8_t opcode = code[at + 1];
-    if (opcode == OPCODE_MACRO || NAMES_A_FILE[opcode]) return true;
-    if (opcode == OPCODE_LITERAL) return false;
-    // Every item begins before the record's end, an item that runs past it too.
-    const std::size_t end = std::min(code.size(), at + 1 + code[at]);
-    return end > at + 2 && std::memchr(code.data() + at + 2, CODE_CALL_NAME, end - (at + 2)) != nullptr;
-}
-
-void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std::span<const name> names,
-                         const record_place& place, program_facts& facts, record_scratch& scratch) {
+// Not inlined into the decoder's walk of a block, which is one routine:
+// only the records that may hold a fact come here, and the walk of all the
+// others stays as it is however this reading grows.
+[[gnu::noinline]] void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at,
+                                           std::span<const name> names, const record_place& place,
+                                           program_facts& facts, record_scratch& scratch) {
     if (at + 1 >= code.size()) return;
     const std::size_t length = code[at];
     const std::uint8_t* bytes = code.data() + at + 1;
@@ -371,19 +463,23 @@ void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at, std
     if (r.opcode == OPCODE_MACRO) {
         r.macro = true;
         macro_text(bytes, length, available, scratch.macro);
-        read_macro(r, scratch.macro);
+        read_macro(r, scratch.macro, scratch.words);
         if (!r.known) return;
-    } else if (!NAMES_A_FILE[r.opcode] && r.opcode != OPCODE_DIMENSION) {
+    } else if ((!NAMES_A_FILE[r.opcode] && r.opcode != OPCODE_DIMENSION) ||
+               (r.opcode == OPCODE_DO && opens_with_clause(bytes, length, available))) {
+        // DO WHILE and DO CASE open structures: like the lines that name no
+        // file, they hold no fact but the name calls of their expressions.
         read_name_calls(bytes, length, available, names, place, facts);
         return;
     } else {
         read_items(r, NAMES_A_FILE[r.opcode], bytes, length, available, names, place, facts, scratch.expression_calls);
     }
     if (!NAMES_A_FILE[r.opcode]) return;
-    // DO WHILE and DO CASE open structures; they call nothing.
+    // So do the macro lines' DO WHILE and DO CASE, and a compiled DO line
+    // whose first clause stands behind items that make no piece.
     if (r.opcode == OPCODE_DO && !r.pieces.empty() && r.pieces.front().type == piece_type::clause) return;
-    for (const file_command& row : FILE_COMMANDS) {
-        if (row.command == r.opcode) apply_row(row, r, place, facts);
+    for (std::uint64_t rows = FILE_COMMAND_ROWS[r.opcode]; rows != 0; rows &= rows - 1) {
+        apply_row(FILE_COMMANDS[static_cast<std::size_t>(std::countr_zero(rows))], r, place, facts);
     }
 }
 
