@@ -179,18 +179,17 @@ bool map_collector::finish(const command_line& line) {
                                                [&] { parts[1] = report_parts(map, ranges); },
                                                [&] { parts[2] = dot_parts(map, ranges); }};
     run_tasks(pool, cutting);
+    // A file that cannot be opened gets no part and is not written.
     std::vector<file_in_making> files;
-    std::vector<bool> opened;
     for (std::size_t f = 0; f < outs.size(); ++f) {
-        opened.push_back(outs[f].open() == open_refusal::none);
-        if (opened.back()) files.emplace_back(outs[f], std::move(parts[f]));
+        const bool opened = outs[f].open() == open_refusal::none;
+        files.emplace_back(outs[f], opened ? std::move(parts[f]) : map_file_parts{});
+        files.back().written = opened;
     }
     write_side_by_side(files, pool);
     bool all_written = true;
-    for (std::size_t f = 0, made = 0; f < outs.size(); ++f) {
-        bool written = opened[f] && files[made].written;
-        if (opened[f]) ++made;
-        written = outs[f].finish() && written;
+    for (std::size_t f = 0; f < outs.size(); ++f) {
+        const bool written = outs[f].finish() && files[f].written;
         if (!written) std::fprintf(stderr, "Can not write map file %s\n", paths[f].c_str());
         all_written = all_written && written;
     }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <memory>
 #include <string>
 
@@ -33,8 +32,17 @@ bool needs_no_escape(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return PLAIN_IN_JSON[static_cast<unsigned char>(c)]; });
 }
 
-// A text as a JSON string.
-std::string json_string(std::string_view text);
+// Appends `text` as a JSON string.
+void append_json_string(std::string& out, std::string_view text) {
+    if (needs_no_escape(text)) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    // What is no UTF-8 becomes U+FFFD: names and paths may hold any byte.
+    out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 // A part of the document, appended to a text. The programs' file names,
 // which most facts name, are written once as JSON strings in `files`.
@@ -45,23 +53,10 @@ public:
     // The file name of program `program`.
     void file(std::size_t program) { out_ += files_[program]; }
 
-    void string(std::string_view text) {
-        if (needs_no_escape(text)) {
-            out_ += '"';
-            out_ += text;
-            out_ += '"';
-            return;
-        }
-        // What is no UTF-8 becomes U+FFFD: names and paths may hold any byte.
-        out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    }
+    void string(std::string_view text) { append_json_string(out_, text); }
     // Punctuation and keys, which need no escape.
     void raw(std::string_view text) { out_ += text; }
-    void number(std::uint64_t value) {
-        std::array<char, 24> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-        out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
-    }
+    void number(std::uint64_t value) { append_number(out_, value); }
     void boolean(bool value) { out_ += value ? "true" : "false"; }
     void null() { out_ += "null"; }
 
@@ -69,13 +64,6 @@ private:
     std::string& out_;
     const std::vector<std::string>& files_;
 };
-
-std::string json_string(std::string_view text) {
-    std::string value;
-    const std::vector<std::string> no_files;
-    json_text(value, no_files).string(text);
-    return value;
-}
 
 // The procedure a fact stands in: null for the main program.
 void block_value(json_text& j, const mapped_program& program, std::uint32_t block) {
@@ -251,7 +239,7 @@ struct json_part {
 struct json_state {
     explicit json_state(const application_map& m) : map(m) {
         files.reserve(map.programs.size());
-        for (const mapped_program& program : map.programs) files.push_back(json_string(program.file));
+        for (const mapped_program& program : map.programs) append_json_string(files.emplace_back(), program.file);
     }
     const application_map& map;
     std::vector<std::string> files;  // each program's file name as a JSON string
