@@ -38,57 +38,82 @@ void run_tasks(work_pool& pool, std::vector<std::function<void()>>& tasks) {
 // A file's long lists are cut in this many ranges for each thread.
 constexpr std::size_t RANGES_PER_THREAD = 16;
 
-// A map file on its way: its parts, and how far its writing has come.
+// A map file on its way: its rows of parts, and how far its writing has
+// come. A file that could not be opened gets no part.
 struct file_in_making {
-    file_in_making(output& to, map_file_parts file_parts) : out(&to), parts(std::move(file_parts)) {}
+    explicit file_in_making(output& to) : out(&to) {}
+
+    // Appends the parts of `row`.
+    void add(map_file_parts row) {
+        const map_file_parts& added = rows.emplace_back(std::move(row));
+        for (std::size_t i = 0; i < added.count; ++i) parts.emplace_back(&added, i);
+        made.resize(parts.size());
+        ready.resize(parts.size(), false);
+    }
 
     output* out = nullptr;
-    map_file_parts parts;
+    bool opened = true;
     bool written = true;
     // Under the writing's lock:
-    std::vector<std::string> made;     // the texts of parts made and not yet written
-    std::vector<bool> ready;           // whether each part is made
-    std::size_t turn = 0;              // the part whose text is written next
-    bool in_writing = false;           // a thread is writing a part of this file
+    std::deque<map_file_parts> rows;  // a row stays where it is as rows are added
+    std::vector<std::pair<const map_file_parts*, std::size_t>> parts;  // each part's row and place in it
+    std::vector<std::string> made;    // the texts of parts made and not yet written
+    std::vector<bool> ready;          // whether each part is made
+    std::size_t turn = 0;             // the part whose text is written next
+    bool in_writing = false;          // a thread is writing a part of this file
 };
+
+// The rows each file gets once the map is complete, one for each file.
+using rows_to_come = std::function<std::vector<map_file_parts>()>;
 
 // How many parts are made ahead of their writing for each thread: the
 // bound on what is held.
-constexpr std::size_t PARTS_HELD_PER_THREAD = 2;
+constexpr std::size_t PARTS_HELD_PER_THREAD = 8;
+
+// Appends to `order` the parts of each file from `from[f]` on, taken in
+// step so that the files' writing goes on side by side: the k-th of a
+// file's n parts stands at k / n of the way.
+void take_in_step(std::vector<std::pair<std::size_t, std::size_t>>& order, const std::vector<file_in_making>& files,
+                  const std::vector<std::size_t>& from) {
+    const std::size_t first = order.size();
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        for (std::size_t i = from[f]; i < files[f].parts.size(); ++i) order.emplace_back(f, i);
+    }
+    const auto among = [&](const std::pair<std::size_t, std::size_t>& part) {
+        return std::pair{part.second - from[part.first], files[part.first].parts.size() - from[part.first]};
+    };
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(first), order.end(), [&](const auto& a, const auto& b) {
+        const auto [ka, na] = among(a);
+        const auto [kb, nb] = among(b);
+        return ka * nb < kb * na;
+    });
+}
 
 // Makes the files' parts and writes each file's parts in their order, on
-// the calling thread and the pool's. Every thread does what
-// is due: it writes the next part of a file that no thread is writing and
-// whose next part is made, else makes the next part not yet taken (each
-// file's parts are taken in their order), as long as fewer than a bound
-// are held; else it waits. The calling thread alone gets it all
-// done when no other thread can be started.
-void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool) {
+// the calling thread and the pool's. Every thread does what is due: it
+// writes the next part of a file that no thread is writing and whose next
+// part is made; else, the first thread there, it gets the rows to come
+// while the others go on with the first rows; else it makes the next part
+// not yet taken, as long as fewer than a bound are held; else it waits.
+// The calling thread alone gets it all done when no other thread can be
+// started.
+void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, const rows_to_come& later) {
     std::vector<std::pair<std::size_t, std::size_t>> order;  // (file, part), the order parts are taken in
-    for (file_in_making& file : files) {
-        file.made.assign(file.parts.count, {});
-        file.ready.assign(file.parts.count, false);
-    }
-    // The files' parts are taken in step, so that their writing goes on side
-    // by side: part i of a file of n parts stands at i / n of the way.
-    for (std::size_t f = 0; f < files.size(); ++f) {
-        for (std::size_t i = 0; i < files[f].parts.count; ++i) order.emplace_back(f, i);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-        return a.second * files[b.first].parts.count < b.second * files[a.first].parts.count;
-    });
+    take_in_step(order, files, std::vector<std::size_t>(files.size(), 0));
     const std::size_t most_held = PARTS_HELD_PER_THREAD * (pool.workers() + std::size_t{1});
     std::mutex lock_of_all;
     std::condition_variable changed;
     std::size_t next = 0;     // the first part not taken
     std::size_t held = 0;     // parts taken and not yet written
     std::size_t written = 0;  // parts written, of all the files
+    bool later_taken = !later;
+    bool later_added = !later;
     std::vector<std::string> spare;  // texts written, kept for the next parts
     const auto work = [&] {
         std::unique_lock<std::mutex> lock(lock_of_all);
-        while (written < order.size()) {
+        while (!later_added || written < order.size()) {
             const auto due = std::find_if(files.begin(), files.end(), [](const file_in_making& file) {
-                return !file.in_writing && file.turn < file.parts.count && file.ready[file.turn];
+                return !file.in_writing && file.turn < file.parts.size() && file.ready[file.turn];
             });
             if (due != files.end()) {
                 file_in_making& file = *due;
@@ -107,11 +132,24 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool) {
                 // A part may be taken in the room this one leaves. A part
                 // that is made is written by the thread that made it, or
                 // by the one writing its file, which look again.
-                if (written == order.size()) {
+                if (later_added && written == order.size()) {
                     changed.notify_all();
                 } else {
                     changed.notify_one();
                 }
+            } else if (!later_taken) {
+                later_taken = true;
+                lock.unlock();
+                std::vector<map_file_parts> rows = later();
+                lock.lock();
+                std::vector<std::size_t> from;
+                for (std::size_t f = 0; f < files.size(); ++f) {
+                    from.push_back(files[f].parts.size());
+                    if (f < rows.size() && files[f].opened) files[f].add(std::move(rows[f]));
+                }
+                take_in_step(order, files, from);
+                later_added = true;
+                changed.notify_all();
             } else if (next < order.size() && held < most_held) {
                 const auto [f, i] = order[next++];
                 ++held;
@@ -120,8 +158,9 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool) {
                     text = std::move(spare.back());
                     spare.pop_back();
                 }
+                const auto [row, place] = files[f].parts[i];
                 lock.unlock();
-                files[f].parts.make(i, text);
+                row->make(place, text);
                 lock.lock();
                 files[f].made[i] = std::move(text);
                 files[f].ready[i] = true;
@@ -137,6 +176,22 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool) {
     pool.wait();
 }
 
+// Frees the map's programs and targets in ranges side by side: a large
+// map is many small blocks, freed faster by several threads than by one.
+void let_go(application_map& map, work_pool& pool, std::size_t threads) {
+    const std::size_t count = map.programs.size();
+    std::vector<std::function<void()>> freeing;
+    for (std::size_t r = 0; r < threads; ++r) {
+        freeing.emplace_back([&map, r, threads, count] {
+            for (std::size_t p = count * r / threads; p < count * (r + 1) / threads; ++p) {
+                map.programs[p] = {};
+                map.targets[p] = {};
+            }
+        });
+    }
+    run_tasks(pool, freeing);
+}
+
 }  // namespace
 
 bool map_collector::finish(const command_line& line) {
@@ -148,16 +203,21 @@ bool map_collector::finish(const command_line& line) {
     // The threads of the map's end, started once for all its steps.
     const std::size_t threads = map_threads();
     work_pool pool(static_cast<unsigned>(threads - 1));
-    const application_map map =
-        map_application(std::move(programs), side_by_side{threads, [&pool](std::vector<std::function<void()>>& tasks) {
-                            run_tasks(pool, tasks);
-                        }});
+    map_resolution resolution = resolve_calls(
+        std::move(programs),
+        side_by_side{threads, [&pool](std::vector<std::function<void()>>& tasks) { run_tasks(pool, tasks); }});
+    // The program list needs only the calls' targets: its parts are made
+    // and written while the rest of the map is found.
+    const application_map& map = resolution.map;
     const std::size_t ranges = threads * RANGES_PER_THREAD;
     if (line.output_dir.empty()) {
         stream_output console(stdout);
         std::vector<file_in_making> report;
-        report.emplace_back(console, report_parts(map, ranges));
-        write_side_by_side(report, pool);
+        report.emplace_back(console);
+        write_side_by_side(report, pool, [&] {
+            complete_map(resolution);
+            return std::vector<map_file_parts>{report_parts(map, ranges)};
+        });
         return console.finish() && report[0].written;
     }
     // OUTDIR was made and checked by the batch run before any file. The
@@ -166,33 +226,28 @@ bool map_collector::finish(const command_line& line) {
     const std::array<std::string_view, 3> names{"keldrave-map.json", "keldrave-map.txt", "keldrave-map.dot"};
     std::vector<std::string> paths;
     std::deque<file_output> outs;  // a file's output stays where it is made
+    std::vector<file_in_making> files;
     for (const std::string_view name : names) {
         std::string& path = paths.emplace_back(line.output_dir);
         if (!path.empty() && path.back() != '/') path += '/';
         path += name;
-        outs.emplace_back(path, nullptr);
+        file_in_making& file = files.emplace_back(outs.emplace_back(path, nullptr));
+        file.opened = outs.back().open() == open_refusal::none;
+        file.written = file.opened;
     }
-    // Each file is cut in parts on a thread of its own: cutting the report
-    // walks the call tree.
-    std::array<map_file_parts, 3> parts;
-    std::vector<std::function<void()>> cutting{[&] { parts[0] = json_parts(map, ranges); },
-                                               [&] { parts[1] = report_parts(map, ranges); },
-                                               [&] { parts[2] = dot_parts(map, ranges); }};
-    run_tasks(pool, cutting);
-    // A file that cannot be opened gets no part and is not written.
-    std::vector<file_in_making> files;
-    for (std::size_t f = 0; f < outs.size(); ++f) {
-        const bool opened = outs[f].open() == open_refusal::none;
-        files.emplace_back(outs[f], opened ? std::move(parts[f]) : map_file_parts{});
-        files.back().written = opened;
-    }
-    write_side_by_side(files, pool);
+    if (files[0].opened) files[0].add(json_program_parts(map, ranges));
+    write_side_by_side(files, pool, [&] {
+        complete_map(resolution);
+        return std::vector<map_file_parts>{json_rest_parts(map, ranges), report_parts(map, ranges),
+                                           dot_parts(map, ranges)};
+    });
     bool all_written = true;
     for (std::size_t f = 0; f < outs.size(); ++f) {
         const bool written = outs[f].finish() && files[f].written;
         if (!written) std::fprintf(stderr, "Can not write map file %s\n", paths[f].c_str());
         all_written = all_written && written;
     }
+    let_go(resolution.map, pool, threads);
     return all_written;
 }
 

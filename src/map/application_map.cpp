@@ -88,29 +88,15 @@ call_target resolve_in_application(const name_tables& t, const std::string& name
     return target;
 }
 
-// What a range of programs finds while its calls are resolved: the names
-// it has resolved so far outside their programs, and its missing programs
-// and files used in the order it meets them. Ranges are merged in program
-// order, which gives the lists of the whole application.
-struct range_findings {
-    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-    struct known_name {
-        call_target target;
-        std::size_t missing = NONE;  // where the name stands in `missing`, once a call of it is missing
-    };
-    std::unordered_map<std::string, known_name> known;
-    std::vector<missing_program> missing;
-    std::unordered_map<std::string, std::size_t> missing_index;
-    std::vector<file_use> files;
-    std::unordered_map<std::string, std::size_t> file_index;
+}  // namespace
 
-    // Where the missing program `name` stands in `missing`.
-    std::size_t missing_at(const std::string& name) {
-        const auto [at, added] = missing_index.try_emplace(name, missing.size());
-        if (added) missing.push_back({name, {}});
-        return at->second;
-    }
-};
+std::size_t range_findings::missing_at(const std::string& name) {
+    const auto [at, added] = missing_index.try_emplace(name, missing.size());
+    if (added) missing.push_back({name, {}});
+    return at->second;
+}
+
+namespace {
 
 // A call's target, from its program's procedures and, for the rest, from
 // the names resolved so far; a missing call is added to its missing program.
@@ -240,8 +226,9 @@ program_status program_status_of(const result& r) {
     return r.warning != warning::none ? program_status::warning : program_status::complete;
 }
 
-application_map map_application(std::vector<mapped_program> programs, const side_by_side& run) {
-    application_map map;
+map_resolution resolve_calls(std::vector<mapped_program> programs, const side_by_side& run) {
+    map_resolution resolution;
+    application_map& map = resolution.map;
     map.programs = std::move(programs);
     const name_tables tables = make_tables(map.programs);
     const std::size_t count = map.programs.size();
@@ -250,7 +237,8 @@ application_map map_application(std::vector<mapped_program> programs, const side
     // names it has resolved so far: where a name goes outside its program
     // is the same for every range.
     const std::size_t ranges = std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(count, 1));
-    std::vector<range_findings> found(ranges);
+    std::vector<range_findings>& found = resolution.found;
+    found.resize(ranges);
     std::vector<std::function<void()>> resolving;
     for (std::size_t r = 0; r < ranges; ++r) {
         resolving.emplace_back([&map, &tables, &found, r, ranges, count] {
@@ -265,9 +253,14 @@ application_map map_application(std::vector<mapped_program> programs, const side
         });
     }
     run.run(resolving);
+    return resolution;
+}
+
+void complete_map(map_resolution& resolution) {
+    application_map& map = resolution.map;
     std::unordered_map<std::string, std::size_t> missing_index;
     std::unordered_map<std::string, std::size_t> file_index;
-    for (range_findings& range : found) {
+    for (range_findings& range : resolution.found) {
         merge_in_order(
             map.missing, missing_index, range.missing, [](const missing_program& m) { return m.name; },
             [](missing_program& m) -> std::vector<call_site>& { return m.called_from; });
@@ -275,9 +268,15 @@ application_map map_application(std::vector<mapped_program> programs, const side
             map.files_used, file_index, range.files, [](const file_use& f) { return file_key(f.name, f.kind); },
             [](file_use& f) -> std::vector<std::size_t>& { return f.used_by; });
     }
+    resolution.found.clear();
     map.entry_points = entry_points(map);
     map.never_called = never_called(map);
-    return map;
+}
+
+application_map map_application(std::vector<mapped_program> programs, const side_by_side& run) {
+    map_resolution resolution = resolve_calls(std::move(programs), run);
+    complete_map(resolution);
+    return std::move(resolution.map);
 }
 
 application_map map_application(std::vector<mapped_program> programs) {

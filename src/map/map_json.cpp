@@ -324,22 +324,40 @@ void make_json_part(const json_state& state, const json_part& part, std::string&
 
 }  // namespace
 
-map_file_parts json_parts(const application_map& map, std::size_t ranges) {
+namespace {
+
+map_file_parts parts_of(const std::shared_ptr<json_state>& state) {
+    return {state->parts.size(),
+            [state](std::size_t i, std::string& text) { make_json_part(*state, state->parts[i], text); }};
+}
+
+}  // namespace
+
+map_file_parts json_program_parts(const application_map& map, std::size_t ranges) {
     auto state = std::make_shared<json_state>(map);
-    std::vector<json_part>* parts = &state->parts;
-    parts->push_back({json_section::head, 0, 0});
+    std::vector<json_part>& parts = state->parts;
+    parts.push_back({json_section::head, 0, 0});
     const auto facts = [&](std::size_t p) {
         const program_facts& f = map.programs[p].facts;
         return f.calls.size() + f.files.size() + f.dynamic.size();
     };
     for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, facts)) {
-        parts->push_back({json_section::programs, first, last});
+        parts.push_back({json_section::programs, first, last});
     }
-    parts->push_back({json_section::middle, 0, 0});
-    for (const auto& [first, last] : missing_ranges(map, ranges)) parts->push_back({json_section::missing, first, last});
-    parts->push_back({json_section::rest, 0, 0});
-    return {parts->size(),
-            [state](std::size_t i, std::string& text) { make_json_part(*state, state->parts[i], text); }};
+    return parts_of(state);
+}
+
+map_file_parts json_rest_parts(const application_map& map, std::size_t ranges) {
+    auto state = std::make_shared<json_state>(map);
+    std::vector<json_part>& parts = state->parts;
+    parts.push_back({json_section::middle, 0, 0});
+    for (const auto& [first, last] : missing_ranges(map, ranges)) parts.push_back({json_section::missing, first, last});
+    parts.push_back({json_section::rest, 0, 0});
+    return parts_of(state);
+}
+
+map_file_parts json_parts(const application_map& map, std::size_t ranges) {
+    return joined_parts({json_program_parts(map, ranges), json_rest_parts(map, ranges)});
 }
 
 bool write_map_json(const application_map& map, output& to) {

@@ -1,6 +1,7 @@
 #include "map/map_parts.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace keldrave {
 
@@ -13,6 +14,21 @@ bool write_parts_in_turn(const map_file_parts& parts, output& to) {
         if (!text.empty() && !to.write(text)) written = false;
     }
     return written;
+}
+
+map_file_parts joined_parts(std::vector<map_file_parts> rows) {
+    std::size_t count = 0;
+    for (const map_file_parts& row : rows) count += row.count;
+    auto all = std::make_shared<const std::vector<map_file_parts>>(std::move(rows));
+    return {count, [all](std::size_t part, std::string& text) {
+                for (const map_file_parts& row : *all) {
+                    if (part < row.count) {
+                        row.make(part, text);
+                        return;
+                    }
+                    part -= row.count;
+                }
+            }};
 }
 
 std::vector<item_range> weighted_ranges(std::size_t count, std::size_t ranges,

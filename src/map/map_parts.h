@@ -27,6 +27,15 @@ map_file_parts json_parts(const application_map& map, std::size_t ranges);
 map_file_parts report_parts(const application_map& map, std::size_t ranges);
 map_file_parts dot_parts(const application_map& map, std::size_t ranges);
 
+// The JSON's parts in two rows: the program list, which needs only the
+// programs and their calls' targets, and the rest, which needs the map
+// whole. json_parts is the two joined.
+map_file_parts json_program_parts(const application_map& map, std::size_t ranges);
+map_file_parts json_rest_parts(const application_map& map, std::size_t ranges);
+
+// The parts of `rows`, one row after another.
+map_file_parts joined_parts(std::vector<map_file_parts> rows);
+
 // How many ranges a file's lists are cut into when its parts are written
 // in turn: one part is held at a time, so the map is never held whole.
 constexpr std::size_t RANGES_IN_TURN = 64;
