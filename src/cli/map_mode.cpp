@@ -38,10 +38,19 @@ void run_tasks(work_pool& pool, std::vector<std::function<void()>>& tasks) {
 // A file's long lists are cut in this many ranges for each thread.
 constexpr std::size_t RANGES_PER_THREAD = 16;
 
-// A map file on its way: its rows of parts, and how far its writing has
-// come. A file that could not be opened gets no part.
+// A row of a map file's parts, cut once the map has come far enough.
+struct row_to_come {
+    bool needs_whole_map = false;  // else it needs only the calls' targets
+    std::function<map_file_parts()> cut;
+};
+
+// A map file on its way: its rows of parts, and how far their making and
+// writing have come. A file that could not be opened gets no part.
 struct file_in_making {
-    explicit file_in_making(output& to) : out(&to) {}
+    file_in_making(output& to, bool is_open, std::vector<row_to_come> coming)
+        : out(&to), opened(is_open), written(is_open) {
+        if (opened) to_come = std::move(coming);
+    }
 
     // Appends the parts of `row`.
     void add(map_file_parts row) {
@@ -51,70 +60,72 @@ struct file_in_making {
         ready.resize(parts.size(), false);
     }
 
+    // Whether its next row may be cut, once the map is whole or not.
+    bool row_due(bool map_whole) const {
+        return !cutting && rows_cut < to_come.size() && (map_whole || !to_come[rows_cut].needs_whole_map);
+    }
+    bool part_untaken() const { return taken < parts.size(); }
+    bool done() const { return rows_cut == to_come.size() && !cutting && turn == parts.size(); }
+
     output* out = nullptr;
     bool opened = true;
     bool written = true;
     // Under the writing's lock:
-    std::deque<map_file_parts> rows;  // a row stays where it is as rows are added
+    std::vector<row_to_come> to_come;  // its rows, cut in their order
+    std::size_t rows_cut = 0;          // rows taken for cutting
+    bool cutting = false;              // a thread is cutting a row of this file
+    std::deque<map_file_parts> rows;   // a row stays where it is as rows are added
     std::vector<std::pair<const map_file_parts*, std::size_t>> parts;  // each part's row and place in it
-    std::vector<std::string> made;    // the texts of parts made and not yet written
-    std::vector<bool> ready;          // whether each part is made
-    std::size_t turn = 0;             // the part whose text is written next
-    bool in_writing = false;          // a thread is writing a part of this file
+    std::vector<std::string> made;     // the texts of parts made and not yet written
+    std::vector<bool> ready;           // whether each part is made
+    std::size_t taken = 0;             // parts taken for making, in their order
+    std::size_t turn = 0;              // the part whose text is written next
+    bool in_writing = false;           // a thread is writing a part of this file
 };
-
-// The rows each file gets once the map is complete, one for each file.
-using rows_to_come = std::function<std::vector<map_file_parts>()>;
 
 // How many parts are made ahead of their writing for each thread: the
 // bound on what is held.
 constexpr std::size_t PARTS_HELD_PER_THREAD = 8;
 
-// Appends to `order` the parts of each file from `from[f]` on, taken in
-// step so that the files' writing goes on side by side: the k-th of a
-// file's n parts stands at k / n of the way.
-void take_in_step(std::vector<std::pair<std::size_t, std::size_t>>& order, const std::vector<file_in_making>& files,
-                  const std::vector<std::size_t>& from) {
-    const std::size_t first = order.size();
-    for (std::size_t f = 0; f < files.size(); ++f) {
-        for (std::size_t i = from[f]; i < files[f].parts.size(); ++i) order.emplace_back(f, i);
-    }
-    const auto among = [&](const std::pair<std::size_t, std::size_t>& part) {
-        return std::pair{part.second - from[part.first], files[part.first].parts.size() - from[part.first]};
-    };
-    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(first), order.end(), [&](const auto& a, const auto& b) {
-        const auto [ka, na] = among(a);
-        const auto [kb, nb] = among(b);
-        return ka * nb < kb * na;
-    });
-}
-
 // Makes the files' parts and writes each file's parts in their order, on
-// the calling thread and the pool's. Every thread does what is due: it
-// writes the next part of a file that no thread is writing and whose next
-// part is made; else, the first thread there, it gets the rows to come
-// while the others go on with the first rows; else it makes the next part
-// not yet taken, as long as fewer than a bound are held; else it waits.
+// the calling thread and the pool's, while one of them makes the map whole
+// with `complete`. Every thread does what is due, the first of these it
+// can:
+// - write the next part of a file that no thread is writing, once made;
+// - make the map whole, the first thread there;
+// - cut a file's next row, once the map has come far enough for it;
+// - make the next part of the file least far along, as long as fewer than
+//   a bound are held, so that the files' writing goes on side by side;
+// - wait.
 // The calling thread alone gets it all done when no other thread can be
 // started.
-void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, const rows_to_come& later) {
-    std::vector<std::pair<std::size_t, std::size_t>> order;  // (file, part), the order parts are taken in
-    take_in_step(order, files, std::vector<std::size_t>(files.size(), 0));
+void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, const std::function<void()>& complete) {
     const std::size_t most_held = PARTS_HELD_PER_THREAD * (pool.workers() + std::size_t{1});
     std::mutex lock_of_all;
     std::condition_variable changed;
-    std::size_t next = 0;     // the first part not taken
-    std::size_t held = 0;     // parts taken and not yet written
-    std::size_t written = 0;  // parts written, of all the files
-    bool later_taken = !later;
-    bool later_added = !later;
+    std::size_t held = 0;  // parts taken and not yet written
+    bool completing = false;
+    bool whole = false;    // the map is whole
     std::vector<std::string> spare;  // texts written, kept for the next parts
+    const auto all_done = [&] {
+        return whole && std::all_of(files.begin(), files.end(), [](const file_in_making& f) { return f.done(); });
+    };
     const auto work = [&] {
         std::unique_lock<std::mutex> lock(lock_of_all);
-        while (!later_added || written < order.size()) {
+        while (!all_done()) {
             const auto due = std::find_if(files.begin(), files.end(), [](const file_in_making& file) {
                 return !file.in_writing && file.turn < file.parts.size() && file.ready[file.turn];
             });
+            const auto to_cut = std::find_if(files.begin(), files.end(),
+                                             [&](const file_in_making& file) { return file.row_due(whole); });
+            // The file least far along that has a part to take.
+            auto to_make = files.end();
+            for (auto f = files.begin(); f != files.end(); ++f) {
+                if (f->part_untaken() &&
+                    (to_make == files.end() || f->taken * to_make->parts.size() < to_make->taken * f->parts.size())) {
+                    to_make = f;
+                }
+            }
             if (due != files.end()) {
                 file_in_making& file = *due;
                 file.in_writing = true;
@@ -126,44 +137,48 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
                 file.written = file.written && ok;
                 file.in_writing = false;
                 ++file.turn;
-                ++written;
                 --held;
                 spare.push_back(std::move(text));
                 // A part may be taken in the room this one leaves. A part
                 // that is made is written by the thread that made it, or
                 // by the one writing its file, which look again.
-                if (later_added && written == order.size()) {
+                if (all_done()) {
                     changed.notify_all();
                 } else {
                     changed.notify_one();
                 }
-            } else if (!later_taken) {
-                later_taken = true;
+            } else if (!completing) {
+                completing = true;
                 lock.unlock();
-                std::vector<map_file_parts> rows = later();
+                complete();
                 lock.lock();
-                std::vector<std::size_t> from;
-                for (std::size_t f = 0; f < files.size(); ++f) {
-                    from.push_back(files[f].parts.size());
-                    if (f < rows.size() && files[f].opened) files[f].add(std::move(rows[f]));
-                }
-                take_in_step(order, files, from);
-                later_added = true;
+                whole = true;
                 changed.notify_all();
-            } else if (next < order.size() && held < most_held) {
-                const auto [f, i] = order[next++];
+            } else if (to_cut != files.end()) {
+                file_in_making& file = *to_cut;
+                file.cutting = true;
+                const row_to_come& row = file.to_come[file.rows_cut++];
+                lock.unlock();
+                map_file_parts cut = row.cut();
+                lock.lock();
+                file.add(std::move(cut));
+                file.cutting = false;
+                changed.notify_all();
+            } else if (to_make != files.end() && held < most_held) {
+                file_in_making& file = *to_make;
+                const std::size_t i = file.taken++;
                 ++held;
                 std::string text;
                 if (!spare.empty()) {
                     text = std::move(spare.back());
                     spare.pop_back();
                 }
-                const auto [row, place] = files[f].parts[i];
+                const auto [row, place] = file.parts[i];
                 lock.unlock();
                 row->make(place, text);
                 lock.lock();
-                files[f].made[i] = std::move(text);
-                files[f].ready[i] = true;
+                file.made[i] = std::move(text);
+                file.ready[i] = true;
             } else {
                 changed.wait(lock);
             }
@@ -203,51 +218,55 @@ bool map_collector::finish(const command_line& line) {
     // The threads of the map's end, started once for all its steps.
     const std::size_t threads = map_threads();
     work_pool pool(static_cast<unsigned>(threads - 1));
-    map_resolution resolution = resolve_calls(
+    application_map resolved = resolve_calls(
         std::move(programs),
         side_by_side{threads, [&pool](std::vector<std::function<void()>>& tasks) { run_tasks(pool, tasks); }});
     // The program list needs only the calls' targets: its parts are made
     // and written while the rest of the map is found.
-    const application_map& map = resolution.map;
+    const application_map& map = resolved;
     const std::size_t ranges = threads * RANGES_PER_THREAD;
+    const auto complete = [&] { complete_map(resolved); };
+    const auto whole = [&](map_file_parts (*parts)(const application_map&, std::size_t)) {
+        return row_to_come{true, [&map, parts, ranges] { return parts(map, ranges); }};
+    };
+    const auto targets_only = [&](map_file_parts (*parts)(const application_map&, std::size_t)) {
+        return row_to_come{false, [&map, parts, ranges] { return parts(map, ranges); }};
+    };
     if (line.output_dir.empty()) {
         stream_output console(stdout);
         std::vector<file_in_making> report;
-        report.emplace_back(console);
-        write_side_by_side(report, pool, [&] {
-            complete_map(resolution);
-            return std::vector<map_file_parts>{report_parts(map, ranges)};
-        });
+        report.emplace_back(console, true, std::vector<row_to_come>{whole(report_parts)});
+        write_side_by_side(report, pool, complete);
         return console.finish() && report[0].written;
     }
     // OUTDIR was made and checked by the batch run before any file. The
     // three files are made side by side, a compiled program of the same
-    // name never overwritten.
+    // name never overwritten. The JSON's program list and the graph's
+    // frames need only the calls' targets: they are made and written
+    // while the rest of the map is found.
     const std::array<std::string_view, 3> names{"keldrave-map.json", "keldrave-map.txt", "keldrave-map.dot"};
+    std::array<std::vector<row_to_come>, 3> rows{
+        std::vector<row_to_come>{targets_only(json_program_parts), whole(json_rest_parts)},
+        std::vector<row_to_come>{whole(report_parts)},
+        std::vector<row_to_come>{targets_only(dot_program_parts), whole(dot_rest_parts)}};
     std::vector<std::string> paths;
     std::deque<file_output> outs;  // a file's output stays where it is made
     std::vector<file_in_making> files;
-    for (const std::string_view name : names) {
+    for (std::size_t f = 0; f < names.size(); ++f) {
         std::string& path = paths.emplace_back(line.output_dir);
         if (!path.empty() && path.back() != '/') path += '/';
-        path += name;
-        file_in_making& file = files.emplace_back(outs.emplace_back(path, nullptr));
-        file.opened = outs.back().open() == open_refusal::none;
-        file.written = file.opened;
+        path += names[f];
+        file_output& out = outs.emplace_back(path, nullptr);
+        files.emplace_back(out, out.open() == open_refusal::none, std::move(rows[f]));
     }
-    if (files[0].opened) files[0].add(json_program_parts(map, ranges));
-    write_side_by_side(files, pool, [&] {
-        complete_map(resolution);
-        return std::vector<map_file_parts>{json_rest_parts(map, ranges), report_parts(map, ranges),
-                                           dot_parts(map, ranges)};
-    });
+    write_side_by_side(files, pool, complete);
     bool all_written = true;
     for (std::size_t f = 0; f < outs.size(); ++f) {
         const bool written = outs[f].finish() && files[f].written;
         if (!written) std::fprintf(stderr, "Can not write map file %s\n", paths[f].c_str());
         all_written = all_written && written;
     }
-    let_go(resolution.map, pool, threads);
+    let_go(resolved, pool, threads);
     return all_written;
 }
 

@@ -88,15 +88,29 @@ call_target resolve_in_application(const name_tables& t, const std::string& name
     return target;
 }
 
-}  // namespace
+// What a range of programs finds while its calls are resolved: the names
+// it has resolved so far outside their programs, and its missing programs
+// and files used in the order it meets them. Ranges are merged in program
+// order, which gives the lists of the whole application.
+struct range_findings {
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    struct known_name {
+        call_target target;
+        std::size_t missing = NONE;  // where the name stands in `missing`, once a call of it is missing
+    };
+    std::unordered_map<std::string, known_name> known;
+    std::vector<missing_program> missing;
+    std::unordered_map<std::string, std::size_t> missing_index;
+    std::vector<file_use> files;
+    std::unordered_map<std::string, std::size_t> file_index;
 
-std::size_t range_findings::missing_at(const std::string& name) {
-    const auto [at, added] = missing_index.try_emplace(name, missing.size());
-    if (added) missing.push_back({name, {}});
-    return at->second;
-}
-
-namespace {
+    // Where the missing program `name` stands in `missing`.
+    std::size_t missing_at(const std::string& name) {
+        const auto [at, added] = missing_index.try_emplace(name, missing.size());
+        if (added) missing.push_back({name, {}});
+        return at->second;
+    }
+};
 
 // A call's target, from its program's procedures and, for the rest, from
 // the names resolved so far; a missing call is added to its missing program.
@@ -151,21 +165,45 @@ void add_files(const mapped_program& program, std::size_t p, range_findings& fou
     }
 }
 
-// Appends a range's entries to the application's, in the order the range
-// met them: an entry the application holds already gets the range's places
-// after its own. A program is in one range only, so no place is listed twice.
-template <typename Entry, typename Key, typename Places>
-void merge_in_order(std::vector<Entry>& into, std::unordered_map<std::string, std::size_t>& index,
-                    std::vector<Entry>& from, Key key, Places places) {
-    for (Entry& entry : from) {
-        const auto [at, added] = index.try_emplace(key(entry), into.size());
-        if (added) {
-            into.push_back(std::move(entry));
-            continue;
+// The application's entries, merged from its ranges' in program order: an
+// entry met in several ranges gets their places one range after another.
+// A program is in one range only, so no place is listed twice. The entries
+// are ordered first; each one's places are then gathered into room made
+// for all of them, the entries side by side.
+template <typename Entry, typename List, typename Key, typename Places>
+std::vector<Entry> merged_in_order(std::vector<range_findings>& ranges, List list, Key key, Places places,
+                                   const side_by_side& run) {
+    std::unordered_map<std::string, std::size_t> index;
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> met;  // per entry: (range, place in it)
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        const std::vector<Entry>& entries = list(ranges[r]);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto [at, added] = index.try_emplace(key(entries[i]), met.size());
+            if (added) met.emplace_back();
+            met[at->second].emplace_back(r, i);
         }
-        auto& to = places(into[at->second]);
-        to.insert(to.end(), places(entry).begin(), places(entry).end());
     }
+    std::vector<Entry> merged(met.size());
+    const std::size_t tasks = std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(met.size(), 1));
+    std::vector<std::function<void()>> merging;
+    for (std::size_t t = 0; t < tasks; ++t) {
+        merging.emplace_back([&, t] {
+            for (std::size_t e = t; e < met.size(); e += tasks) {
+                std::size_t total = 0;
+                for (const auto& [r, i] : met[e]) total += places(list(ranges[r])[i]).size();
+                const auto& [r0, i0] = met[e].front();
+                merged[e] = std::move(list(ranges[r0])[i0]);
+                auto& to = places(merged[e]);
+                to.reserve(total);
+                for (std::size_t k = 1; k < met[e].size(); ++k) {
+                    const auto& from = places(list(ranges[met[e][k].first])[met[e][k].second]);
+                    to.insert(to.end(), from.begin(), from.end());
+                }
+            }
+        });
+    }
+    run.run(merging);
+    return merged;
 }
 
 // Programs that no other program calls, runs or names as its procedure file.
@@ -226,9 +264,8 @@ program_status program_status_of(const result& r) {
     return r.warning != warning::none ? program_status::warning : program_status::complete;
 }
 
-map_resolution resolve_calls(std::vector<mapped_program> programs, const side_by_side& run) {
-    map_resolution resolution;
-    application_map& map = resolution.map;
+application_map resolve_calls(std::vector<mapped_program> programs, const side_by_side& run) {
+    application_map map;
     map.programs = std::move(programs);
     const name_tables tables = make_tables(map.programs);
     const std::size_t count = map.programs.size();
@@ -237,8 +274,7 @@ map_resolution resolve_calls(std::vector<mapped_program> programs, const side_by
     // names it has resolved so far: where a name goes outside its program
     // is the same for every range.
     const std::size_t ranges = std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(count, 1));
-    std::vector<range_findings>& found = resolution.found;
-    found.resize(ranges);
+    std::vector<range_findings> found(ranges);
     std::vector<std::function<void()>> resolving;
     for (std::size_t r = 0; r < ranges; ++r) {
         resolving.emplace_back([&map, &tables, &found, r, ranges, count] {
@@ -253,30 +289,26 @@ map_resolution resolve_calls(std::vector<mapped_program> programs, const side_by
         });
     }
     run.run(resolving);
-    return resolution;
+    map.missing = merged_in_order<missing_program>(
+        found, [](range_findings& f) -> std::vector<missing_program>& { return f.missing; },
+        [](const missing_program& m) { return m.name; },
+        [](missing_program& m) -> std::vector<call_site>& { return m.called_from; }, run);
+    map.files_used = merged_in_order<file_use>(
+        found, [](range_findings& f) -> std::vector<file_use>& { return f.files; },
+        [](const file_use& f) { return file_key(f.name, f.kind); },
+        [](file_use& f) -> std::vector<std::size_t>& { return f.used_by; }, run);
+    return map;
 }
 
-void complete_map(map_resolution& resolution) {
-    application_map& map = resolution.map;
-    std::unordered_map<std::string, std::size_t> missing_index;
-    std::unordered_map<std::string, std::size_t> file_index;
-    for (range_findings& range : resolution.found) {
-        merge_in_order(
-            map.missing, missing_index, range.missing, [](const missing_program& m) { return m.name; },
-            [](missing_program& m) -> std::vector<call_site>& { return m.called_from; });
-        merge_in_order(
-            map.files_used, file_index, range.files, [](const file_use& f) { return file_key(f.name, f.kind); },
-            [](file_use& f) -> std::vector<std::size_t>& { return f.used_by; });
-    }
-    resolution.found.clear();
+void complete_map(application_map& map) {
     map.entry_points = entry_points(map);
     map.never_called = never_called(map);
 }
 
 application_map map_application(std::vector<mapped_program> programs, const side_by_side& run) {
-    map_resolution resolution = resolve_calls(std::move(programs), run);
-    complete_map(resolution);
-    return std::move(resolution.map);
+    application_map map = resolve_calls(std::move(programs), run);
+    complete_map(map);
+    return map;
 }
 
 application_map map_application(std::vector<mapped_program> programs) {

@@ -85,7 +85,9 @@ struct dot_part {
 };
 
 struct dot_state {
-    explicit dot_state(const application_map& m) : map(m), missing_of(m.programs.size()) {
+    // The edges need each missing call's number; the frames do not.
+    dot_state(const application_map& m, bool edges) : map(m), missing_of(edges ? m.programs.size() : 0) {
+        if (!edges) return;
         // Each missing program's number, by the program and call that name it.
         for (std::size_t index = 0; index < map.missing.size(); ++index) {
             for (const call_site& site : map.missing[index].called_from) {
@@ -198,22 +200,40 @@ void make_dot_part(const dot_state& state, const dot_part& part, std::string& te
 
 }  // namespace
 
-map_file_parts dot_parts(const application_map& map, std::size_t ranges) {
-    auto state = std::make_shared<dot_state>(map);
+namespace {
+
+map_file_parts parts_of(const std::shared_ptr<dot_state>& state) {
+    return {state->parts.size(),
+            [state](std::size_t i, std::string& text) { make_dot_part(*state, state->parts[i], text); }};
+}
+
+}  // namespace
+
+map_file_parts dot_program_parts(const application_map& map, std::size_t ranges) {
+    auto state = std::make_shared<dot_state>(map, false);
     std::vector<dot_part>& parts = state->parts;
     parts.push_back({dot_section::head, 0, 0});
     const auto procedures = [&](std::size_t p) { return map.programs[p].facts.procedures.size(); };
     for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, procedures)) {
         parts.push_back({dot_section::clusters, first, last});
     }
+    return parts_of(state);
+}
+
+map_file_parts dot_rest_parts(const application_map& map, std::size_t ranges) {
+    auto state = std::make_shared<dot_state>(map, true);
+    std::vector<dot_part>& parts = state->parts;
     parts.push_back({dot_section::missing, 0, 0});
     const auto calls = [&](std::size_t p) { return map.programs[p].facts.calls.size(); };
     for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, calls)) {
         parts.push_back({dot_section::edges, first, last});
     }
     parts.push_back({dot_section::tail, 0, 0});
-    return {parts.size(),
-            [state](std::size_t i, std::string& text) { make_dot_part(*state, state->parts[i], text); }};
+    return parts_of(state);
+}
+
+map_file_parts dot_parts(const application_map& map, std::size_t ranges) {
+    return joined_parts({dot_program_parts(map, ranges), dot_rest_parts(map, ranges)});
 }
 
 bool write_map_dot(const application_map& map, output& to) {

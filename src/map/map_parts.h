@@ -33,6 +33,11 @@ map_file_parts dot_parts(const application_map& map, std::size_t ranges);
 map_file_parts json_program_parts(const application_map& map, std::size_t ranges);
 map_file_parts json_rest_parts(const application_map& map, std::size_t ranges);
 
+// The graph's parts in two rows: the programs' frames, which need only the
+// programs, and the rest, which needs the map whole.
+map_file_parts dot_program_parts(const application_map& map, std::size_t ranges);
+map_file_parts dot_rest_parts(const application_map& map, std::size_t ranges);
+
 // The parts of `rows`, one row after another.
 map_file_parts joined_parts(std::vector<map_file_parts> rows);
 
