@@ -65,6 +65,8 @@ struct file_in_making {
         return !cutting && rows_cut < to_come.size() && (map_whole || !to_come[rows_cut].needs_whole_map);
     }
     bool part_untaken() const { return taken < parts.size(); }
+    // Parts taken and not yet written.
+    std::size_t on_the_way() const { return taken - turn; }
     bool done() const { return rows_cut == to_come.size() && !cutting && turn == parts.size(); }
 
     output* out = nullptr;
@@ -94,8 +96,9 @@ constexpr std::size_t PARTS_HELD_PER_THREAD = 8;
 // - write the next part of a file that no thread is writing, once made;
 // - make the map whole, the first thread there;
 // - cut a file's next row, once the map has come far enough for it;
-// - make the next part of the file least far along, as long as fewer than
-//   a bound are held, so that the files' writing goes on side by side;
+// - make the next part of the file with the fewest parts on their way to
+//   its writing, as long as fewer than a bound are held, so that the files'
+//   writing goes on side by side;
 // - wait.
 // The calling thread alone gets it all done when no other thread can be
 // started.
@@ -118,11 +121,12 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
             });
             const auto to_cut = std::find_if(files.begin(), files.end(),
                                              [&](const file_in_making& file) { return file.row_due(whole); });
-            // The file least far along that has a part to take.
+            // The file with the fewest parts on their way to its writing
+            // that has a part to take: no file waits for its parts while
+            // another has many made.
             auto to_make = files.end();
             for (auto f = files.begin(); f != files.end(); ++f) {
-                if (f->part_untaken() &&
-                    (to_make == files.end() || f->taken * to_make->parts.size() < to_make->taken * f->parts.size())) {
+                if (f->part_untaken() && (to_make == files.end() || f->on_the_way() < to_make->on_the_way())) {
                     to_make = f;
                 }
             }
