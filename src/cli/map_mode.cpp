@@ -65,9 +65,11 @@ struct file_in_making {
         return !cutting && rows_cut < to_come.size() && (map_whole || !to_come[rows_cut].needs_whole_map);
     }
     bool part_untaken() const { return taken < parts.size(); }
+    // Whether every part is taken, or made, and no row is left to cut.
+    bool all_taken() const { return rows_cut == to_come.size() && !cutting && taken == parts.size(); }
+    bool all_made() const { return all_taken() && made_count == parts.size(); }
     // Parts taken and not yet written.
     std::size_t on_the_way() const { return taken - turn; }
-    bool done() const { return rows_cut == to_come.size() && !cutting && turn == parts.size(); }
 
     output* out = nullptr;
     bool opened = true;
@@ -81,6 +83,7 @@ struct file_in_making {
     std::vector<std::string> made;     // the texts of parts made and not yet written
     std::vector<bool> ready;           // whether each part is made
     std::size_t taken = 0;             // parts taken for making, in their order
+    std::size_t made_count = 0;        // parts made
     std::size_t turn = 0;              // the part whose text is written next
     bool in_writing = false;           // a thread is writing a part of this file
 };
@@ -99,23 +102,34 @@ constexpr std::size_t PARTS_HELD_PER_THREAD = 8;
 // - make the next part of the file with the fewest parts on their way to
 //   its writing, as long as fewer than a bound are held, so that the files'
 //   writing goes on side by side;
-// - wait.
+// - once every part is made, do one of the `chores` (work that must wait
+//   until nothing reads the map any more) while the last parts are written;
+// - wait, while a part may still be taken; else leave. A part made and not
+//   yet written is written by the thread that made it or by the one writing
+//   its file, which both look again, so the threads that leave leave none
+//   behind.
 // The calling thread alone gets it all done when no other thread can be
 // started.
-void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, const std::function<void()>& complete) {
+void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, const std::function<void()>& complete,
+                        const std::vector<std::function<void()>>& chores) {
     const std::size_t most_held = PARTS_HELD_PER_THREAD * (pool.workers() + std::size_t{1});
     std::mutex lock_of_all;
     std::condition_variable changed;
     std::size_t held = 0;  // parts taken and not yet written
     bool completing = false;
     bool whole = false;    // the map is whole
+    std::size_t chores_taken = 0;
     std::vector<std::string> spare;  // texts written, kept for the next parts
-    const auto all_done = [&] {
-        return whole && std::all_of(files.begin(), files.end(), [](const file_in_making& f) { return f.done(); });
+    // Whether no part is left to take, now or once a row is cut.
+    const auto all_taken = [&] {
+        return whole && std::all_of(files.begin(), files.end(), [](const file_in_making& f) { return f.all_taken(); });
+    };
+    const auto all_made = [&] {
+        return all_taken() && std::all_of(files.begin(), files.end(), [](const file_in_making& f) { return f.all_made(); });
     };
     const auto work = [&] {
         std::unique_lock<std::mutex> lock(lock_of_all);
-        while (!all_done()) {
+        while (true) {
             const auto due = std::find_if(files.begin(), files.end(), [](const file_in_making& file) {
                 return !file.in_writing && file.turn < file.parts.size() && file.ready[file.turn];
             });
@@ -143,14 +157,8 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
                 ++file.turn;
                 --held;
                 spare.push_back(std::move(text));
-                // A part may be taken in the room this one leaves. A part
-                // that is made is written by the thread that made it, or
-                // by the one writing its file, which look again.
-                if (all_done()) {
-                    changed.notify_all();
-                } else {
-                    changed.notify_one();
-                }
+                // A part may be taken in the room this one leaves.
+                changed.notify_one();
             } else if (!completing) {
                 completing = true;
                 lock.unlock();
@@ -183,21 +191,30 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
                 lock.lock();
                 file.made[i] = std::move(text);
                 file.ready[i] = true;
-            } else {
+                ++file.made_count;
+            } else if (chores_taken < chores.size() && all_made()) {
+                const std::function<void()>& chore = chores[chores_taken++];
+                lock.unlock();
+                chore();
+                lock.lock();
+            } else if (!all_taken()) {
                 changed.wait(lock);
+            } else {
+                return;
             }
         }
     };
-    // Each thread works until every part is written; one that starts late
-    // finds nothing left.
     for (unsigned t = 0; t < pool.workers(); ++t) pool.submit(work);
     work();
     pool.wait();
+    // A pool that got no thread, or threads that left before every part
+    // was made, leave chores to this one.
+    for (; chores_taken < chores.size(); ++chores_taken) chores[chores_taken]();
 }
 
 // Frees the map's programs and targets in ranges side by side: a large
 // map is many small blocks, freed faster by several threads than by one.
-void let_go(application_map& map, work_pool& pool, std::size_t threads) {
+std::vector<std::function<void()>> letting_go(application_map& map, std::size_t threads) {
     const std::size_t count = map.programs.size();
     std::vector<std::function<void()>> freeing;
     for (std::size_t r = 0; r < threads; ++r) {
@@ -208,7 +225,7 @@ void let_go(application_map& map, work_pool& pool, std::size_t threads) {
             }
         });
     }
-    run_tasks(pool, freeing);
+    return freeing;
 }
 
 }  // namespace
@@ -240,7 +257,7 @@ bool map_collector::finish(const command_line& line) {
         stream_output console(stdout);
         std::vector<file_in_making> report;
         report.emplace_back(console, true, std::vector<row_to_come>{whole(report_parts)});
-        write_side_by_side(report, pool, complete);
+        write_side_by_side(report, pool, complete, letting_go(resolved, threads));
         return console.finish() && report[0].written;
     }
     // OUTDIR was made and checked by the batch run before any file. The
@@ -263,14 +280,13 @@ bool map_collector::finish(const command_line& line) {
         file_output& out = outs.emplace_back(path, nullptr);
         files.emplace_back(out, out.open() == open_refusal::none, std::move(rows[f]));
     }
-    write_side_by_side(files, pool, complete);
+    write_side_by_side(files, pool, complete, letting_go(resolved, threads));
     bool all_written = true;
     for (std::size_t f = 0; f < outs.size(); ++f) {
         const bool written = outs[f].finish() && files[f].written;
         if (!written) std::fprintf(stderr, "Can not write map file %s\n", paths[f].c_str());
         all_written = all_written && written;
     }
-    let_go(resolved, pool, threads);
     return all_written;
 }
 
