@@ -50,21 +50,40 @@ bool find_procedure(const name_tables& t, std::size_t program, const std::string
     return true;
 }
 
-name_tables make_tables(const std::vector<mapped_program>& programs) {
+// The tables, each program's procedures in ranges of programs side by
+// side; the arrays and the procedure files are gathered in program order.
+name_tables make_tables(const std::vector<mapped_program>& programs, const side_by_side& run) {
     name_tables t;
-    t.procedure_by_name.resize(programs.size());
-    for (std::size_t p = 0; p < programs.size(); ++p) {
-        t.program_by_stem.try_emplace(file_stem(programs[p].file), p);
-        const std::vector<std::string>& procedures = programs[p].facts.procedures;
-        for (std::size_t k = 0; k < procedures.size(); ++k) {
-            t.procedure_by_name[p].try_emplace(folded(procedures[k]), static_cast<std::uint32_t>(k + 1));
-        }
-        for (const std::string& array : programs[p].facts.arrays) t.arrays.insert(folded(array));
+    const std::size_t count = programs.size();
+    for (std::size_t p = 0; p < count; ++p) t.program_by_stem.try_emplace(file_stem(programs[p].file), p);
+    t.procedure_by_name.resize(count);
+    struct range_names {
+        std::vector<std::string> arrays;
+        std::vector<std::string> procedure_files;  // as the SET PROCEDURE TO lines name them
+    };
+    const std::size_t ranges = std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(count, 1));
+    std::vector<range_names> named(ranges);
+    std::vector<std::function<void()>> reading;
+    for (std::size_t r = 0; r < ranges; ++r) {
+        reading.emplace_back([&, r] {
+            for (std::size_t p = count * r / ranges; p < count * (r + 1) / ranges; ++p) {
+                const program_facts& facts = programs[p].facts;
+                for (std::size_t k = 0; k < facts.procedures.size(); ++k) {
+                    t.procedure_by_name[p].try_emplace(folded(facts.procedures[k]), static_cast<std::uint32_t>(k + 1));
+                }
+                for (const std::string& array : facts.arrays) named[r].arrays.push_back(folded(array));
+                for (const call_fact& call : facts.calls) {
+                    if (call.kind == call_kind::set_procedure) named[r].procedure_files.push_back(folded(call.name));
+                }
+            }
+        });
     }
-    for (const mapped_program& program : programs) {
-        for (const call_fact& call : program.facts.calls) {
+    run.run(reading);
+    for (const range_names& range : named) {
+        t.arrays.insert(range.arrays.begin(), range.arrays.end());
+        for (const std::string& name : range.procedure_files) {
             std::size_t target = 0;
-            if (call.kind == call_kind::set_procedure && find_program(t, folded(call.name), target) &&
+            if (find_program(t, name, target) &&
                 std::find(t.procedure_files.begin(), t.procedure_files.end(), target) == t.procedure_files.end()) {
                 t.procedure_files.push_back(target);
             }
@@ -267,7 +286,7 @@ program_status program_status_of(const result& r) {
 application_map resolve_calls(std::vector<mapped_program> programs, const side_by_side& run) {
     application_map map;
     map.programs = std::move(programs);
-    const name_tables tables = make_tables(map.programs);
+    const name_tables tables = make_tables(map.programs, run);
     const std::size_t count = map.programs.size();
     map.targets.resize(count);
     // The calls are resolved in ranges of programs, each range with the
