@@ -102,12 +102,13 @@ constexpr std::size_t PARTS_HELD_PER_THREAD = 8;
 // - make the next part of the file with the fewest parts on their way to
 //   its writing, as long as fewer than a bound are held, so that the files'
 //   writing goes on side by side;
-// - once every part is made, do one of the `chores` (work that must wait
-//   until nothing reads the map any more) while the last parts are written;
-// - wait, while a part may still be taken; else leave. A part made and not
-//   yet written is written by the thread that made it or by the one writing
-//   its file, which both look again, so the threads that leave leave none
-//   behind.
+// - once every part is made, free the rows, or do one of the `chores`
+//   (work that must wait until nothing reads the map any more), while the
+//   last parts are written;
+// - wait, while a part may still be taken or a chore is left; else leave. A
+//   part made and not yet written is written by the thread that made it or
+//   by the one writing its file, which both look again, so the threads that
+//   leave leave none behind.
 // The calling thread alone gets it all done when no other thread can be
 // started.
 void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, const std::function<void()>& complete,
@@ -119,6 +120,7 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
     bool completing = false;
     bool whole = false;    // the map is whole
     std::size_t chores_taken = 0;
+    bool rows_let_go = false;
     std::vector<std::string> spare;  // texts written, kept for the next parts
     // Whether no part is left to take, now or once a row is cut.
     const auto all_taken = [&] {
@@ -192,12 +194,23 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
                 file.made[i] = std::move(text);
                 file.ready[i] = true;
                 ++file.made_count;
+                // The threads waiting for the chores may start.
+                if (chores_taken < chores.size() && all_made()) changed.notify_all();
+            } else if (!rows_let_go && all_made()) {
+                // No part is made any more: what the rows hold to make
+                // them goes.
+                rows_let_go = true;
+                std::vector<std::deque<map_file_parts>> rows;
+                for (file_in_making& file : files) rows.push_back(std::move(file.rows));
+                lock.unlock();
+                rows.clear();
+                lock.lock();
             } else if (chores_taken < chores.size() && all_made()) {
                 const std::function<void()>& chore = chores[chores_taken++];
                 lock.unlock();
                 chore();
                 lock.lock();
-            } else if (!all_taken()) {
+            } else if (!all_taken() || chores_taken < chores.size()) {
                 changed.wait(lock);
             } else {
                 return;
