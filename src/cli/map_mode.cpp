@@ -38,9 +38,15 @@ void run_tasks(work_pool& pool, std::vector<std::function<void()>>& tasks) {
 // A file's long lists are cut in this many ranges for each thread.
 constexpr std::size_t RANGES_PER_THREAD = 16;
 
-// A row of a map file's parts, cut once the map has come far enough.
+// How far the map has come: its calls resolved (with the missing programs
+// and the files used), its entry points found, and whole.
+enum class map_stage : std::uint8_t { resolved, entry_points, whole };
+
+// A row of a map file's parts: cut once the map has come far enough for
+// the cut, its parts made once it has come far enough for them.
 struct row_to_come {
-    bool needs_whole_map = false;  // else it needs only the calls' targets
+    map_stage cut_after = map_stage::whole;
+    map_stage made_after = map_stage::whole;
     std::function<map_file_parts()> cut;
 };
 
@@ -52,24 +58,31 @@ struct file_in_making {
         if (opened) to_come = std::move(coming);
     }
 
-    // Appends the parts of `row`.
-    void add(map_file_parts row) {
+    // Appends the parts of `row`, made once the map is at `stage`.
+    void add(map_file_parts row, map_stage stage) {
         const map_file_parts& added = rows.emplace_back(std::move(row));
-        for (std::size_t i = 0; i < added.count; ++i) parts.emplace_back(&added, i);
+        for (std::size_t i = 0; i < added.count; ++i) parts.push_back({&added, i, stage});
         made.resize(parts.size());
         ready.resize(parts.size(), false);
     }
 
-    // Whether its next row may be cut, once the map is whole or not.
-    bool row_due(bool map_whole) const {
-        return !cutting && rows_cut < to_come.size() && (map_whole || !to_come[rows_cut].needs_whole_map);
+    // Whether its next row may be cut, or its next part taken, with the map
+    // at `stage`.
+    bool row_due(map_stage stage) const {
+        return !cutting && rows_cut < to_come.size() && to_come[rows_cut].cut_after <= stage;
     }
-    bool part_untaken() const { return taken < parts.size(); }
+    bool part_due(map_stage stage) const { return taken < parts.size() && parts[taken].after <= stage; }
     // Whether every part is taken, or made, and no row is left to cut.
     bool all_taken() const { return rows_cut == to_come.size() && !cutting && taken == parts.size(); }
     bool all_made() const { return all_taken() && made_count == parts.size(); }
     // Parts taken and not yet written.
     std::size_t on_the_way() const { return taken - turn; }
+
+    struct part {
+        const map_file_parts* row;
+        std::size_t place;  // in its row
+        map_stage after;    // how far the map must have come for it to be made
+    };
 
     output* out = nullptr;
     bool opened = true;
@@ -79,7 +92,7 @@ struct file_in_making {
     std::size_t rows_cut = 0;          // rows taken for cutting
     bool cutting = false;              // a thread is cutting a row of this file
     std::deque<map_file_parts> rows;   // a row stays where it is as rows are added
-    std::vector<std::pair<const map_file_parts*, std::size_t>> parts;  // each part's row and place in it
+    std::vector<part> parts;
     std::vector<std::string> made;     // the texts of parts made and not yet written
     std::vector<bool> ready;           // whether each part is made
     std::size_t taken = 0;             // parts taken for making, in their order
@@ -93,15 +106,15 @@ struct file_in_making {
 constexpr std::size_t PARTS_HELD_PER_THREAD = 8;
 
 // Makes the files' parts and writes each file's parts in their order, on
-// the calling thread and the pool's, while one of them makes the map whole
-// with `complete`. Every thread does what is due, the first of these it
-// can:
+// the calling thread and the pool's, while one of them takes the map from
+// resolved to whole with `steps`, one stage each. Every thread does what
+// is due, the first of these it can:
 // - write the next part of a file that no thread is writing, once made;
-// - make the map whole, the first thread there;
+// - take the map's next step, when no thread is taking one;
 // - cut a file's next row, once the map has come far enough for it;
 // - make the next part of the file with the fewest parts on their way to
-//   its writing, as long as fewer than a bound are held, so that the files'
-//   writing goes on side by side;
+//   its writing, once the map has come far enough for it, as long as fewer
+//   than a bound are held, so that the files' writing goes on side by side;
 // - once every part is made, free the rows, or do one of the `chores`
 //   (work that must wait until nothing reads the map any more), while the
 //   last parts are written;
@@ -111,20 +124,22 @@ constexpr std::size_t PARTS_HELD_PER_THREAD = 8;
 //   leave leave none behind.
 // The calling thread alone gets it all done when no other thread can be
 // started.
-void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, const std::function<void()>& complete,
+void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool,
+                        const std::array<std::function<void()>, 2>& steps,
                         const std::vector<std::function<void()>>& chores) {
     const std::size_t most_held = PARTS_HELD_PER_THREAD * (pool.workers() + std::size_t{1});
     std::mutex lock_of_all;
     std::condition_variable changed;
     std::size_t held = 0;  // parts taken and not yet written
-    bool completing = false;
-    bool whole = false;    // the map is whole
+    map_stage stage = map_stage::resolved;
+    std::size_t steps_taken = 0;  // steps begun; the one under way ends at steps_taken == stage + 1
+    const auto whole = [&] { return stage == map_stage::whole; };
     std::size_t chores_taken = 0;
     bool rows_let_go = false;
     std::vector<std::string> spare;  // texts written, kept for the next parts
     // Whether no part is left to take, now or once a row is cut.
     const auto all_taken = [&] {
-        return whole && std::all_of(files.begin(), files.end(), [](const file_in_making& f) { return f.all_taken(); });
+        return whole() && std::all_of(files.begin(), files.end(), [](const file_in_making& f) { return f.all_taken(); });
     };
     const auto all_made = [&] {
         return all_taken() && std::all_of(files.begin(), files.end(), [](const file_in_making& f) { return f.all_made(); });
@@ -136,13 +151,13 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
                 return !file.in_writing && file.turn < file.parts.size() && file.ready[file.turn];
             });
             const auto to_cut = std::find_if(files.begin(), files.end(),
-                                             [&](const file_in_making& file) { return file.row_due(whole); });
+                                             [&](const file_in_making& file) { return file.row_due(stage); });
             // The file with the fewest parts on their way to its writing
             // that has a part to take: no file waits for its parts while
             // another has many made.
             auto to_make = files.end();
             for (auto f = files.begin(); f != files.end(); ++f) {
-                if (f->part_untaken() && (to_make == files.end() || f->on_the_way() < to_make->on_the_way())) {
+                if (f->part_due(stage) && (to_make == files.end() || f->on_the_way() < to_make->on_the_way())) {
                     to_make = f;
                 }
             }
@@ -161,12 +176,12 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
                 spare.push_back(std::move(text));
                 // A part may be taken in the room this one leaves.
                 changed.notify_one();
-            } else if (!completing) {
-                completing = true;
+            } else if (steps_taken < steps.size() && steps_taken == static_cast<std::size_t>(stage)) {
+                const std::function<void()>& step = steps[steps_taken++];
                 lock.unlock();
-                complete();
+                step();
                 lock.lock();
-                whole = true;
+                stage = static_cast<map_stage>(steps_taken);
                 changed.notify_all();
             } else if (to_cut != files.end()) {
                 file_in_making& file = *to_cut;
@@ -175,7 +190,7 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
                 lock.unlock();
                 map_file_parts cut = row.cut();
                 lock.lock();
-                file.add(std::move(cut));
+                file.add(std::move(cut), row.made_after);
                 file.cutting = false;
                 changed.notify_all();
             } else if (to_make != files.end() && held < most_held) {
@@ -187,7 +202,7 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, con
                     text = std::move(spare.back());
                     spare.pop_back();
                 }
-                const auto [row, place] = file.parts[i];
+                const auto [row, place, after] = file.parts[i];
                 lock.unlock();
                 row->make(place, text);
                 lock.lock();
@@ -255,34 +270,36 @@ bool map_collector::finish(const command_line& line) {
     application_map resolved = resolve_calls(
         std::move(programs),
         side_by_side{threads, [&pool](std::vector<std::function<void()>>& tasks) { run_tasks(pool, tasks); }});
-    // The program list needs only the calls' targets: its parts are made
-    // and written while the rest of the map is found.
     const application_map& map = resolved;
     const std::size_t ranges = threads * RANGES_PER_THREAD;
-    const auto complete = [&] { complete_map(resolved); };
-    const auto whole = [&](map_file_parts (*parts)(const application_map&, std::size_t)) {
-        return row_to_come{true, [&map, parts, ranges] { return parts(map, ranges); }};
+    const std::array<std::function<void()>, 2> steps{[&] { find_entry_points(resolved); },
+                                                     [&] { find_never_called(resolved); }};
+    const auto row = [&](map_stage cut_after, map_stage made_after,
+                         map_file_parts (*parts)(const application_map&, std::size_t)) {
+        return row_to_come{cut_after, made_after, [&map, parts, ranges] { return parts(map, ranges); }};
     };
-    const auto targets_only = [&](map_file_parts (*parts)(const application_map&, std::size_t)) {
-        return row_to_come{false, [&map, parts, ranges] { return parts(map, ranges); }};
-    };
+    // The report's call tree is cut from the entry points; its last part
+    // lists what is never called.
+    const row_to_come report = row(map_stage::entry_points, map_stage::whole, report_parts);
     if (line.output_dir.empty()) {
         stream_output console(stdout);
-        std::vector<file_in_making> report;
-        report.emplace_back(console, true, std::vector<row_to_come>{whole(report_parts)});
-        write_side_by_side(report, pool, complete, letting_go(resolved, threads));
-        return console.finish() && report[0].written;
+        std::vector<file_in_making> files;
+        files.emplace_back(console, true, std::vector<row_to_come>{report});
+        write_side_by_side(files, pool, steps, letting_go(resolved, threads));
+        return console.finish() && files[0].written;
     }
     // OUTDIR was made and checked by the batch run before any file. The
     // three files are made side by side, a compiled program of the same
-    // name never overwritten. The JSON's program list and the graph's
-    // frames need only the calls' targets: they are made and written
-    // while the rest of the map is found.
+    // name never overwritten. The JSON's program list and the graph need
+    // only the calls' targets and the missing programs: they are made and
+    // written while the rest of the map is found.
     const std::array<std::string_view, 3> names{"keldrave-map.json", "keldrave-map.txt", "keldrave-map.dot"};
     std::array<std::vector<row_to_come>, 3> rows{
-        std::vector<row_to_come>{targets_only(json_program_parts), whole(json_rest_parts)},
-        std::vector<row_to_come>{whole(report_parts)},
-        std::vector<row_to_come>{targets_only(dot_program_parts), whole(dot_rest_parts)}};
+        std::vector<row_to_come>{row(map_stage::resolved, map_stage::resolved, json_program_parts),
+                                 row(map_stage::resolved, map_stage::whole, json_rest_parts)},
+        std::vector<row_to_come>{report},
+        std::vector<row_to_come>{row(map_stage::resolved, map_stage::resolved, dot_program_parts),
+                                 row(map_stage::resolved, map_stage::resolved, dot_rest_parts)}};
     std::vector<std::string> paths;
     std::deque<file_output> outs;  // a file's output stays where it is made
     std::vector<file_in_making> files;
@@ -293,7 +310,7 @@ bool map_collector::finish(const command_line& line) {
         file_output& out = outs.emplace_back(path, nullptr);
         files.emplace_back(out, out.open() == open_refusal::none, std::move(rows[f]));
     }
-    write_side_by_side(files, pool, complete, letting_go(resolved, threads));
+    write_side_by_side(files, pool, steps, letting_go(resolved, threads));
     bool all_written = true;
     for (std::size_t f = 0; f < outs.size(); ++f) {
         const bool written = outs[f].finish() && files[f].written;

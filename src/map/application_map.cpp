@@ -319,9 +319,13 @@ application_map resolve_calls(std::vector<mapped_program> programs, const side_b
     return map;
 }
 
+void find_entry_points(application_map& map) { map.entry_points = entry_points(map); }
+
+void find_never_called(application_map& map) { map.never_called = never_called(map); }
+
 void complete_map(application_map& map) {
-    map.entry_points = entry_points(map);
-    map.never_called = never_called(map);
+    find_entry_points(map);
+    find_never_called(map);
 }
 
 application_map map_application(std::vector<mapped_program> programs, const side_by_side& run) {

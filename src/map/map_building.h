@@ -25,7 +25,9 @@ application_map map_application(std::vector<mapped_program> programs, const side
 // The map's first step: the programs, their calls' targets, the missing
 // programs and the files used.
 application_map resolve_calls(std::vector<mapped_program> programs, const side_by_side& run);
-// The second: the entry points and the blocks never called.
+// The second: the entry points, then the blocks never called, which need them.
 void complete_map(application_map& map);
+void find_entry_points(application_map& map);
+void find_never_called(application_map& map);
 
 }  // namespace keldrave
