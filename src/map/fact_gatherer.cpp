@@ -100,22 +100,21 @@ void fact_gatherer::decode_block(block_decoder& d, std::span<const std::uint8_t>
     code_ = code;
     names_ = names;
     block_ = block;
-    keldrave::decode_block(d, code, names, *this);
+    keldrave::decode_block(d, code, names, FACT_RECORDS, *this);
 }
 
-// Called for every record: the lines are counted only in front of a record
-// that may hold a fact, over all the text written since the last count.
-void fact_gatherer::before_record(std::size_t) {
+// Called for the records that may hold a fact, out of the decoder's walk:
+// the lines are counted only in front of them, over all the text written
+// since the last count.
+[[gnu::noinline]] void fact_gatherer::before_record(std::size_t) {
     record_start_ = buffer_->fill;
     before_counted_ = false;
     in_record_ = true;
     handed_on_.clear();
 }
 
-void fact_gatherer::after_record(std::size_t at, bool first_line) {
+[[gnu::noinline]] void fact_gatherer::after_record(std::size_t at, bool first_line) {
     in_record_ = false;
-    // Most records name no file and call nothing: their text is not looked at.
-    if (!may_hold_facts(code_, at)) return;
     if (!before_counted_) count_before_record(std::string_view(buffer_->text.get(), buffer_->fill));
     const std::string_view in_buffer(buffer_->text.get() + record_start_, buffer_->fill - record_start_);
     std::string_view text = in_buffer;
