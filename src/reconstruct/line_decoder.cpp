@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "output/line_sink.h"
@@ -359,14 +360,16 @@ public:
         if (choice != record_choice::holding_byte) return choice == record_choice::every;
         // Every item begins before the record's end, an item that runs past
         // it too. The byte found last may lie in front of this record: the
-        // search goes on from behind the opcode, up to the block's end.
+        // search goes on from behind the opcode, up to the block's end. A
+        // byte found lies within the block, so it lies before the record's
+        // end exactly when it lies before the end its length gives.
         const std::size_t from = at + 2;
         if (next_byte_ < from) {
             const void* found = std::memchr(code.data() + from, chosen_.byte, code.size() - from);
             next_byte_ = found != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - code.data())
-                                          : code.size();
+                                          : NOT_FOUND;
         }
-        return next_byte_ < std::min(code.size(), at + 1 + code[at]);
+        return next_byte_ < at + 1 + code[at];
     }
     void before_record(std::size_t at) { to_.before_record(at); }
     void after_record(std::size_t at, bool first_line) { to_.after_record(at, first_line); }
@@ -374,6 +377,7 @@ public:
 private:
     const record_selection& chosen_;
     record_observer& to_;
+    static constexpr std::size_t NOT_FOUND = std::numeric_limits<std::size_t>::max();
     std::size_t next_byte_ = 0;  // where the byte stands next, from the last search's start on
 };
 
