@@ -118,6 +118,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {"array arr"}},
         facts_case{"a name past the block's names is no plain name", record(OPCODE_DO, {n(7)}), {}, {"dynamic DO DO ?NAME? 5"}}));
 
+// The records that may call a function are picked by a search for the
+// name-call code that goes on from record to record through the block: the
+// code standing in a line that is picked or passed over for other reasons,
+// or in a name's index, leaves no later call unfound.
+bytes call_behind_word(std::uint16_t name) {
+    return record(OPCODE_PRINT, {call_name(name), expr({n(1)}), c(OPERATOR_PARENTHESIS)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    picked_records, record_facts,
+    ::testing::Values(
+        facts_case{"calls in records apart", records({call_behind_word(0), record(OPCODE_CLEAR), call_behind_word(2)}),
+                   {"TAX", "X", "FEE"}, {"function tax 5", "function fee 7"}},
+        facts_case{"the code in a literal line, then a call",
+                   records({record(OPCODE_CLEAR), literal_line("\xF6\xF6"), call_behind_word(0)}), {"TAX", "X"},
+                   {"function tax 7"}},
+        facts_case{"the code in a file command's name index, then calls",
+                   records({record(OPCODE_CLEAR), record(OPCODE_DO, {n(0xF6)}), call_behind_word(0), call_behind_word(0)}),
+                   {"TAX", "X"}, {"function tax 7", "function tax 8", "dynamic DO DO ?NAME? 6"}}));
+
 INSTANTIATE_TEST_SUITE_P(
     files, record_facts,
     ::testing::Values(

@@ -4,11 +4,9 @@
 // text, which is read for the same commands.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +14,7 @@
 
 #include "keldrave/keldrave.h"
 #include "reader/name.h"
+#include "reconstruct/line_decoder.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/file_commands.h"
 
@@ -49,35 +48,22 @@ struct record_scratch {
     std::vector<std::string_view> words;  // a macro line's words, in `macro`
 };
 
-// What a line's opcode alone says of its facts.
-enum class opcode_facts : std::uint8_t {
-    none,        // a literal line: text, no command
-    read,        // a line of a command that names a file, or a macro line: always read
-    name_calls,  // any other line: read when it holds the code of a name call
-};
-
-inline constexpr std::array<opcode_facts, 256> OPCODE_FACTS = [] {
-    std::array<opcode_facts, 256> facts{};
-    facts.fill(opcode_facts::name_calls);
-    for (std::size_t opcode = 0; opcode < facts.size(); ++opcode) {
-        if (NAMES_A_FILE[opcode]) facts[opcode] = opcode_facts::read;
+// The records that may hold a fact, as the decoder picks them: a line of a
+// command that names a file, a macro line, or any other line (not a
+// literal one, which is text) that holds the code of a name call among its
+// bytes. Most lines are none of these, and the decoder walks them as in a
+// run without facts.
+inline constexpr record_selection FACT_RECORDS = [] {
+    record_selection chosen;
+    chosen.by_opcode.fill(record_choice::holding_byte);
+    chosen.byte = CODE_CALL_NAME;
+    for (std::size_t opcode = 0; opcode < chosen.by_opcode.size(); ++opcode) {
+        if (NAMES_A_FILE[opcode]) chosen.by_opcode[opcode] = record_choice::every;
     }
-    facts[OPCODE_MACRO] = opcode_facts::read;
-    facts[OPCODE_LITERAL] = opcode_facts::none;
-    return facts;
+    chosen.by_opcode[OPCODE_MACRO] = record_choice::every;
+    chosen.by_opcode[OPCODE_LITERAL] = record_choice::none;
+    return chosen;
 }();
-
-// Whether the record that starts at `at` may hold a fact: a line of a
-// command that names a file, a macro line, or one that holds the code of a
-// name call. False for most lines, at the cost of a search of their bytes.
-inline bool may_hold_facts(std::span<const std::uint8_t> code, std::size_t at) {
-    if (at + 1 >= code.size()) return false;
-    const opcode_facts kind = OPCODE_FACTS[code[at + 1]];
-    if (kind != opcode_facts::name_calls) return kind == opcode_facts::read;
-    // Every item begins before the record's end, an item that runs past it too.
-    const std::size_t end = std::min(code.size(), at + 1 + code[at]);
-    return end > at + 2 && std::memchr(code.data() + at + 2, CODE_CALL_NAME, end - (at + 2)) != nullptr;
-}
 
 // Adds the facts of the record that starts at `at` in `code`. Reads nothing
 // outside `code`.

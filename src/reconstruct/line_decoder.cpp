@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "output/line_sink.h"
@@ -340,8 +341,44 @@ namespace {
 
 // Does nothing: the plain decode watches no record.
 struct no_observer {
+    static bool picks(std::span<const std::uint8_t>, std::size_t) { return false; }
     void before_record(std::size_t) {}
     void after_record(std::size_t, bool) {}
+};
+
+// An observer with the records it is told of: the test of a record is
+// inline, the calls are made only for the records it picks.
+class selective_observer {
+public:
+    selective_observer(const record_selection& chosen, record_observer& to) : chosen_(chosen), to_(to) {}
+
+    // Whether the record at `at` is told: a record with no opcode within
+    // the block is not.
+    bool picks(std::span<const std::uint8_t> code, std::size_t at) {
+        if (at + 1 >= code.size()) return false;
+        const record_choice choice = chosen_.by_opcode[code[at + 1]];
+        if (choice != record_choice::holding_byte) return choice == record_choice::every;
+        // Every item begins before the record's end, an item that runs past
+        // it too. The byte found last may lie in front of this record: the
+        // search goes on from behind the opcode, up to the block's end. A
+        // byte found lies within the block, so it lies before the record's
+        // end exactly when it lies before the end its length gives.
+        const std::size_t from = at + 2;
+        if (next_byte_ < from) {
+            const void* found = std::memchr(code.data() + from, chosen_.byte, code.size() - from);
+            next_byte_ = found != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - code.data())
+                                          : NOT_FOUND;
+        }
+        return next_byte_ < at + 1 + code[at];
+    }
+    void before_record(std::size_t at) { to_.before_record(at); }
+    void after_record(std::size_t at, bool first_line) { to_.after_record(at, first_line); }
+
+private:
+    const record_selection& chosen_;
+    record_observer& to_;
+    static constexpr std::size_t NOT_FOUND = std::numeric_limits<std::size_t>::max();
+    std::size_t next_byte_ = 0;  // where the byte stands next, from the last search's start on
 };
 
 template <typename Observer>
@@ -353,9 +390,11 @@ template <typename Observer>
     std::size_t code_sub = 0;
     bool first_line = true;
     while (code_sub < code.size()) {
-        observer.before_record(code_sub);
+        // Most records are not told: their walk is the plain one.
+        const bool told = observer.picks(code, code_sub);
+        if (told) [[unlikely]] observer.before_record(code_sub);
         const std::size_t next = decode_one(d, code, code_sub, first_line, names);
-        observer.after_record(code_sub, first_line);
+        if (told) [[unlikely]] observer.after_record(code_sub, first_line);
         code_sub = next;
         first_line = false;
     }
@@ -371,8 +410,9 @@ template <typename Observer>
 }
 
 [[gnu::flatten]] void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
-                                   record_observer& observer) {
-    walk_block(d, code, names, observer);
+                                   const record_selection& chosen, record_observer& observer) {
+    selective_observer picking(chosen, observer);
+    walk_block(d, code, names, picking);
 }
 
 }  // namespace keldrave

@@ -2,6 +2,8 @@
 // source line for each, gathering expressions for the expression rebuilder.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -29,9 +31,22 @@ struct block_decoder {
 // flush). Reads nothing outside `code`.
 void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names);
 
-// Told of each record as decode_block decodes it: a caller that needs to
-// know which text each record writes (the application map counts its
-// lines) watches the decoder's buffer from one call to the next.
+// Which records an observer of decode_block is told of, by their opcode:
+// none, every one, or those that hold `byte` among the bytes behind their
+// opcode (at any place: the byte need not begin an item). The walk keeps
+// where the byte next stands in the block, so the block's bytes are
+// searched once, not record by record.
+enum class record_choice : std::uint8_t { none, every, holding_byte };
+
+struct record_selection {
+    std::array<record_choice, 256> by_opcode{};
+    std::uint8_t byte = 0;
+};
+
+// Told of the records that its selection picks as decode_block decodes
+// them: a caller that needs to know which text a record writes (the
+// application map counts its lines) watches the decoder's buffer from one
+// call to the next.
 class record_observer {
 public:
     // Before the record at `at` and after it, its first line as told.
@@ -42,9 +57,9 @@ protected:
     ~record_observer() = default;
 };
 
-// decode_block, telling `observer` of each record.
+// decode_block, telling `observer` of the records that `chosen` picks.
 void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
-                  record_observer& observer);
+                  const record_selection& chosen, record_observer& observer);
 
 // The same walk one record at a time, for callers that need each record's
 // text on its own: begin_block sets the per-block state to its start values,
