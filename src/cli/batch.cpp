@@ -481,8 +481,10 @@ int run_batch(const command_line& line) {
     std::size_t complete = 0, warnings = 0, failed = 0, skipped = 0;
     {
         // A pool that could start fewer threads than asked runs the same
-        // tasks on those it has, or on this thread.
-        work_pool pool(workers);
+        // tasks on those it has, or on this thread. The map's end runs on
+        // the same pool, which holds the threads it wants.
+        const unsigned map_helpers = map ? static_cast<unsigned>(map_collector::threads() - 1) : 0;
+        work_pool pool(std::max(workers, map_helpers));
         // Each worker takes the next file in order until none is left, so
         // the lines near the top are ready first.
         for (unsigned w = 0; w < workers; ++w) {
@@ -526,9 +528,10 @@ int run_batch(const command_line& line) {
             if (sources) console.show(std::move(lines), done_now);
             lock.lock();
         }
+        lock.unlock();
+        if (sources) console.summary(complete, warnings, failed, skipped);
+        if (map && !map->finish(line, pool)) return status_failed;
     }
-    if (sources) console.summary(complete, warnings, failed, skipped);
-    if (map && !map->finish(line)) return status_failed;
     return failed == 0 && !empty_folder ? status_complete : status_failed;
 }
 

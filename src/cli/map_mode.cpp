@@ -25,8 +25,6 @@ namespace {
 // The most threads the map is built and its files are made on.
 constexpr std::size_t MAP_THREADS = 8;
 
-std::size_t map_threads() { return std::min<std::size_t>(platform::available_processors(), MAP_THREADS); }
-
 // Runs the tasks on the pool's threads and on this one, and returns when
 // all are done. A pool that got no thread leaves them all to this one.
 void run_tasks(work_pool& pool, std::vector<std::function<void()>>& tasks) {
@@ -124,10 +122,11 @@ constexpr std::size_t PARTS_HELD_PER_THREAD = 8;
 //   leave leave none behind.
 // The calling thread alone gets it all done when no other thread can be
 // started.
-void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool,
+void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, std::size_t threads,
                         const std::array<std::function<void()>, 2>& steps,
                         const std::vector<std::function<void()>>& chores) {
-    const std::size_t most_held = PARTS_HELD_PER_THREAD * (pool.workers() + std::size_t{1});
+    const std::size_t helpers = std::min<std::size_t>(threads - 1, pool.workers());
+    const std::size_t most_held = PARTS_HELD_PER_THREAD * (helpers + 1);
     std::mutex lock_of_all;
     std::condition_variable changed;
     std::size_t held = 0;  // parts taken and not yet written
@@ -232,7 +231,7 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool,
             }
         }
     };
-    for (unsigned t = 0; t < pool.workers(); ++t) pool.submit(work);
+    for (std::size_t t = 0; t < helpers; ++t) pool.submit(work);
     work();
     pool.wait();
     // A pool that got no thread, or threads that left before every part
@@ -247,9 +246,10 @@ std::vector<std::function<void()>> letting_go(application_map& map, std::size_t 
     std::vector<std::function<void()>> freeing;
     for (std::size_t r = 0; r < threads; ++r) {
         freeing.emplace_back([&map, r, threads, count] {
+            // Moved out, so that the strings' own room goes too.
             for (std::size_t p = count * r / threads; p < count * (r + 1) / threads; ++p) {
-                map.programs[p] = {};
-                map.targets[p] = {};
+                const mapped_program program = std::move(map.programs[p]);
+                const std::vector<call_target> targets = std::move(map.targets[p]);
             }
         });
     }
@@ -258,15 +258,17 @@ std::vector<std::function<void()>> letting_go(application_map& map, std::size_t 
 
 }  // namespace
 
-bool map_collector::finish(const command_line& line) {
+std::size_t map_collector::threads() {
+    return std::clamp<std::size_t>(platform::available_processors(), 1, MAP_THREADS);
+}
+
+bool map_collector::finish(const command_line& line, work_pool& pool) {
     std::vector<mapped_program> programs;
     programs.reserve(programs_.size());
     for (mapped_program& program : programs_) {
         if (!program.file.empty()) programs.push_back(std::move(program));
     }
-    // The threads of the map's end, started once for all its steps.
-    const std::size_t threads = map_threads();
-    work_pool pool(static_cast<unsigned>(threads - 1));
+    const std::size_t threads = map_collector::threads();
     application_map resolved = resolve_calls(
         std::move(programs),
         side_by_side{threads, [&pool](std::vector<std::function<void()>>& tasks) { run_tasks(pool, tasks); }});
@@ -285,7 +287,7 @@ bool map_collector::finish(const command_line& line) {
         stream_output console(stdout);
         std::vector<file_in_making> files;
         files.emplace_back(console, true, std::vector<row_to_come>{report});
-        write_side_by_side(files, pool, steps, letting_go(resolved, threads));
+        write_side_by_side(files, pool, threads, steps, letting_go(resolved, threads));
         return console.finish() && files[0].written;
     }
     // OUTDIR was made and checked by the batch run before any file. The
@@ -310,7 +312,7 @@ bool map_collector::finish(const command_line& line) {
         file_output& out = outs.emplace_back(path, nullptr);
         files.emplace_back(out, out.open() == open_refusal::none, std::move(rows[f]));
     }
-    write_side_by_side(files, pool, steps, letting_go(resolved, threads));
+    write_side_by_side(files, pool, threads, steps, letting_go(resolved, threads));
     bool all_written = true;
     for (std::size_t f = 0; f < outs.size(); ++f) {
         const bool written = outs[f].finish() && files[f].written;

@@ -10,6 +10,7 @@
 
 #include "cli/command_line.h"
 #include "keldrave/keldrave.h"
+#include "run/work_pool.h"
 
 namespace keldrave {
 
@@ -29,9 +30,14 @@ public:
     // read) is no program.
     mapped_program& slot(std::size_t i) { return programs_[i]; }
 
-    // Builds the map and writes or prints it as the command line asks;
-    // false when a map file could not be written.
-    bool finish(const command_line& line);
+    // How many threads the map's end runs on, the caller's among them: the
+    // pool it is given should hold at least one fewer.
+    static std::size_t threads();
+
+    // Builds the map and writes or prints it as the command line asks, on
+    // this thread and the pool's; false when a map file could not be
+    // written.
+    bool finish(const command_line& line, work_pool& pool);
 
 private:
     std::vector<mapped_program> programs_;
