@@ -159,29 +159,57 @@ TEST_F(map_mode, writes_json_that_its_schema_accepts) {
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
 }
 
-// The library builds and writes the same map from the same runs, so that a
-// page drawing it gives the same bytes.
-TEST_F(map_mode, the_library_writes_the_same_bytes) {
-    ASSERT_EQ(keldrave({"-o", "out", "--map", "app"}).status, status_failed);
+// The map the library builds from the programs a --map run named in its
+// JSON, each decoded again with the same names.
+application_map library_map(const json& written) {
     std::vector<mapped_program> programs;
-    for (const std::string name : {"ADD.FOX", "FUNCOES.FOX", "Listar.Fox", "MENU.FOX", "OLD.FOX", "PRINT.FOX"}) {
-        const std::string compiled = read_file("app/" + name);
+    for (const json& named : written["programs"]) {
         mapped_program program;
-        program.file = "app/" + name;
-        program.source = "out/" + name.substr(0, name.size() - 4) + (name == "Listar.Fox" ? ".prg" : ".PRG");
+        program.file = named["file"].get<std::string>();
+        program.source = named["source"].get<std::string>();
+        const std::string compiled = read_file(program.file);
         std::string source, console;
         options how{.input_name = program.file, .output_name = program.source, .date = 634053909, .jobs = 1,
-                     .facts = &program.facts};
+                    .facts = &program.facts};
         const result r = decompile(std::span(reinterpret_cast<const unsigned char*>(compiled.data()), compiled.size()),
                                    how, source, console);
         program.status = program_status_of(r);
         program.message = r.message;
         programs.push_back(std::move(program));
     }
-    const application_map map = map_application(std::move(programs));
+    return map_application(std::move(programs));
+}
+
+void expect_the_library_bytes() {
+    const application_map map = library_map(json::parse(read_file("out/keldrave-map.json")));
     EXPECT_EQ(map_json(map), read_file("out/keldrave-map.json"));
     EXPECT_EQ(map_report(map), read_file("out/keldrave-map.txt"));
     EXPECT_EQ(map_dot(map), read_file("out/keldrave-map.dot"));
+}
+
+// The library builds and writes the same map from the same runs, so that a
+// page drawing it gives the same bytes.
+TEST_F(map_mode, the_library_writes_the_same_bytes) {
+    ASSERT_EQ(keldrave({"-o", "out", "--map", "app"}).status, status_failed);
+    expect_the_library_bytes();
+}
+
+// An application of hundreds of programs: the command makes each file in
+// many parts on several threads while the map is still being found, and
+// writes the bytes the library writes in one go. Every folder holds the
+// same programs, so calls reach the first folder's and the missing programs
+// are called from every folder.
+TEST_F(map_mode, a_large_application_gives_the_library_bytes) {
+    for (int folder = 0; folder < 40; ++folder) {
+        const std::string name = "big/F" + std::to_string(100 + folder);
+        fs::create_directories(name);
+        for (const fs::directory_entry& program : fs::directory_iterator("app")) {
+            fs::copy_file(program.path(), name / program.path().filename());
+        }
+    }
+    ASSERT_EQ(keldrave({"-o", "out", "--map", "big"}).status, status_failed);
+    ASSERT_GT(json::parse(read_file("out/keldrave-map.json"))["programs"].size(), 200u);
+    expect_the_library_bytes();
 }
 
 struct command_case {
