@@ -44,14 +44,38 @@ void append_json_string(std::string& out, std::string_view text) {
     out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// A part of the document, appended to a text. The programs' file names,
-// which most facts name, are written once as JSON strings in `files`.
+// What most facts repeat, written once as JSON: each program's file name,
+// and the members a call's kind and WITH give.
+struct json_pieces {
+    explicit json_pieces(const application_map& map) {
+        files.reserve(map.programs.size());
+        for (const mapped_program& program : map.programs) append_json_string(files.emplace_back(), program.file);
+        for (const call_kind kind : {call_kind::do_command, call_kind::name_call, call_kind::set_procedure}) {
+            for (const bool with : {false, true}) {
+                std::string& members = kind_with[index(kind, with)];
+                members = ",\"kind\":\"";
+                members += kind_word(kind);
+                members += with ? "\",\"with\":true" : "\",\"with\":false";
+            }
+        }
+    }
+    static std::size_t index(call_kind kind, bool with) {
+        return static_cast<std::size_t>(kind) * 2 + (with ? 1 : 0);
+    }
+
+    std::vector<std::string> files;
+    std::array<std::string, 6> kind_with;  // ,"kind":"...","with":...
+};
+
+// A part of the document, appended to a text.
 class json_text {
 public:
-    json_text(std::string& out, const std::vector<std::string>& files) : out_(out), files_(files) {}
+    json_text(std::string& out, const json_pieces& pieces) : out_(out), pieces_(pieces) {}
 
     // The file name of program `program`.
-    void file(std::size_t program) { out_ += files_[program]; }
+    void file(std::size_t program) { out_ += pieces_.files[program]; }
+    // A call's "kind" and "with" members, with the comma before them.
+    void kind_and_with(call_kind kind, bool with) { out_ += pieces_.kind_with[json_pieces::index(kind, with)]; }
 
     void string(std::string_view text) { append_json_string(out_, text); }
     // Punctuation and keys, which need no escape.
@@ -62,7 +86,7 @@ public:
 
 private:
     std::string& out_;
-    const std::vector<std::string>& files_;
+    const json_pieces& pieces_;
 };
 
 // The procedure a fact stands in: null for the main program.
@@ -162,10 +186,7 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
         j.string(call.name);
         j.raw(",\"line\":");
         j.number(call.line);
-        // The kinds' words need no escape.
-        j.raw(",\"kind\":\"");
-        j.raw(kind_word(call.kind));
-        j.raw(call.with ? "\",\"with\":true" : "\",\"with\":false");
+        j.kind_and_with(call.kind, call.with);
         in_member(j, program, call.block);
         j.raw(",\"resolved\":");
         target_value(j, map, map.targets[p][c]);
@@ -237,18 +258,15 @@ struct json_part {
 };
 
 struct json_state {
-    explicit json_state(const application_map& m) : map(m) {
-        files.reserve(map.programs.size());
-        for (const mapped_program& program : map.programs) append_json_string(files.emplace_back(), program.file);
-    }
+    explicit json_state(const application_map& m) : map(m), pieces(m) {}
     const application_map& map;
-    std::vector<std::string> files;  // each program's file name as a JSON string
+    json_pieces pieces;
     std::vector<json_part> parts;
 };
 
 void make_json_part(const json_state& state, const json_part& part, std::string& text) {
     const application_map& map = state.map;
-    json_text j(text, state.files);
+    json_text j(text, state.pieces);
     switch (part.kind) {
     case json_section::head:
         j.raw("{\n  ");
