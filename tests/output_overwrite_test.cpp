@@ -3,6 +3,7 @@
 // way; the old file's permissions, links and kind are respected; and a run
 // stopped at any point leaves under every output's name either the old
 // file or the whole new one, and no file of its own beside them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/platform/files.h"
 #include "support/file_text.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
@@ -223,6 +225,23 @@ TEST_F(OutputRules, FifosAndDevicesAreWrittenAndReadDirectly) {
     std::string from_fifo = source;
     from_fifo.replace(from_fifo.find("from in.fox"), 11, "from in.fifo");
     EXPECT_EQ(read.out, from_fifo);
+}
+
+// Checking a FIFO before it is written opens neither of its ends. A check
+// that opened it to read and write would be its writer for a moment: a
+// reader that came meanwhile would read the FIFO's end when the check let
+// go of it, and the run would find no reader for what it writes.
+TEST_F(OutputRules, CheckingAFifoOpensNeitherOfItsEnds) {
+    ASSERT_EQ(mkfifo("out.fifo", 0666), 0);
+    const platform::checked_file checked = platform::open_to_check("out.fifo");
+    ASSERT_TRUE(checked.reason.empty()) << checked.reason;
+    ASSERT_TRUE(checked.file.is_open());
+    // A writer that does not wait finds no reader.
+    const int writer = ::open("out.fifo", O_WRONLY | O_NONBLOCK);
+    const int error = errno;
+    if (writer >= 0) ::close(writer);
+    EXPECT_EQ(writer, -1);
+    EXPECT_EQ(error, ENXIO);
 }
 
 // The output is checked and replaced as the one file it was: a compiled

@@ -144,6 +144,17 @@ opened_file open_to_read(const std::string& path) {
 
 checked_file open_to_check(const std::string& path) {
     constexpr int HOW = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    // A FIFO is checked through a handle that neither reads nor writes it.
+    // Opened to read or write, the check would count as its reader and its
+    // writer, and a reader that came in the meantime would see the FIFO end
+    // when the check let go of it, before the output was written.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        file_handle looked(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC), true);
+        // What was swapped in after the look is checked as any other file.
+        const std::optional<file_facts> facts = looked.is_open() ? looked.facts() : std::nullopt;
+        if (facts && facts->kind == file_kind::fifo) return {std::move(looked), false, {}};
+    }
     // A file this process may write but not read is checked without its
     // first byte, as it cannot hold a program the process could lose.
     const int both = ::open(path.c_str(), O_RDWR | O_CLOEXEC | HOW);
