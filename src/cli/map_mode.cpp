@@ -51,8 +51,7 @@ struct row_to_come {
 // A map file on its way: its rows of parts, and how far their making and
 // writing have come. A file that could not be opened gets no part.
 struct file_in_making {
-    file_in_making(output& to, bool is_open, std::vector<row_to_come> coming)
-        : out(&to), opened(is_open), written(is_open) {
+    file_in_making(output& to, bool opened, std::vector<row_to_come> coming) : out(&to), written(opened) {
         if (opened) to_come = std::move(coming);
     }
 
@@ -83,8 +82,7 @@ struct file_in_making {
     };
 
     output* out = nullptr;
-    bool opened = true;
-    bool written = true;
+    bool written = true;  // false once a write failed, or the file could not be opened
     // Under the writing's lock:
     std::vector<row_to_come> to_come;  // its rows, cut in their order
     std::size_t rows_cut = 0;          // rows taken for cutting
@@ -201,9 +199,9 @@ void write_side_by_side(std::vector<file_in_making>& files, work_pool& pool, std
                     text = std::move(spare.back());
                     spare.pop_back();
                 }
-                const auto [row, place, after] = file.parts[i];
+                const file_in_making::part part = file.parts[i];
                 lock.unlock();
-                row->make(place, text);
+                part.row->make(part.place, text);
                 lock.lock();
                 file.made[i] = std::move(text);
                 file.ready[i] = true;

@@ -50,6 +50,25 @@ bool find_procedure(const name_tables& t, std::size_t program, const std::string
     return true;
 }
 
+// How many tasks `run` shares `count` items out to: one at least, and no
+// task without an item.
+std::size_t ranges_for(std::size_t count, const side_by_side& run) {
+    return std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(count, 1));
+}
+
+// Runs `each(r, p)` for every program p of range r, the ranges of `count`
+// programs side by side.
+template <typename Each>
+void in_ranges(std::size_t count, std::size_t ranges, const side_by_side& run, const Each& each) {
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t r = 0; r < ranges; ++r) {
+        tasks.emplace_back([&each, r, ranges, count] {
+            for (std::size_t p = count * r / ranges; p < count * (r + 1) / ranges; ++p) each(r, p);
+        });
+    }
+    run.run(tasks);
+}
+
 // The tables, each program's procedures in ranges of programs side by
 // side; the arrays and the procedure files are gathered in program order.
 name_tables make_tables(const std::vector<mapped_program>& programs, const side_by_side& run) {
@@ -61,24 +80,17 @@ name_tables make_tables(const std::vector<mapped_program>& programs, const side_
         std::vector<std::string> arrays;
         std::vector<std::string> procedure_files;  // as the SET PROCEDURE TO lines name them
     };
-    const std::size_t ranges = std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(count, 1));
-    std::vector<range_names> named(ranges);
-    std::vector<std::function<void()>> reading;
-    for (std::size_t r = 0; r < ranges; ++r) {
-        reading.emplace_back([&, r] {
-            for (std::size_t p = count * r / ranges; p < count * (r + 1) / ranges; ++p) {
-                const program_facts& facts = programs[p].facts;
-                for (std::size_t k = 0; k < facts.procedures.size(); ++k) {
-                    t.procedure_by_name[p].try_emplace(folded(facts.procedures[k]), static_cast<std::uint32_t>(k + 1));
-                }
-                for (const std::string& array : facts.arrays) named[r].arrays.push_back(folded(array));
-                for (const call_fact& call : facts.calls) {
-                    if (call.kind == call_kind::set_procedure) named[r].procedure_files.push_back(folded(call.name));
-                }
-            }
-        });
-    }
-    run.run(reading);
+    std::vector<range_names> named(ranges_for(count, run));
+    in_ranges(count, named.size(), run, [&](std::size_t r, std::size_t p) {
+        const program_facts& facts = programs[p].facts;
+        for (std::size_t k = 0; k < facts.procedures.size(); ++k) {
+            t.procedure_by_name[p].try_emplace(folded(facts.procedures[k]), static_cast<std::uint32_t>(k + 1));
+        }
+        for (const std::string& array : facts.arrays) named[r].arrays.push_back(folded(array));
+        for (const call_fact& call : facts.calls) {
+            if (call.kind == call_kind::set_procedure) named[r].procedure_files.push_back(folded(call.name));
+        }
+    });
     for (const range_names& range : named) {
         t.arrays.insert(range.arrays.begin(), range.arrays.end());
         for (const std::string& name : range.procedure_files) {
@@ -203,7 +215,7 @@ std::vector<Entry> merged_in_order(std::vector<range_findings>& ranges, List lis
         }
     }
     std::vector<Entry> merged(met.size());
-    const std::size_t tasks = std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(met.size(), 1));
+    const std::size_t tasks = ranges_for(met.size(), run);
     std::vector<std::function<void()>> merging;
     for (std::size_t t = 0; t < tasks; ++t) {
         merging.emplace_back([&, t] {
@@ -292,22 +304,13 @@ application_map resolve_calls(std::vector<mapped_program> programs, const side_b
     // The calls are resolved in ranges of programs, each range with the
     // names it has resolved so far: where a name goes outside its program
     // is the same for every range.
-    const std::size_t ranges = std::clamp<std::size_t>(run.tasks, 1, std::max<std::size_t>(count, 1));
-    std::vector<range_findings> found(ranges);
-    std::vector<std::function<void()>> resolving;
-    for (std::size_t r = 0; r < ranges; ++r) {
-        resolving.emplace_back([&map, &tables, &found, r, ranges, count] {
-            for (std::size_t p = count * r / ranges; p < count * (r + 1) / ranges; ++p) {
-                const std::vector<call_fact>& calls = map.programs[p].facts.calls;
-                map.targets[p].reserve(calls.size());
-                for (std::size_t c = 0; c < calls.size(); ++c) {
-                    map.targets[p].push_back(resolve(tables, p, c, calls[c], found[r]));
-                }
-                add_files(map.programs[p], p, found[r]);
-            }
-        });
-    }
-    run.run(resolving);
+    std::vector<range_findings> found(ranges_for(count, run));
+    in_ranges(count, found.size(), run, [&](std::size_t r, std::size_t p) {
+        const std::vector<call_fact>& calls = map.programs[p].facts.calls;
+        map.targets[p].reserve(calls.size());
+        for (std::size_t c = 0; c < calls.size(); ++c) map.targets[p].push_back(resolve(tables, p, c, calls[c], found[r]));
+        add_files(map.programs[p], p, found[r]);
+    });
     map.missing = merged_in_order<missing_program>(
         found, [](range_findings& f) -> std::vector<missing_program>& { return f.missing; },
         [](const missing_program& m) { return m.name; },

@@ -200,15 +200,6 @@ void make_dot_part(const dot_state& state, const dot_part& part, std::string& te
 
 }  // namespace
 
-namespace {
-
-map_file_parts parts_of(const std::shared_ptr<dot_state>& state) {
-    return {state->parts.size(),
-            [state](std::size_t i, std::string& text) { make_dot_part(*state, state->parts[i], text); }};
-}
-
-}  // namespace
-
 map_file_parts dot_program_parts(const application_map& map, std::size_t ranges) {
     auto state = std::make_shared<dot_state>(map, false);
     std::vector<dot_part>& parts = state->parts;
@@ -217,7 +208,7 @@ map_file_parts dot_program_parts(const application_map& map, std::size_t ranges)
     for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, procedures)) {
         parts.push_back({dot_section::clusters, first, last});
     }
-    return parts_of(state);
+    return parts_of(std::move(state), make_dot_part);
 }
 
 map_file_parts dot_rest_parts(const application_map& map, std::size_t ranges) {
@@ -229,7 +220,7 @@ map_file_parts dot_rest_parts(const application_map& map, std::size_t ranges) {
         parts.push_back({dot_section::edges, first, last});
     }
     parts.push_back({dot_section::tail, 0, 0});
-    return parts_of(state);
+    return parts_of(std::move(state), make_dot_part);
 }
 
 map_file_parts dot_parts(const application_map& map, std::size_t ranges) {

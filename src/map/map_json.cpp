@@ -342,15 +342,6 @@ void make_json_part(const json_state& state, const json_part& part, std::string&
 
 }  // namespace
 
-namespace {
-
-map_file_parts parts_of(const std::shared_ptr<json_state>& state) {
-    return {state->parts.size(),
-            [state](std::size_t i, std::string& text) { make_json_part(*state, state->parts[i], text); }};
-}
-
-}  // namespace
-
 map_file_parts json_program_parts(const application_map& map, std::size_t ranges) {
     auto state = std::make_shared<json_state>(map);
     std::vector<json_part>& parts = state->parts;
@@ -362,7 +353,7 @@ map_file_parts json_program_parts(const application_map& map, std::size_t ranges
     for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, facts)) {
         parts.push_back({json_section::programs, first, last});
     }
-    return parts_of(state);
+    return parts_of(std::move(state), make_json_part);
 }
 
 map_file_parts json_rest_parts(const application_map& map, std::size_t ranges) {
@@ -371,7 +362,7 @@ map_file_parts json_rest_parts(const application_map& map, std::size_t ranges) {
     parts.push_back({json_section::middle, 0, 0});
     for (const auto& [first, last] : missing_ranges(map, ranges)) parts.push_back({json_section::missing, first, last});
     parts.push_back({json_section::rest, 0, 0});
-    return parts_of(state);
+    return parts_of(std::move(state), make_json_part);
 }
 
 map_file_parts json_parts(const application_map& map, std::size_t ranges) {

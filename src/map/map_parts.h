@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,16 @@ struct map_file_parts {
     // Appends the text of part `part` (below `count`) to `text`.
     std::function<void(std::size_t part, std::string& text)> make;
 };
+
+// The parts a file's writer cut into `state->parts`, each made by
+// `make(*state, part, text)`; the parts hold the state.
+template <typename State, typename Part>
+map_file_parts parts_of(std::shared_ptr<State> state, void (*make)(const State&, const Part&, std::string&)) {
+    const std::size_t count = state->parts.size();
+    return {count, [state = std::move(state), make](std::size_t i, std::string& text) {
+                make(*state, state->parts[i], text);
+            }};
+}
 
 // The parts of each file, its long lists cut into about `ranges` ranges
 // each. The parts refer to `map`, which must outlive them.

@@ -325,8 +325,7 @@ map_file_parts report_parts(const application_map& map, std::size_t ranges) {
         parts.push_back({report_section::tree, first, last, walk.shown});
     }
     parts.push_back({report_section::rest, 0, 0, {}});
-    return {parts.size(),
-            [state](std::size_t i, std::string& text) { make_report_part(*state, state->parts[i], text); }};
+    return parts_of(std::move(state), make_report_part);
 }
 
 bool write_map_report(const application_map& map, output& to) {
