@@ -63,7 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                       token_case{"double rounded to its decimals", double_const(6, 2, 3.14159), "003.14"},
                       token_case{"double without decimals", double_const(2, 0, 12.7), "13"},
                       token_case{"negative double: zeros after the sign", double_const(6, 1, -1.5), "-001.5"},
-                      token_case{"double exactly as wide", double_const(1, 1, 0.5), "0.5"},
+                      token_case{"double exactly as wide", double_const(3, 1, 0.5), "0.5"},
+                      token_case{"double narrower than its text loses the zero", double_const(2, 1, 0.5), ".5"},
+                      token_case{"negative double narrower than its text", double_const(2, 1, -0.5), "-.5"},
+                      token_case{"hundredths narrower than their text", double_const(3, 2, 0.05), ".05"},
+                      token_case{"no width at all drops the zero too", double_const(0, 6, 0.001), ".001000"},
+                      token_case{"a wider number keeps its first digit", double_const(2, 1, 10.5), "10.5"},
+                      token_case{"a zero-filled number keeps its zeros", double_const(5, 1, 0.5), "000.5"},
                       token_case{"double never in exponent form", double_const(0, 0, 1e20), "100000000000000000000"}));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -185,6 +185,26 @@ constexpr bool starts_with_upper(std::string_view text, std::string_view word) {
     return true;
 }
 
+// Whether a name may go on with `c`: past the word's end, a letter, digit
+// or underscore would make it another word.
+constexpr bool continues_name(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether a macro text opens a loop: DO, one or more blanks, then WHIL or
+// WHILE as a whole word, in either case.
+constexpr bool opens_macro_loop(std::string_view text) {
+    if (!starts_with_upper(text, "DO ")) return false;
+    const std::size_t word = text.find_first_not_of(' ', 2);
+    if (word == std::string_view::npos) return false;
+    const std::string_view rest = text.substr(word);
+    for (const std::string_view keyword : {std::string_view("WHILE"), std::string_view("WHIL")}) {
+        if (starts_with_upper(rest, keyword) && (rest.size() == keyword.size() || !continues_name(rest[keyword.size()])))
+            return true;
+    }
+    return false;
+}
+
 // A macro line: its stored text, without the CODE_WORD groups embedded in
 // it, written word by word with single blanks between the words.
 void write_macro(line_state& s, line_writer& o, const record_view& r) {
@@ -203,7 +223,7 @@ void write_macro(line_state& s, line_writer& o, const record_view& r) {
     }
     const std::string_view text(macro.data(), length);
 
-    if (starts_with_upper(text, "IF ")) {
+    if (starts_with_upper(text, "IF ") || opens_macro_loop(text)) {
         s.indent_change = 1;
     } else if (starts_with_upper(text, "CASE")) {
         o.sink.indent_write_level = add16(o.sink.indent_write_level, -1);

@@ -70,7 +70,15 @@ std::size_t double_digits(char* to, double double_nbr, std::uint8_t display_leng
         if (length <= 0) return 0;
         return std::min<std::size_t>(static_cast<std::size_t>(length), NUMBER_TEXT_SIZE - 1);
     }
-    return format_fixed(double_nbr, display_length, display_dec, std::span<char>(to, NUMBER_TEXT_SIZE));
+    std::size_t length = format_fixed(double_nbr, display_length, display_dec, std::span<char>(to, NUMBER_TEXT_SIZE));
+    // A number stored narrower than its text was written without the zero
+    // before its point (.5, -.05): dropping it gives the stored width back.
+    const std::size_t zero = to[0] == '-' ? 1 : 0;
+    if (length > display_length && length >= zero + 2 && to[zero] == '0' && to[zero + 1] == '.') {
+        std::memmove(to + zero, to + zero + 1, length - zero - 1);
+        --length;
+    }
+    return length;
 }
 
 // A double in fixed point, formatted into number_text, which is longer
