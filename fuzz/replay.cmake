@@ -1,6 +1,9 @@
 # Runs the fuzz target once on every seed and every checked-in reproducer.
-# Usage: cmake -DFUZZER=<fuzz_decompile> -DSEEDS=<folder> -DREGRESSIONS=<folder> -P replay.cmake
-file(GLOB seeds LIST_DIRECTORIES false ${SEEDS}/*.fox)
+# Usage: cmake -DFUZZER=<fuzz target> -DSEEDS=<folder> -DREGRESSIONS=<folder> [-DPATTERN=<seeds' glob>] -P replay.cmake
+if(NOT PATTERN)
+  set(PATTERN "*.fox")
+endif()
+file(GLOB seeds LIST_DIRECTORIES false ${SEEDS}/${PATTERN})
 file(GLOB regressions LIST_DIRECTORIES false ${REGRESSIONS}/*)
 list(FILTER regressions EXCLUDE REGEX "/README[^/]*$")
 if(NOT seeds)

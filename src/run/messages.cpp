@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace keldrave {
 
@@ -161,6 +162,46 @@ const damage_row& damage_of(block_damage kind) {
 std::string_view notice_text(notice what) {
     const auto i = static_cast<std::size_t>(what);
     return i < NOTICES.size() ? NOTICES[i].text : std::string_view{};
+}
+
+namespace {
+
+struct header_damage_row {
+    header_damage what;
+    std::string_view text;  // its "{}" take the fault's values in order
+};
+
+// One row per header fault, in the order of the enumeration.
+constexpr std::array<header_damage_row, 12> HEADER_DAMAGE{{
+    {header_damage::none,               ""},
+    {header_damage::database_cut,       "the file holds {} bytes, fewer than a database's header"},
+    {header_damage::header_past_end,    "the header says it takes {} bytes; the file holds {}"},
+    {header_damage::fields_past_header, "the fields run past the header's {} bytes"},
+    {header_damage::no_fields,          "the header names no fields"},
+    {header_damage::record_length,      "the header says records of {} bytes; its fields take {}"},
+    {header_damage::records_past_end,   "the header says {} records of {} bytes; the file holds {}"},
+    {header_damage::index_cut,          "the file holds {} bytes, fewer than an index's header"},
+    {header_damage::pages_past_end,     "the header says {} pages of 512 bytes; the file holds {}"},
+    {header_damage::root_past_pages,    "the header says the index starts at page {} of {}"},
+    {header_damage::key_unended,        "the key expression has no end within the header"},
+    {header_damage::no_key,             "the header holds no key expression"},
+}};
+
+static_assert([] {
+    for (std::size_t i = 0; i < HEADER_DAMAGE.size(); ++i) {
+        if (static_cast<std::size_t>(HEADER_DAMAGE[i].what) != i) return false;
+    }
+    return true;
+}());
+
+}  // namespace
+
+std::string header_fault_text(const header_fault& fault) {
+    const auto i = static_cast<std::size_t>(fault.what);
+    if (i >= HEADER_DAMAGE.size()) return {};
+    const std::string values[] = {std::to_string(fault.values[0]), std::to_string(fault.values[1]),
+                                  std::to_string(fault.values[2])};
+    return fill(HEADER_DAMAGE[i].text, {values[0], values[1], values[2]});
 }
 
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "data_files/header_damage.h"
 #include "keldrave/keldrave.h"
 #include "reader/container_walk.h"
 
@@ -62,6 +63,10 @@ enum class notice : std::uint8_t {
     nothing_salvaged,
 };
 std::string_view notice_text(notice what);
+
+// What the map says of a data file whose header it cannot trust, as a
+// sentence; empty for a sound header.
+std::string header_fault_text(const header_fault& fault);
 
 // `pattern` with each "{}" replaced by the next of `values`.
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
