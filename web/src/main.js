@@ -605,6 +605,7 @@ function startSearch() {
   document.body.dataset.search = "running";
   const sources = session.files.filter((f) => f.result).map((f) => ({ file: f.path, bytes: f.result.source }));
   search.stop = runSearch(sources, pattern, decode, {
+    listed: LISTED,
     onHits: (hits) => {
       if (session.search !== search) return;
       const listed = search.hits.length;

@@ -53,13 +53,16 @@ export function* searchChunks(sources, pattern, decode) {
   }
 }
 
-// Runs a search in slices of about `budget` milliseconds, handing each
-// slice's hits to onHits(hits) and calling onDone() at the end; the first
-// slice runs at once. Returns a function that stops the search.
-export function runSearch(sources, pattern, decode, { onHits, onDone, budget = 12 }) {
+// Runs a search in slices of about `budget` milliseconds; while fewer than
+// `listed` hits were found, a slice also ends at `enough` hits, so that the
+// first hits are shown at once and no slice has more to list than a frame
+// draws. Hands each slice's hits to onHits(hits) and calls onDone() at the
+// end. The first slice runs at once. Returns a function that stops the search.
+export function runSearch(sources, pattern, decode, { onHits, onDone, budget = 12, enough = 100, listed = Infinity }) {
   const chunks = searchChunks(sources, pattern, decode);
   const channel = new MessageChannel();
   let stopped = false;
+  let total = 0;
   const slice = () => {
     if (stopped) return;
     const until = performance.now() + budget;
@@ -74,8 +77,9 @@ export function runSearch(sources, pattern, decode, { onHits, onDone, budget = 1
         return;
       }
       for (const hit of next.value) found.push(hit);
-      if (performance.now() >= until) break;
+      if ((total + found.length < listed && found.length >= enough) || performance.now() >= until) break;
     }
+    total += found.length;
     if (found.length) onHits(found);
     channel.port2.postMessage(0);
   };

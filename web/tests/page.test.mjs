@@ -16,6 +16,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
 import { unzipSync } from "fflate";
+import { makeDecoder } from "../src/codepages.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, "..", "..");
@@ -216,6 +217,36 @@ describe("the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAV
       await context.close();
     });
   }
+});
+
+describe("search over the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAVE_CORPUS)" }, () => {
+  test("finds every line that holds the text in the sources the command writes, and only those", async () => {
+    const dir = mkdtempSync(path.join(scratch, "search-"));
+    cpSync(CORPUS, path.join(dir, "corpus"), { recursive: true, filter: (p) => !/\.(prg|stdout|status)$/.test(p) });
+    const inputs = filesUnder(path.join(dir, "corpus"), "corpus/").filter((p) => /\.fox$/i.test(p));
+    const { page, context, errors } = await openPage();
+    await page.setInputFiles("#folder", path.join(dir, "corpus"));
+    await waitDone(page);
+    // The command's sources, written where the page names them; a plain
+    // search of their lines, as the default code page shows them.
+    spawnSync(NATIVE, ["-q", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
+    const decode = makeDecoder(437);
+    for (const query of ["use", "Replace"]) {
+      const want = [];
+      for (const p of inputs) {
+        const made = path.join(dir, sourceName(p));
+        if (!existsSync(made)) continue;
+        decode(readFileSync(made)).split("\n").forEach((line, n) => {
+          if (line.toLowerCase().includes(query.toLowerCase())) want.push(`${p}:${n + 1}`);
+        });
+      }
+      assert.ok(want.length > 100 && want.length < 2000, `${query}: ${want.length} lines, all of them listed`);
+      const got = (await search(page, query)).map(([file, line]) => `${file}:${line}`);
+      assert.deepEqual(got, want, query);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });
 
 describe("a small application", () => {
