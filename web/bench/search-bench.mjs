@@ -9,10 +9,8 @@
 // from the input event that holds the whole query to the first animation
 // frame at which a hit is in the page (its first results shown), and to the
 // search's end (body[data-search=done]).
-import { existsSync } from "node:fs";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { median, openBenchPage } from "./bench-browser.mjs";
 
 const [folder, pagePath, runsText = "7"] = process.argv.slice(2);
 if (!folder || !pagePath) {
@@ -20,19 +18,7 @@ if (!folder || !pagePath) {
   process.exit(2);
 }
 const runs = Number(runsText);
-const chromiumPath =
-  process.env.CHROMIUM ??
-  (process.env.PATH ?? "").split(path.delimiter).map((d) => path.join(d, "chromium")).find((p) => existsSync(p));
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync"],
-});
-const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-await page.goto(pathToFileURL(path.resolve(pagePath)).href + "?epoch=0");
-await page.waitForFunction(() => document.body.dataset.state === "ready");
+const { browser, page } = await openBenchPage(pagePath, { viewport: { width: 1280, height: 800 } });
 await page.setInputFiles("#folder", path.resolve(folder));
 await page.waitForFunction(() => document.body.dataset.state === "done", null, { timeout: 600_000 });
 console.log(`opened: ${await page.textContent("#summary .summary-run")}`);

@@ -52,6 +52,7 @@ const session = {
   leftOut: 0, // the other files of the folders opened
   selected: -1,
   current: 0, // the line the chosen file's source was opened at, or 0
+  search: null, // the search shown: { query, hits, files, done, list, stop }
   mapping: false,
   view: "source",
   codePage: DEFAULT_CODE_PAGE,
@@ -574,7 +575,14 @@ function openSource(path, line) {
   session.view = "source";
   showTabs();
   select(index, line);
-  session.files[index].row?.scrollIntoView({ block: "nearest" });
+  // The file's row shown in the file list, and the source on the screen.
+  const row = session.files[index].row;
+  const pane = row?.closest(".files-pane");
+  if (pane) {
+    const above = row.getBoundingClientRect().top - pane.getBoundingClientRect().top;
+    if (above < 0 || above > pane.clientHeight - row.offsetHeight) pane.scrollTop += above - pane.clientHeight / 3;
+  }
+  document.querySelector(".view-pane").scrollIntoView({ block: "nearest" });
 }
 
 // ---- Search across every source ------------------------------------------------

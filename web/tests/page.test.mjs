@@ -89,6 +89,21 @@ async function makeMap(page) {
   await page.waitForFunction(() => document.body.dataset.map === "made", null, { timeout: 120_000 });
 }
 
+// The page with a folder opened and decoded.
+async function openFolder(folder, query = "?epoch=0", options = {}) {
+  const opened = await openPage(query, options);
+  await opened.page.setInputFiles("#folder", folder);
+  await waitDone(opened.page);
+  return opened;
+}
+
+// The map view with its graph drawn and its links made.
+async function showMap(page) {
+  await page.click("#tab-map");
+  await page.waitForFunction(() => document.body.dataset.map === "made", null, { timeout: 120_000 });
+  await page.waitForSelector("#call-graph svg .graph-link");
+}
+
 // The source view's marked line: the view's data-current-line, and the
 // number and text of the line marked aria-current.
 async function currentLine(page) {
@@ -224,9 +239,7 @@ describe("search over the shared corpus", { skip: CORPUS ? false : "no corpus fo
     const dir = mkdtempSync(path.join(scratch, "search-"));
     cpSync(CORPUS, path.join(dir, "corpus"), { recursive: true, filter: (p) => !/\.(prg|stdout|status)$/.test(p) });
     const inputs = filesUnder(path.join(dir, "corpus"), "corpus/").filter((p) => /\.fox$/i.test(p));
-    const { page, context, errors } = await openPage();
-    await page.setInputFiles("#folder", path.join(dir, "corpus"));
-    await waitDone(page);
+    const { page, context, errors } = await openFolder(path.join(dir, "corpus"));
     // The command's sources, written where the page names them; a plain
     // search of their lines, as the default code page shows them.
     spawnSync(NATIVE, ["-q", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
@@ -365,11 +378,8 @@ describe("a small application", () => {
   });
 
   test("the map leads into the sources: the report's places, the graph's nodes, and the graph zooms and pans", async () => {
-    const { page, context, errors } = await openPage();
-    await page.setInputFiles("#folder", path.join(app, "app"));
-    await waitDone(page);
-    await makeMap(page);
-    await page.waitForSelector("#call-graph svg .graph-link");
+    const { page, context, errors } = await openFolder(path.join(app, "app"));
+    await showMap(page);
     const main = Buffer.from(native(app, "app/MAIN.FOX", "app/MAIN.PRG").source).toString("latin1").split("\n");
     const menu = Buffer.from(native(app, "app/MENU.FOX", "app/MENU.PRG").source).toString("latin1").split("\n");
     const sourceLine = { "app/MAIN.FOX": (n) => main[n - 1], "app/MENU.FOX": (n) => menu[n - 1] };
@@ -394,16 +404,14 @@ describe("a small application", () => {
       ["#call-graph .graph-link:has(text:text-is('showtotal'))", "app/MAIN.FOX", 11],
       ["#call-graph .graph-link:has(text:text-is('reports'))", "app/MENU.FOX", 6],
     ]) {
-      await page.click("#tab-map");
-      await page.waitForSelector("#call-graph svg .graph-link");
+      await showMap(page);
       await page.click(selector);
       assert.equal(await page.getAttribute("#tab-source", "aria-selected"), "true", selector);
       assert.deepEqual(await currentLine(page), { view: String(line), number: String(line), text: sourceLine[file](line) }, selector);
       assert.equal(await page.textContent("#view .view-heading"), sourceName(file), selector);
     }
     // Every node of a program or procedure is a link into its source.
-    await page.click("#tab-map");
-    await page.waitForSelector("#call-graph svg .graph-link");
+    await showMap(page);
     const nodes = await page.$$eval("#call-graph .graph-link", (l) => l.map((g) => `${g.querySelector("text")?.textContent ?? ""}=${g.dataset.file}:${g.dataset.line}`));
     // BROKEN.FOX's directory names one procedure without a name.
     assert.deepEqual(nodes.sort(), ["=app/BROKEN.FOX:1", "broken=app/BROKEN.FOX:1", "lower=app/sub/lower.fox:1", "main=app/MAIN.FOX:1", "menu=app/MENU.FOX:1", "reports=app/MENU.FOX:6", "showtotal=app/MAIN.FOX:11"].sort());
@@ -426,9 +434,7 @@ describe("a small application", () => {
   });
 
   test("search finds a word or text in every source, in the chosen code page, and opens the source at a hit", async () => {
-    const { page, context, errors } = await openPage();
-    await page.setInputFiles("#folder", path.join(app, "app"));
-    await waitDone(page);
+    const { page, context, errors } = await openFolder(path.join(app, "app"));
     for (const [query, options, want] of [
       ["showtotal", {}, [["app/MAIN.FOX", 8, "DO showtotal"], ["app/MAIN.FOX", 11, "PROCEDURE showtotal"]]],
       ["SHOWTOTAL", { matchCase: true }, []],
@@ -457,11 +463,8 @@ describe("a small application", () => {
     const shots = process.env.KELDRAVE_SCREENSHOTS ?? path.join(path.dirname(PAGE), "screenshots");
     mkdirSync(shots, { recursive: true });
     for (const [width, height] of [[1280, 800], [390, 844]]) {
-      const { page, context } = await openPage("?epoch=0", { viewport: { width, height } });
-      await page.setInputFiles("#folder", path.join(app, "app"));
-      await waitDone(page);
-      await makeMap(page);
-      await page.waitForSelector("#call-graph svg .graph-link");
+      const { page, context } = await openFolder(path.join(app, "app"), "?epoch=0", { viewport: { width, height } });
+      await showMap(page);
       await page.waitForSelector("#view .report .line");
       const measured = await page.evaluate(() => {
         const view = document.documentElement.clientWidth;
@@ -500,7 +503,7 @@ describe("a small application", () => {
       await page.setInputFiles("#folder", path.join(app, "app"));
       await waitDone(page);
       await page.click('[data-file="app/MAIN.FOX"] button');
-      for (const view of ["source", "transcript", "listing", "salvage", "map"]) {
+      for (const view of ["source", "transcript", "listing", "salvage", "map", "search"]) {
         await page.click(`#tab-${view}`);
         await page.waitForTimeout(100);
         assert.ok(notBlank(await page.screenshot()), `${colorScheme}: ${view}`);
