@@ -52,7 +52,7 @@ const session = {
   leftOut: 0, // the other files of the folders opened
   selected: -1,
   current: 0, // the line the chosen file's source was opened at, or 0
-  search: null, // the search shown: { query, hits, files, done, list, stop }
+  search: null, // the search shown: { query, pattern, hits, lines, files, done, list, stop }
   mapping: false,
   view: "source",
   codePage: DEFAULT_CODE_PAGE,
@@ -173,7 +173,7 @@ async function open(entries) {
   if (session.selected < 0 && session.files.length) select(0);
   document.body.dataset.state = "done";
   if (session.view === "map") renderView();
-  if ($("search").value) startSearch();
+  if ($("search").value) startSearch({ show: false });
 }
 
 // Batch mode's summary line, and how many other files the folders held.
@@ -280,47 +280,40 @@ function renderTree() {
   session.files.forEach((f, i) => {
     const slash = f.path.lastIndexOf("/");
     const parent = folderOf(slash < 0 ? "" : f.path.slice(0, slash));
-    const li = document.createElement("li");
-    li.className = "file";
-    li.dataset.file = f.path;
-    li.dataset.status = f.outcome;
     const button = document.createElement("button");
     button.type = "button";
-    button.className = "file-button";
     button.addEventListener("click", () => select(i));
-    const name = document.createElement("span");
-    name.className = "file-name";
-    name.textContent = f.path.slice(slash + 1);
-    const status = document.createElement("span");
-    status.className = "file-status";
-    const line = document.createElement("span");
-    line.className = "file-line";
-    button.append(status, name, line);
-    li.append(button);
+    const li = fileRow(f.path, f.outcome, f.path.slice(slash + 1), button);
     parent.append(li);
     f.row = li;
     updateRow(i);
   });
+  // A skipped file is no button: there is nothing to show for it.
   for (const skipped of session.skipped) {
-    const li = document.createElement("li");
-    li.className = "file";
-    li.dataset.file = skipped.path;
-    li.dataset.status = "skipped";
-    const box = document.createElement("div");
-    box.className = "file-button";
-    const status = document.createElement("span");
-    status.className = "file-status";
-    status.textContent = "skipped";
-    const name = document.createElement("span");
-    name.className = "file-name";
-    name.textContent = skipped.path;
-    const line = document.createElement("span");
-    line.className = "file-line";
-    line.textContent = skipped.reason;
-    box.append(status, name, line);
-    li.append(box);
+    const li = fileRow(skipped.path, "skipped", skipped.path, document.createElement("div"));
+    li.querySelector(".file-status").textContent = "skipped";
+    li.querySelector(".file-line").textContent = skipped.reason;
     tree.append(li);
   }
+}
+
+// A row of the file list: its status, name and line in `box`.
+function fileRow(path, outcome, shownName, box) {
+  const li = document.createElement("li");
+  li.className = "file";
+  li.dataset.file = path;
+  li.dataset.status = outcome;
+  box.className = "file-button";
+  const status = document.createElement("span");
+  status.className = "file-status";
+  const name = document.createElement("span");
+  name.className = "file-name";
+  name.textContent = shownName;
+  const line = document.createElement("span");
+  line.className = "file-line";
+  box.append(status, name, line);
+  li.append(box);
+  return li;
 }
 
 function updateRow(i) {
@@ -595,18 +588,22 @@ function stopSearch() {
   delete document.body.dataset.search;
 }
 
-// Searches every decoded source for what the field holds, and shows the
-// hits as they are found.
-function startSearch() {
+// Searches every decoded source for what the field holds, and lists the
+// hits as they are found: in the search view, which a search typed or
+// asked for shows (show), and one run again for new files or another code
+// page leaves as it is.
+function startSearch({ show = true } = {}) {
   stopSearch();
   const query = $("search").value;
   const pattern = searchPattern(query, { wholeWord: $("search-word").checked, matchCase: $("search-case").checked });
-  const search = { query, hits: [], files: new Set(), done: false, list: null, stop: null };
+  // The first LISTED hits are kept to be listed; the others only counted.
+  const search = { query, pattern, hits: [], lines: 0, files: new Set(), done: false, list: null, stop: null };
   session.search = search;
-  if (session.view !== "search") setView("search");
+  if (show && session.view !== "search") setView("search");
   else renderView();
   if (!pattern) {
     search.done = true;
+    document.body.dataset.search = "done";
     showSearchStatus();
     return;
   }
@@ -619,9 +616,10 @@ function startSearch() {
       const listed = search.hits.length;
       for (const hit of hits) {
         search.files.add(hit.file);
-        search.hits.push(hit);
+        if (search.hits.length < LISTED) search.hits.push(hit);
       }
-      if (search.list?.isConnected) appendHits(search.list, search.hits.slice(listed, LISTED), pattern);
+      search.lines += hits.length;
+      if (search.list?.isConnected) appendHits(search.list, search.hits.slice(listed), pattern);
       showSearchStatus();
     },
     onDone: () => {
@@ -637,11 +635,11 @@ function showSearchStatus() {
   const status = $("search-status");
   const search = session.search;
   if (!status || !search) return;
-  const { hits, files, done } = search;
-  let text = `${countText(hits.length, "line", "lines")} in ${countText(files.size, "file", "files")}`;
+  const { lines, files, done } = search;
+  let text = `${countText(lines, "line", "lines")} in ${countText(files.size, "file", "files")}`;
   if (!search.query) text = "Type in the search field to search every source.";
   else if (!done) text += ", searching…";
-  if (hits.length > LISTED) text += `; the first ${LISTED} are listed`;
+  if (lines > LISTED) text += `; the first ${LISTED} are listed`;
   status.textContent = text;
 }
 
@@ -663,8 +661,7 @@ function renderSearch(panel) {
     return;
   }
   search.list = list;
-  const pattern = searchPattern(search.query, { wholeWord: $("search-word").checked, matchCase: $("search-case").checked });
-  appendHits(list, search.hits.slice(0, LISTED), pattern);
+  appendHits(list, search.hits, search.pattern);
   showSearchStatus();
 }
 
@@ -736,7 +733,7 @@ function setCodePage(value) {
   session.codePage = Number(value);
   decode = makeDecoder(session.codePage);
   if (session.map) session.map.links = null;
-  if (session.search) startSearch();
+  if (session.search) startSearch({ show: false });
   else renderView();
 }
 
