@@ -507,6 +507,8 @@ async function makeMap() {
   if (session.view === "map") renderView();
 }
 
+const GRAPH_NODES = 600; // programs and procedures drawn without asking
+
 function renderMap(panel) {
   const heading = document.createElement("h2");
   heading.className = "view-heading";
@@ -544,7 +546,26 @@ function renderMap(panel) {
     const target = graphTarget(node, session.map.facts);
     return target && withLine(target);
   };
-  renderGraph(graph, decode(session.map.dot), targetOf).catch((error) => graph.append(note(String(error))));
+  const draw = () => renderGraph(graph, decode(session.map.dot), targetOf).catch((error) => graph.append(note(String(error))));
+  // Graphviz lays a graph out on the page's own thread, in a time that
+  // grows faster than the graph: a large one is drawn only when asked for.
+  const nodes = session.map.facts.programs.reduce((n, p) => n + 1 + p.procedures.length, session.map.facts.missing.length);
+  if (nodes <= GRAPH_NODES || session.map.drawLarge) {
+    draw();
+    return;
+  }
+  const button = document.createElement("button");
+  button.type = "button";
+  button.id = "draw-graph";
+  button.textContent = "Draw it anyway";
+  button.addEventListener("click", () => {
+    session.map.drawLarge = true;
+    graph.replaceChildren(note("Drawing the graph…"));
+    setTimeout(draw, 50);
+  });
+  graph.classList.add("graph-large");
+  graph.append(note(`The graph has ${nodes} programs and procedures: drawing it here may take minutes. The report below leads to each of them, and keldrave-map.dot in the zip draws with Graphviz.`), button);
+  $("view-actions").append(downloadButton("Download keldrave-map.dot", session.map.dot, "keldrave-map.dot"));
 }
 
 // A place in a source with its line: a procedure's is found in its source

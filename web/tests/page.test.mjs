@@ -586,6 +586,12 @@ describe("many files", () => {
     );
     assert.equal(await page.$$eval('[data-status="complete"]', (l) => l.length), 2000);
     assert.match(await page.textContent("#summary"), /^2000 files: 2000 complete, 0 with warnings, 0 failed/);
+    // A map too large to draw at once: its report, and a button to draw it.
+    await makeMap(page);
+    await page.waitForSelector("#draw-graph");
+    const [, nodes] = (await page.textContent("#call-graph")).match(/^The graph has ([0-9]+) programs and procedures/);
+    assert.equal(Number(nodes), 4001, "2,000 programs, each with a procedure, and a missing one");
+    await page.waitForSelector('#view .report a[data-file="P0000.FOX"]');
     assert.deepEqual(requests, []);
     await context.close();
   });
