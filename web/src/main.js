@@ -621,7 +621,7 @@ function startSearch({ show = true } = {}) {
   const search = { query, pattern, hits: [], lines: 0, files: new Set(), done: false, list: null, stop: null };
   session.search = search;
   if (show && session.view !== "search") setView("search");
-  else renderView();
+  else if (session.view === "search") renderView();
   if (!pattern) {
     search.done = true;
     document.body.dataset.search = "done";
@@ -754,8 +754,8 @@ function setCodePage(value) {
   session.codePage = Number(value);
   decode = makeDecoder(session.codePage);
   if (session.map) session.map.links = null;
+  renderView();
   if (session.search) startSearch({ show: false });
-  else renderView();
 }
 
 function start() {
