@@ -1,6 +1,8 @@
 # The release zip for Windows users, keldrave-VERSION-windows-x64.zip:
-# keldrave.exe, the README, the licence and the manual page as HTML, in one
-# folder of the same name. One command builds everything and packs it:
+# keldrave.exe, the browser page keldrave.html, the manual page as
+# keldrave-manual.html, the README and the licence, in one folder of the same
+# name. The page is built with emscripten first (build-web, or where
+# KELDRAVE_PAGE says); then one command builds the rest and packs it:
 #
 #   cmake --build build-win --target package
 
@@ -13,7 +15,7 @@ mark_as_advanced(KELDRAVE_GROFF)
 if(NOT KELDRAVE_GROFF)
   message(FATAL_ERROR "The Windows package sets the manual page as HTML with groff: install the groff package")
 endif()
-set(KELDRAVE_MAN_HTML ${PROJECT_BINARY_DIR}/keldrave.html)
+set(KELDRAVE_MAN_HTML ${PROJECT_BINARY_DIR}/keldrave-manual.html)
 add_custom_command(
   OUTPUT ${KELDRAVE_MAN_HTML}
   COMMAND ${KELDRAVE_GROFF} -man -Thtml -Wall ${PROJECT_BINARY_DIR}/man-source/keldrave.1 > ${KELDRAVE_MAN_HTML}
@@ -26,6 +28,17 @@ add_custom_target(keldrave_man_html ALL DEPENDS ${KELDRAVE_MAN_HTML})
 # runs keldrave.exe from there, or puts the folder on PATH.
 install(TARGETS keldrave RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${KELDRAVE_MAN_HTML} DESTINATION .)
+
+# The page as the emscripten build made it, byte for byte.
+set(KELDRAVE_PAGE ${PROJECT_SOURCE_DIR}/build-web/keldrave.html CACHE FILEPATH
+    "The browser page (build-web/keldrave.html) that the Windows zip holds")
+if(NOT EXISTS ${KELDRAVE_PAGE})
+  message(STATUS "No page at ${KELDRAVE_PAGE} yet: build it (emcmake cmake -S . -B build-web && cmake --build build-web) before packing the zip")
+endif()
+install(CODE "if(NOT EXISTS \"${KELDRAVE_PAGE}\")
+  message(FATAL_ERROR \"The zip holds the browser page: build ${KELDRAVE_PAGE} first (emcmake cmake -S . -B build-web && cmake --build build-web), or set KELDRAVE_PAGE\")
+endif()")
+install(FILES ${KELDRAVE_PAGE} DESTINATION . RENAME keldrave.html)
 
 set(CPACK_PACKAGE_NAME keldrave)
 set(CPACK_PACKAGE_VENDOR "the Keldrave authors")

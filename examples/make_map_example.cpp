@@ -1,4 +1,4 @@
-// Writes the small application whose map the README shows into the folder
+// Writes the small application whose map docs/map.md shows into the folder
 // given (default: app).
 #include <cstdio>
 

@@ -9,11 +9,10 @@
 // bringing the source back to the page. The command's time is its whole
 // process with -j 1, writing the source to a file.
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { median, openBenchPage } from "./bench-browser.mjs";
 
 const [file, nativeBinary, pagePath, runsText = "5"] = process.argv.slice(2);
 if (!file || !nativeBinary || !pagePath) {
@@ -21,20 +20,8 @@ if (!file || !nativeBinary || !pagePath) {
   process.exit(2);
 }
 const runs = Number(runsText);
-const chromiumPath =
-  process.env.CHROMIUM ??
-  (process.env.PATH ?? "").split(path.delimiter).map((d) => path.join(d, "chromium")).find((p) => existsSync(p));
 const scratch = mkdtempSync(path.join(tmpdir(), "keldrave-page-bench-"));
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync"],
-});
-const page = await browser.newPage();
-await page.goto(pathToFileURL(path.resolve(pagePath)).href + "?epoch=0");
-await page.waitForFunction(() => document.body.dataset.state === "ready");
+const { browser, page } = await openBenchPage(pagePath);
 
 const pageSeconds = [];
 const nativeSeconds = [];

@@ -2,9 +2,12 @@
 // with the library, and shows and saves what the library wrote.
 import { zipSync } from "fflate";
 import { CODE_PAGES, DEFAULT_CODE_PAGE, makeDecoder } from "./codepages.js";
-import { highlightLine } from "./highlight.js";
-import { comparePaths, epochFrom, isCompiledName, sourcePath } from "./naming.js";
+import { epochFrom } from "./epoch.js";
 import { renderGraph } from "./graph.js";
+import { numberedLines, sourceLink, wrappedLines } from "./lines-view.js";
+import { graphTarget, procedureLine, reportLinks } from "./map-links.js";
+import { planRun } from "./plan.js";
+import { runSearch, searchPattern } from "./search.js";
 
 const $ = (id) => document.getElementById(id);
 const EPOCH = epochFrom(location.search);
@@ -45,7 +48,11 @@ const ask = startWorker();
 
 const session = {
   files: [], // { path, output, file, outcome, line, result }
+  skipped: [], // { path, reason }: files picked by themselves that are no compiled programs
+  leftOut: 0, // the other files of the folders opened
   selected: -1,
+  current: 0, // the line the chosen file's source was opened at, or 0
+  search: null, // the search shown: { query, pattern, hits, lines, files, done, list, stop }
   mapping: false,
   view: "source",
   codePage: DEFAULT_CODE_PAGE,
@@ -103,20 +110,16 @@ function summaryText() {
   return `${total} files: ${complete} complete, ${warnings} with warnings, ${failed} failed, in ${session.seconds.toFixed(2)} s`;
 }
 
-// Opens a new set of files: [{ path, file }], anything not named .fox left out.
+// Opens a new set of files: [{ path, file, picked }], as planRun plans it.
 async function open(entries) {
-  const compiled = entries.filter((e) => isCompiledName(e.path));
-  compiled.sort((a, b) => comparePaths(a.path, b.path));
+  const plan = planRun(entries);
   const run = ++session.run;
-  session.files = compiled.map((e) => ({
-    path: e.path,
-    output: sourcePath(e.path),
-    file: e.file,
-    outcome: "pending",
-    line: "",
-    result: null,
-  }));
+  session.files = plan.files.map((e) => ({ ...e, outcome: "pending", line: "", result: null }));
+  session.skipped = plan.skipped;
+  session.leftOut = plan.leftOut;
   session.selected = -1;
+  session.current = 0;
+  stopSearch();
   session.map = null;
   session.mapping = false;
   delete document.body.dataset.map;
@@ -165,11 +168,27 @@ async function open(entries) {
   await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
   if (run !== session.run) return;
   session.seconds = (performance.now() - session.started) / 1000;
-  $("summary").textContent = session.files.length ? summaryText() : "No compiled files (.fox) were found.";
+  showSummary();
   $("download-all").disabled = session.files.length === 0;
   if (session.selected < 0 && session.files.length) select(0);
   document.body.dataset.state = "done";
   if (session.view === "map") renderView();
+  if ($("search").value) startSearch({ show: false });
+}
+
+// Batch mode's summary line, and how many other files the folders held.
+function showSummary() {
+  const run = document.createElement("span");
+  run.className = "summary-run";
+  run.textContent = session.files.length ? summaryText() : "No compiled files (.fox) were found.";
+  const parts = [run];
+  if (session.leftOut) {
+    const left = document.createElement("span");
+    left.className = "summary-left-out";
+    left.textContent = `${countText(session.leftOut, "other file", "other files")} left out`;
+    parts.push(left);
+  }
+  $("summary").replaceChildren(...parts);
 }
 
 // A file the browser could not read (failed like a file the command cannot
@@ -195,25 +214,27 @@ function showProgress(done) {
 
 // ---- Opening: buttons, folder picker and dropped files or folders ----------
 
+// Files chosen by themselves are "picked": one that is no compiled program
+// is listed as skipped; a folder's other files are only counted.
 function fromInput(input, folder) {
   const entries = [];
   for (const file of input.files) {
-    entries.push({ path: folder && file.webkitRelativePath ? file.webkitRelativePath : file.name, file });
+    entries.push({ path: folder && file.webkitRelativePath ? file.webkitRelativePath : file.name, file, picked: !folder });
   }
   input.value = "";
   return entries;
 }
 
-async function readEntry(entry, into) {
+async function readEntry(entry, into, picked) {
   if (entry.isFile) {
     const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
-    into.push({ path: entry.fullPath.replace(/^\//, ""), file });
+    into.push({ path: entry.fullPath.replace(/^\//, ""), file, picked });
   } else if (entry.isDirectory) {
     const reader = entry.createReader();
     for (;;) {
       const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
       if (batch.length === 0) break;
-      for (const child of batch) await readEntry(child, into);
+      for (const child of batch) await readEntry(child, into, false);
     }
   }
 }
@@ -226,10 +247,10 @@ async function fromDrop(dataTransfer) {
     if (entry) roots.push(entry);
   }
   if (roots.length === 0) {
-    for (const file of dataTransfer.files) entries.push({ path: file.name, file });
+    for (const file of dataTransfer.files) entries.push({ path: file.name, file, picked: true });
     return entries;
   }
-  for (const root of roots) await readEntry(root, entries);
+  for (const root of roots) await readEntry(root, entries, true);
   return entries;
 }
 
@@ -259,27 +280,40 @@ function renderTree() {
   session.files.forEach((f, i) => {
     const slash = f.path.lastIndexOf("/");
     const parent = folderOf(slash < 0 ? "" : f.path.slice(0, slash));
-    const li = document.createElement("li");
-    li.className = "file";
-    li.dataset.file = f.path;
-    li.dataset.status = f.outcome;
     const button = document.createElement("button");
     button.type = "button";
-    button.className = "file-button";
     button.addEventListener("click", () => select(i));
-    const name = document.createElement("span");
-    name.className = "file-name";
-    name.textContent = f.path.slice(slash + 1);
-    const status = document.createElement("span");
-    status.className = "file-status";
-    const line = document.createElement("span");
-    line.className = "file-line";
-    button.append(status, name, line);
-    li.append(button);
+    const li = fileRow(f.path, f.outcome, f.path.slice(slash + 1), button);
     parent.append(li);
     f.row = li;
     updateRow(i);
   });
+  // A skipped file is no button: there is nothing to show for it.
+  for (const skipped of session.skipped) {
+    const li = fileRow(skipped.path, "skipped", skipped.path, document.createElement("div"));
+    li.querySelector(".file-status").textContent = "skipped";
+    li.querySelector(".file-line").textContent = skipped.reason;
+    tree.append(li);
+  }
+}
+
+// A row of the file list: its status, name and line in `box`.
+function fileRow(path, outcome, shownName, box) {
+  const li = document.createElement("li");
+  li.className = "file";
+  li.dataset.file = path;
+  li.dataset.status = outcome;
+  box.className = "file-button";
+  const status = document.createElement("span");
+  status.className = "file-status";
+  const name = document.createElement("span");
+  name.className = "file-name";
+  name.textContent = shownName;
+  const line = document.createElement("span");
+  line.className = "file-line";
+  box.append(status, name, line);
+  li.append(box);
+  return li;
 }
 
 function updateRow(i) {
@@ -293,9 +327,10 @@ function updateRow(i) {
   row.classList.toggle("selected", i === session.selected);
 }
 
-function select(i) {
+function select(i, line = 0) {
   const before = session.selected;
   session.selected = i;
+  session.current = line;
   if (before >= 0 && before < session.files.length) updateRow(before);
   updateRow(i);
   renderView();
@@ -303,16 +338,20 @@ function select(i) {
 
 // ---- The views --------------------------------------------------------------
 
-const VIEWS = ["source", "transcript", "listing", "salvage", "map"];
+const VIEWS = ["source", "transcript", "listing", "salvage", "map", "search"];
 
 function setView(view) {
   session.view = view;
+  showTabs();
+  renderView();
+}
+
+function showTabs() {
   for (const v of VIEWS) {
     const tab = $(`tab-${v}`);
-    tab.setAttribute("aria-selected", String(v === view));
-    tab.tabIndex = v === view ? 0 : -1;
+    tab.setAttribute("aria-selected", String(v === session.view));
+    tab.tabIndex = v === session.view ? 0 : -1;
   }
-  renderView();
 }
 
 function note(text) {
@@ -326,11 +365,16 @@ function renderView() {
   const panel = $("view");
   panel.setAttribute("aria-labelledby", `tab-${session.view}`);
   panel.dataset.view = session.view;
+  delete panel.dataset.currentLine;
   const f = session.files[session.selected];
   const actions = $("view-actions");
   actions.replaceChildren();
   if (session.view === "map") {
     renderMap(panel);
+    return;
+  }
+  if (session.view === "search") {
+    renderSearch(panel);
     return;
   }
   if (!f) {
@@ -346,10 +390,11 @@ function renderView() {
   if (session.view === "source") {
     heading.textContent = f.output;
     actions.append(downloadButton(`Download ${baseName(f.output)}`, f.result.source, baseName(f.output)));
-    panel.replaceChildren(heading, statusNote(f), lines(f.result.source, true));
+    if (session.current) panel.dataset.currentLine = String(session.current);
+    panel.replaceChildren(heading, statusNote(f), numberedLines(f.result.source, { decode, colour: true, current: session.current }));
   } else if (session.view === "transcript") {
     heading.textContent = `Transcript of ${f.path}`;
-    panel.replaceChildren(heading, lines(f.result.console, false));
+    panel.replaceChildren(heading, numberedLines(f.result.console, { decode }));
   } else if (session.view === "listing") {
     heading.textContent = `Listing of ${f.path}`;
     panel.replaceChildren(heading, onDemand(f, "listing", "Make the listing", session.features.list));
@@ -388,9 +433,9 @@ function onDemand(f, kind, label, available) {
       p.textContent = done.message;
       const name = baseName(f.output);
       $("view-actions").append(downloadButton(`Download salvaged ${name}`, done.source, name));
-      box.append(p, lines(done.source, true), lines(done.console, false));
+      box.append(p, numberedLines(done.source, { decode, colour: true }), numberedLines(done.console, { decode }));
     } else {
-      box.append(lines(done.listing, false));
+      box.append(numberedLines(done.listing, { decode }));
     }
     return box;
   }
@@ -433,76 +478,6 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(a.href), 1000);
 }
 
-// A text as numbered lines, drawn a screenful at a time so that a source of
-// any size stays quick to scroll.
-function lines(bytes, colour) {
-  const starts = [0];
-  for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) starts.push(i + 1);
-  // A text that ends with a line break has no line behind it.
-  const count = starts[starts.length - 1] === bytes.length ? starts.length - 1 : starts.length;
-  const outer = document.createElement("div");
-  outer.className = "lines";
-  outer.tabIndex = 0;
-  outer.setAttribute("role", "region");
-  outer.setAttribute("aria-label", colour ? "Source" : "Text");
-  const inner = document.createElement("div");
-  inner.className = "lines-inner";
-  const shown = document.createElement("pre");
-  shown.className = "lines-shown";
-  inner.append(shown);
-  outer.append(inner);
-  outer.dataset.lines = String(count);
-  let lineHeight = 0;
-  const draw = () => {
-    if (!lineHeight) {
-      const probe = document.createElement("span");
-      probe.textContent = "X";
-      probe.className = "line";
-      shown.replaceChildren(probe);
-      lineHeight = probe.getBoundingClientRect().height || 18;
-      inner.style.height = `${count * lineHeight}px`;
-    }
-    const first = Math.max(0, Math.floor(outer.scrollTop / lineHeight) - 20);
-    const last = Math.min(count, Math.ceil((outer.scrollTop + outer.clientHeight) / lineHeight) + 20);
-    const digits = String(count).length;
-    const fragment = document.createDocumentFragment();
-    for (let n = first; n < last; ++n) {
-      const end = n + 1 < starts.length ? starts[n + 1] - 1 : bytes.length;
-      const text = decode(bytes, starts[n], end > starts[n] && bytes[end - 1] === 13 ? end - 1 : end);
-      const line = document.createElement("span");
-      line.className = "line";
-      const number = document.createElement("span");
-      number.className = "ln";
-      number.textContent = String(n + 1).padStart(digits, " ");
-      line.append(number);
-      if (colour) {
-        for (const [kind, part] of highlightLine(text)) {
-          if (kind === null) line.append(part);
-          else {
-            const span = document.createElement("span");
-            span.className = `t-${kind}`;
-            span.textContent = part;
-            line.append(span);
-          }
-        }
-      } else {
-        line.append(text);
-      }
-      line.append("\n");
-      fragment.append(line);
-    }
-    shown.style.transform = `translateY(${first * lineHeight}px)`;
-    shown.replaceChildren(fragment);
-  };
-  outer.addEventListener("scroll", () => requestAnimationFrame(draw), { passive: true });
-  requestAnimationFrame(draw);
-  new ResizeObserver(() => {
-    lineHeight = 0;
-    draw();
-  }).observe(outer);
-  return outer;
-}
-
 // ---- The application map ------------------------------------------------------
 
 // The map is made when it is first asked for: the worker decodes the files
@@ -532,6 +507,8 @@ async function makeMap() {
   if (session.view === "map") renderView();
 }
 
+const GRAPH_NODES = 600; // programs and procedures drawn without asking
+
 function renderMap(panel) {
   const heading = document.createElement("h2");
   heading.className = "view-heading";
@@ -554,15 +531,200 @@ function renderMap(panel) {
     return;
   }
   // The entry points, the missing programs and the files used are the
-  // report's; the picture is drawn from the DOT text beside it.
-  const report = lines(session.map.report, false);
+  // report's; the picture is drawn from the DOT text beside it. Both lead
+  // into the sources.
+  session.map.facts ??= JSON.parse(new TextDecoder().decode(session.map.json));
+  const text = decode(session.map.report);
+  session.map.links ??= reportLinks(text, session.map.facts);
+  const report = wrappedLines(text, (n) => (session.map.links[n] ?? []).map(withLine));
   const graph = document.createElement("div");
   graph.className = "graph";
   graph.id = "call-graph";
-  graph.tabIndex = 0;
   $("view-actions").append(downloadButton("Download keldrave-map.json", session.map.json, "keldrave-map.json"));
   panel.replaceChildren(heading, graph, report);
-  renderGraph(graph, decode(session.map.dot)).catch((error) => graph.append(note(String(error))));
+  const targetOf = (node) => {
+    const target = graphTarget(node, session.map.facts);
+    return target && withLine(target);
+  };
+  const draw = () => renderGraph(graph, decode(session.map.dot), targetOf).catch((error) => graph.append(note(String(error))));
+  // Graphviz lays a graph out on the page's own thread, in a time that
+  // grows faster than the graph: a large one is drawn only when asked for.
+  const nodes = session.map.facts.programs.reduce((n, p) => n + 1 + p.procedures.length, session.map.facts.missing.length);
+  if (nodes <= GRAPH_NODES || session.map.drawLarge) {
+    draw();
+    return;
+  }
+  const button = document.createElement("button");
+  button.type = "button";
+  button.id = "draw-graph";
+  button.textContent = "Draw it anyway";
+  button.addEventListener("click", () => {
+    session.map.drawLarge = true;
+    graph.replaceChildren(note("Drawing the graph…"));
+    setTimeout(draw, 50);
+  });
+  graph.classList.add("graph-large");
+  graph.append(note(`The graph has ${nodes} programs and procedures: drawing it here may take minutes. The report below leads to each of them, and keldrave-map.dot in the zip draws with Graphviz.`), button);
+  $("view-actions").append(downloadButton("Download keldrave-map.dot", session.map.dot, "keldrave-map.dot"));
+}
+
+// A place in a source with its line: a procedure's is found in its source
+// (once for each file).
+function withLine(place) {
+  if (place.procedure === undefined) return place;
+  const f = session.files.find((g) => g.path === place.file);
+  if (!f?.result) return { ...place, line: 1 };
+  f.procedures ??= new Map();
+  const key = place.procedure.toLowerCase();
+  if (!f.procedures.has(key)) f.procedures.set(key, procedureLine(f.result.source, place.procedure));
+  return { ...place, line: f.procedures.get(key) };
+}
+
+// ---- Links into the sources ---------------------------------------------------
+
+// Opens a compiled file's source at a 1-based line, and marks that line.
+function openSource(path, line) {
+  const index = session.files.findIndex((f) => f.path === path);
+  if (index < 0) return;
+  session.view = "source";
+  showTabs();
+  select(index, line);
+  // The file's row shown in the file list, and the source on the screen.
+  const row = session.files[index].row;
+  const pane = row?.closest(".files-pane");
+  if (pane) {
+    const above = row.getBoundingClientRect().top - pane.getBoundingClientRect().top;
+    if (above < 0 || above > pane.clientHeight - row.offsetHeight) pane.scrollTop += above - pane.clientHeight / 3;
+  }
+  document.querySelector(".view-pane").scrollIntoView({ block: "nearest" });
+}
+
+// ---- Search across every source ------------------------------------------------
+
+const LISTED = 2000; // hits listed; the count goes on past them
+
+function stopSearch() {
+  session.search?.stop?.();
+  session.search = null;
+  delete document.body.dataset.search;
+}
+
+// Searches every decoded source for what the field holds, and lists the
+// hits as they are found: in the search view, which a search typed or
+// asked for shows (show), and one run again for new files or another code
+// page leaves as it is.
+function startSearch({ show = true } = {}) {
+  stopSearch();
+  const query = $("search").value;
+  const pattern = searchPattern(query, { wholeWord: $("search-word").checked, matchCase: $("search-case").checked });
+  // The first LISTED hits are kept to be listed; the others only counted.
+  const search = { query, pattern, hits: [], lines: 0, files: new Set(), done: false, list: null, stop: null };
+  session.search = search;
+  if (show && session.view !== "search") setView("search");
+  else if (session.view === "search") renderView();
+  if (!pattern) {
+    search.done = true;
+    document.body.dataset.search = "done";
+    showSearchStatus();
+    return;
+  }
+  document.body.dataset.search = "running";
+  const sources = session.files.filter((f) => f.result).map((f) => ({ file: f.path, bytes: f.result.source }));
+  search.stop = runSearch(sources, pattern, decode, {
+    listed: LISTED,
+    onHits: (hits) => {
+      if (session.search !== search) return;
+      const listed = search.hits.length;
+      for (const hit of hits) {
+        search.files.add(hit.file);
+        if (search.hits.length < LISTED) search.hits.push(hit);
+      }
+      search.lines += hits.length;
+      if (search.list?.isConnected) appendHits(search.list, search.hits.slice(listed), pattern);
+      showSearchStatus();
+    },
+    onDone: () => {
+      if (session.search !== search) return;
+      search.done = true;
+      document.body.dataset.search = "done";
+      showSearchStatus();
+    },
+  });
+}
+
+function showSearchStatus() {
+  const status = $("search-status");
+  const search = session.search;
+  if (!status || !search) return;
+  const { lines, files, done } = search;
+  let text = `${countText(lines, "line", "lines")} in ${countText(files.size, "file", "files")}`;
+  if (!search.query) text = "Type in the search field to search every source.";
+  else if (!done) text += ", searching…";
+  if (lines > LISTED) text += `; the first ${LISTED} are listed`;
+  status.textContent = text;
+}
+
+function renderSearch(panel) {
+  const heading = document.createElement("h2");
+  heading.className = "view-heading";
+  const search = session.search;
+  heading.textContent = search?.query ? `Search for ${search.query}` : "Search";
+  const status = document.createElement("p");
+  status.id = "search-status";
+  status.className = "search-status";
+  status.setAttribute("aria-live", "polite");
+  const list = document.createElement("ol");
+  list.className = "hits";
+  list.id = "search-hits";
+  panel.replaceChildren(heading, status, list);
+  if (!search) {
+    status.textContent = "Type in the search field to search every source.";
+    return;
+  }
+  search.list = list;
+  appendHits(list, search.hits, search.pattern);
+  showSearchStatus();
+}
+
+const SHOWN_LINE = 240; // characters of a hit's line shown around the hit
+
+function appendHits(list, hits, pattern) {
+  const fragment = document.createDocumentFragment();
+  for (const hit of hits) {
+    const li = document.createElement("li");
+    const link = sourceLink("", hit.file, hit.line);
+    link.classList.add("hit");
+    link.dataset.hitFile = hit.file;
+    link.dataset.hitLine = String(hit.line);
+    const place = document.createElement("span");
+    place.className = "hit-place";
+    place.textContent = `${hit.file}:${hit.line}`;
+    const text = document.createElement("code");
+    text.className = "hit-text";
+    // The line, cut around its first hit when it is long, the hits marked.
+    let shown = hit.text;
+    pattern.lastIndex = 0;
+    const first = pattern.exec(shown);
+    if (shown.length > SHOWN_LINE && first) {
+      const from = Math.max(0, first.index - SHOWN_LINE / 3);
+      shown = (from > 0 ? "…" : "") + shown.slice(from, from + SHOWN_LINE) + (from + SHOWN_LINE < hit.text.length ? "…" : "");
+    }
+    shown = shown.trim();
+    pattern.lastIndex = 0;
+    let at = 0;
+    for (let m = pattern.exec(shown); m !== null; m = pattern.exec(shown)) {
+      if (m.index > at) text.append(shown.slice(at, m.index));
+      const mark = document.createElement("mark");
+      mark.textContent = m[0];
+      text.append(mark);
+      at = m.index + m[0].length;
+    }
+    text.append(shown.slice(at));
+    link.append(place, text);
+    li.append(link);
+    fragment.append(li);
+  }
+  list.append(fragment);
 }
 
 // ---- Everything as one zip ------------------------------------------------------
@@ -591,7 +753,9 @@ function zipAll() {
 function setCodePage(value) {
   session.codePage = Number(value);
   decode = makeDecoder(session.codePage);
+  if (session.map) session.map.links = null;
   renderView();
+  if (session.search) startSearch({ show: false });
 }
 
 function start() {
@@ -607,6 +771,16 @@ function start() {
   $("files").addEventListener("change", (e) => open(fromInput(e.target, false)));
   $("folder").addEventListener("change", (e) => open(fromInput(e.target, true)));
   $("download-all").addEventListener("click", () => save(new Blob([zipAll()], { type: "application/zip" }), "keldrave-sources.zip"));
+  $("search").addEventListener("input", startSearch);
+  $("search-word").addEventListener("change", startSearch);
+  $("search-case").addEventListener("change", startSearch);
+  // Every link into a source: hits, the map's report and its graph.
+  document.addEventListener("click", (e) => {
+    const link = e.target.closest?.("[data-file][data-line]");
+    if (!link) return;
+    e.preventDefault();
+    openSource(link.dataset.file, Number(link.dataset.line));
+  });
   const tabs = VIEWS.map((v) => $(`tab-${v}`));
   tabs.forEach((tab, i) => {
     tab.addEventListener("click", () => setView(VIEWS[i]));

@@ -2,7 +2,8 @@
 // the files, the fixed date and the colouring of a line.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { comparePaths, epochFrom, isCompiledName, sourcePath } from "../src/naming.js";
+import { comparePaths, isCompiledName, sourcePath } from "../src/naming.js";
+import { epochFrom } from "../src/epoch.js";
 import { highlightLine } from "../src/highlight.js";
 import { CODE_PAGES, makeDecoder } from "../src/codepages.js";
 

@@ -9,13 +9,14 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
 import { unzipSync } from "fflate";
+import { makeDecoder } from "../src/codepages.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, "..", "..");
@@ -79,13 +80,51 @@ async function waitDone(page, timeout = 120_000) {
 }
 
 async function rows(page) {
-  return page.$$eval("[data-file]", (list) => list.map((li) => [li.dataset.file, li.dataset.status]));
+  return page.$$eval("[data-file][data-status]", (list) => list.map((li) => [li.dataset.file, li.dataset.status]));
 }
 
 // Opens the map view, which makes the map.
 async function makeMap(page) {
   await page.click("#tab-map");
   await page.waitForFunction(() => document.body.dataset.map === "made", null, { timeout: 120_000 });
+}
+
+// The page with a folder opened and decoded.
+async function openFolder(folder, query = "?epoch=0", options = {}) {
+  const opened = await openPage(query, options);
+  await opened.page.setInputFiles("#folder", folder);
+  await waitDone(opened.page);
+  return opened;
+}
+
+// The map view with its graph drawn and its links made.
+async function showMap(page) {
+  await page.click("#tab-map");
+  await page.waitForFunction(() => document.body.dataset.map === "made", null, { timeout: 120_000 });
+  await page.waitForSelector("#call-graph svg .graph-link");
+}
+
+// The source view's marked line: the view's data-current-line, and the
+// number and text of the line marked aria-current.
+async function currentLine(page) {
+  await page.waitForSelector('#view .line[aria-current="true"]');
+  return page.evaluate(() => {
+    const line = document.querySelector('#view .line[aria-current="true"]');
+    const number = line.querySelector(".ln").textContent;
+    return { view: document.getElementById("view").dataset.currentLine, number: number.trim(), text: line.textContent.slice(number.length).trimEnd() };
+  });
+}
+
+// Types into the search field and waits for the search to end: the hits as
+// [file, line, the line's text].
+async function search(page, query, { wholeWord = false, matchCase = false } = {}) {
+  await page.setChecked("#search-word", wholeWord);
+  await page.setChecked("#search-case", matchCase);
+  await page.fill("#search", query);
+  await page.waitForFunction(() => document.body.dataset.search === "done", null, { timeout: 120_000 });
+  return page.$$eval("[data-hit-file]", (list) =>
+    list.map((a) => [a.dataset.hitFile, Number(a.dataset.hitLine), a.querySelector(".hit-text").textContent]),
+  );
 }
 
 async function downloadAll(page) {
@@ -195,6 +234,34 @@ describe("the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAV
   }
 });
 
+describe("search over the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAVE_CORPUS)" }, () => {
+  test("finds every line that holds the text in the sources the command writes, and only those", async () => {
+    const dir = mkdtempSync(path.join(scratch, "search-"));
+    cpSync(CORPUS, path.join(dir, "corpus"), { recursive: true, filter: (p) => !/\.(prg|stdout|status)$/.test(p) });
+    const inputs = filesUnder(path.join(dir, "corpus"), "corpus/").filter((p) => /\.fox$/i.test(p));
+    const { page, context, errors } = await openFolder(path.join(dir, "corpus"));
+    // The command's sources, written where the page names them; a plain
+    // search of their lines, as the default code page shows them.
+    spawnSync(NATIVE, ["-q", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
+    const decode = makeDecoder(437);
+    for (const query of ["use", "Replace"]) {
+      const want = [];
+      for (const p of inputs) {
+        const made = path.join(dir, sourceName(p));
+        if (!existsSync(made)) continue;
+        decode(readFileSync(made)).split("\n").forEach((line, n) => {
+          if (line.toLowerCase().includes(query.toLowerCase())) want.push(`${p}:${n + 1}`);
+        });
+      }
+      assert.ok(want.length > 100 && want.length < 2000, `${query}: ${want.length} lines, all of them listed`);
+      const got = (await search(page, query)).map(([file, line]) => `${file}:${line}`);
+      assert.deepEqual(got, want, query);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
 describe("a small application", () => {
   let app;
   before(() => {
@@ -211,7 +278,8 @@ describe("a small application", () => {
       ["app/MENU.FOX", "complete"],
       ["app/sub/lower.fox", "complete"],
     ]);
-    assert.match(await page.textContent("#summary"), /^4 files: 3 complete, 0 with warnings, 1 failed, in \d+\.\d\d s$/);
+    assert.match(await page.textContent("#summary .summary-run"), /^4 files: 3 complete, 0 with warnings, 1 failed, in \d+\.\d\d s$/);
+    assert.equal(await page.textContent("#summary .summary-left-out"), "1 other file left out", "notes.txt");
     assert.match(await page.textContent('[data-file="app/BROKEN.FOX"]'), /Unexpected end of file/);
     const zip = await downloadAll(page);
     for (const p of ["app/MAIN.FOX", "app/MENU.FOX", "app/sub/lower.fox", "app/BROKEN.FOX"]) {
@@ -309,13 +377,133 @@ describe("a small application", () => {
     await context.close();
   });
 
+  test("the map leads into the sources: the report's places, the graph's nodes, and the graph zooms and pans", async () => {
+    const { page, context, errors } = await openFolder(path.join(app, "app"));
+    await showMap(page);
+    const main = Buffer.from(native(app, "app/MAIN.FOX", "app/MAIN.PRG").source).toString("latin1").split("\n");
+    const menu = Buffer.from(native(app, "app/MENU.FOX", "app/MENU.PRG").source).toString("latin1").split("\n");
+    const sourceLine = { "app/MAIN.FOX": (n) => main[n - 1], "app/MENU.FOX": (n) => menu[n - 1] };
+    // What the report's links say and where they lead: the missing program's
+    // caller, the call sites (each in the file of the block above it), a
+    // procedure, and the file's user at the line that uses it.
+    const links = await page.$$eval("#view .report a[data-file]", (l) => l.map((a) => [a.textContent, a.dataset.file, Number(a.dataset.line)]));
+    for (const [text, file, line, holds] of [
+      ["6", "app/MENU.FOX", 6, /^DO reports$/],
+      ["line 7", "app/MAIN.FOX", 7, /^DO menu$/],
+      ["line 6", "app/MENU.FOX", 6, /^DO reports$/],
+      ["line 8", "app/MAIN.FOX", 8, /^DO showtotal$/],
+      ["PROCEDURE showtotal in app/MAIN.FOX", "app/MAIN.FOX", 11, /^PROCEDURE showtotal$/],
+      ["app/MENU.FOX", "app/MENU.FOX", 5, /^USE customers$/],
+    ]) {
+      assert.ok(links.some((l) => l[0] === text && l[1] === file && l[2] === line), `a link ${text} to ${file} line ${line}`);
+      assert.match(sourceLine[file](line), holds, `${file} line ${line} in the command's source`);
+    }
+    for (const [selector, file, line] of [
+      ['#view .report a[data-file="app/MAIN.FOX"][data-line="8"]', "app/MAIN.FOX", 8],
+      ['#view .report a[data-file="app/MENU.FOX"][data-line="6"] >> nth=0', "app/MENU.FOX", 6],
+      ["#call-graph .graph-link:has(text:text-is('showtotal'))", "app/MAIN.FOX", 11],
+      ["#call-graph .graph-link:has(text:text-is('reports'))", "app/MENU.FOX", 6],
+    ]) {
+      await showMap(page);
+      await page.click(selector);
+      assert.equal(await page.getAttribute("#tab-source", "aria-selected"), "true", selector);
+      assert.deepEqual(await currentLine(page), { view: String(line), number: String(line), text: sourceLine[file](line) }, selector);
+      assert.equal(await page.textContent("#view .view-heading"), sourceName(file), selector);
+    }
+    // Every node of a program or procedure is a link into its source.
+    await showMap(page);
+    const nodes = await page.$$eval("#call-graph .graph-link", (l) => l.map((g) => `${g.querySelector("text")?.textContent ?? ""}=${g.dataset.file}:${g.dataset.line}`));
+    // BROKEN.FOX's directory names one procedure without a name.
+    assert.deepEqual(nodes.sort(), ["=app/BROKEN.FOX:1", "broken=app/BROKEN.FOX:1", "lower=app/sub/lower.fox:1", "main=app/MAIN.FOX:1", "menu=app/MENU.FOX:1", "reports=app/MENU.FOX:6", "showtotal=app/MAIN.FOX:11"].sort());
+    // Zoomed by its button, panned by a drag that opens nothing.
+    const transform = () => page.$eval("#call-graph svg", (svg) => new DOMMatrix(getComputedStyle(svg).transform));
+    await page.click("#graph-zoom-in");
+    await page.waitForTimeout(400);
+    assert.ok((await transform()).a > 1.2, "zoomed in");
+    const box = await page.$eval("#call-graph .graph-stage", (e) => e.getBoundingClientRect().toJSON());
+    const before = await transform();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 - 60, box.y + box.height / 2 + 30, { steps: 5 });
+    await page.mouse.up();
+    const after = await transform();
+    assert.ok(Math.abs(after.e - before.e) > 20 && Math.abs(after.f - before.f) > 10, "panned");
+    assert.equal(await page.getAttribute("#tab-map", "aria-selected"), "true", "a drag opens no source");
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("search finds a word or text in every source, in the chosen code page, and opens the source at a hit", async () => {
+    const { page, context, errors } = await openFolder(path.join(app, "app"));
+    for (const [query, options, want] of [
+      ["showtotal", {}, [["app/MAIN.FOX", 8, "DO showtotal"], ["app/MAIN.FOX", 11, "PROCEDURE showtotal"]]],
+      ["SHOWTOTAL", { matchCase: true }, []],
+      ["main", {}, [["app/MAIN.FOX", 2, "*   app/MAIN.PRG"], ["app/MAIN.FOX", 3, "*   Formatted from app/MAIN.FOX by Keldrave - Thu Jan 01 00:00:00 1970"], ["app/MAIN.FOX", 14, "*   EOF app/MAIN.PRG"]]],
+      ["main", { wholeWord: true }, [["app/MAIN.FOX", 2, "*   app/MAIN.PRG"], ["app/MAIN.FOX", 3, "*   Formatted from app/MAIN.FOX by Keldrave - Thu Jan 01 00:00:00 1970"], ["app/MAIN.FOX", 14, "*   EOF app/MAIN.PRG"]]],
+      ["men", { wholeWord: true }, []],
+      ["grüße", {}, [["app/MAIN.FOX", 6, 'STORE "Grüße ÇÜÑ" TO greeting']]],
+    ]) {
+      assert.deepEqual(await search(page, query, options), want, `${query} ${JSON.stringify(options)}`);
+    }
+    assert.match(await page.textContent("#search-status"), /^1 line in 1 file$/);
+    // The text in another code page is another text.
+    await page.selectOption("#code-page", "866");
+    await page.waitForFunction(() => document.body.dataset.search === "done");
+    assert.deepEqual(await page.$$eval("[data-hit-file]", (l) => l.length), 0, "code page 866");
+    await page.selectOption("#code-page", "437");
+    await page.waitForFunction(() => document.body.dataset.search === "done");
+    await search(page, "reports");
+    await page.click('[data-hit-file="app/MENU.FOX"][data-hit-line="6"]');
+    assert.deepEqual(await currentLine(page), { view: "6", number: "6", text: "DO reports" });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("at 1280 and 390 px: the parts stack, the report wraps within the view, the graph fits and pans (screenshots)", async () => {
+    const shots = process.env.KELDRAVE_SCREENSHOTS ?? path.join(path.dirname(PAGE), "screenshots");
+    mkdirSync(shots, { recursive: true });
+    for (const [width, height] of [[1280, 800], [390, 844]]) {
+      const { page, context } = await openFolder(path.join(app, "app"), "?epoch=0", { viewport: { width, height } });
+      await showMap(page);
+      await page.waitForSelector("#view .report .line");
+      const measured = await page.evaluate(() => {
+        const view = document.documentElement.clientWidth;
+        const report = document.querySelector("#view .report");
+        const lines = [...report.querySelectorAll(".line")];
+        const stage = document.querySelector("#call-graph .graph-stage").getBoundingClientRect();
+        const files = document.querySelector(".files-pane").getBoundingClientRect();
+        const panel = document.querySelector(".view-pane").getBoundingClientRect();
+        return {
+          lines: lines.length,
+          tooWide: lines.filter((l) => l.scrollWidth > l.clientWidth + 1 || l.getBoundingClientRect().right > view + 0.5).map((l) => l.textContent),
+          reportInside: report.getBoundingClientRect().right <= view + 0.5,
+          pageScrolls: document.documentElement.scrollWidth > view,
+          graphInside: stage.left >= 0 && stage.right <= view + 0.5,
+          stacked: panel.top >= files.bottom - 0.5,
+        };
+      });
+      assert.ok(measured.lines > 20, `${width}: the report's lines are drawn`);
+      assert.deepEqual(measured.tooWide, [], `${width}: report lines wider than the view`);
+      assert.ok(measured.reportInside && measured.graphInside && !measured.pageScrolls, `${width}: ${JSON.stringify(measured)}`);
+      assert.equal(measured.stacked, width < 700, `${width}: the file list above the view`);
+      const png = await page.screenshot({ path: path.join(shots, `map-${width}.png`), fullPage: true });
+      assert.ok(notBlank(png), `${width}: map`);
+      await search(page, "do");
+      assert.ok(notBlank(await page.screenshot({ path: path.join(shots, `search-${width}.png`), fullPage: true })), `${width}: search`);
+      await page.click('[data-hit-file="app/MAIN.FOX"][data-hit-line="7"]');
+      await currentLine(page);
+      assert.ok(notBlank(await page.screenshot({ path: path.join(shots, `source-${width}.png`), fullPage: true })), `${width}: source`);
+      await context.close();
+    }
+  });
+
   test("a screenshot of each view is not blank, in light and in dark, at 200 % zoom", async () => {
     for (const colorScheme of ["light", "dark"]) {
       const { page, context } = await openPage("?epoch=0", { colorScheme, deviceScaleFactor: 2, viewport: { width: 640, height: 480 } });
       await page.setInputFiles("#folder", path.join(app, "app"));
       await waitDone(page);
       await page.click('[data-file="app/MAIN.FOX"] button');
-      for (const view of ["source", "transcript", "listing", "salvage", "map"]) {
+      for (const view of ["source", "transcript", "listing", "salvage", "map", "search"]) {
         await page.click(`#tab-${view}`);
         await page.waitForTimeout(100);
         assert.ok(notBlank(await page.screenshot()), `${colorScheme}: ${view}`);
@@ -324,20 +512,39 @@ describe("a small application", () => {
     }
   });
 
-  test("files dropped on the page are opened, other files left out", async () => {
-    const { page, context } = await openPage();
-    const files = ["MAIN.FOX", "MENU.FOX", "notes.txt"].map((name) => [name, [...readFileSync(path.join(app, "app", name))]]);
-    await page.evaluate((list) => {
-      const dropped = new DataTransfer();
-      for (const [name, bytes] of list) dropped.items.add(new File([new Uint8Array(bytes)], name));
-      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: dropped, bubbles: true, cancelable: true }));
-    }, files);
-    await waitDone(page);
-    assert.deepEqual(await rows(page), [
-      ["MAIN.FOX", "complete"],
-      ["MENU.FOX", "complete"],
-    ]);
-    await context.close();
+  test("files picked or dropped by themselves that are no compiled programs are listed as skipped", async () => {
+    const source = native(path.join(app, "app"), "MAIN.FOX", "MAIN.PRG").source;
+    const files = [
+      ["MAIN.FOX", readFileSync(path.join(app, "app", "MAIN.FOX"))],
+      ["MENU.FOX", readFileSync(path.join(app, "app", "MENU.FOX"))],
+      ["MAIN.PRG", source],
+      ["notes.txt", readFileSync(path.join(app, "app", "notes.txt"))],
+    ];
+    const dir = mkdtempSync(path.join(scratch, "picked-"));
+    for (const [name, bytes] of files) writeFileSync(path.join(dir, name), bytes);
+    const ways = {
+      dropped: (page) =>
+        page.evaluate((list) => {
+          const dropped = new DataTransfer();
+          for (const [name, bytes] of list) dropped.items.add(new File([new Uint8Array(bytes)], name));
+          document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: dropped, bubbles: true, cancelable: true }));
+        }, files.map(([name, bytes]) => [name, [...bytes]])),
+      picked: (page) => page.setInputFiles("#files", files.map(([name]) => path.join(dir, name))),
+    };
+    for (const [way, give] of Object.entries(ways)) {
+      const { page, context } = await openPage();
+      await give(page);
+      await waitDone(page);
+      assert.deepEqual(await rows(page), [
+        ["MAIN.FOX", "complete"],
+        ["MENU.FOX", "complete"],
+        ["MAIN.PRG", "skipped"],
+        ["notes.txt", "skipped"],
+      ], way);
+      assert.match(await page.textContent('[data-file="MAIN.PRG"]'), /not a compiled program/, way);
+      assert.match(await page.textContent("#summary"), /^2 files: 2 complete, 0 with warnings, 0 failed, in \d+\.\d\d s$/, way);
+      await context.close();
+    }
   });
 
   test("keyboard: every control is reached by Tab, and the views by the arrow keys", async () => {
@@ -379,6 +586,12 @@ describe("many files", () => {
     );
     assert.equal(await page.$$eval('[data-status="complete"]', (l) => l.length), 2000);
     assert.match(await page.textContent("#summary"), /^2000 files: 2000 complete, 0 with warnings, 0 failed/);
+    // A map too large to draw at once: its report, and a button to draw it.
+    await makeMap(page);
+    await page.waitForSelector("#draw-graph");
+    const [, nodes] = (await page.textContent("#call-graph")).match(/^The graph has ([0-9]+) programs and procedures/);
+    assert.equal(Number(nodes), 4001, "2,000 programs, each with a procedure, and a missing one");
+    await page.waitForSelector('#view .report a[data-file="P0000.FOX"]');
     assert.deepEqual(requests, []);
     await context.close();
   });
