@@ -4,6 +4,8 @@
 // gathering them writes exactly what a run without them writes.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -54,7 +56,8 @@ struct decoded {
 decoded decode(const bytes& file, bool gather, unsigned jobs = 1) {
     decoded d;
     options how{.input_name = "in.fox", .output_name = "out.prg", .date = 634053909, .jobs = jobs};
-    if (gather) how.facts = &d.facts;
+    std::optional<fact_gatherer> gatherer;
+    if (gather) how.observer = gatherer.emplace(d.facts).observer();
     d.outcome = decompile(file, how, d.source, d.console);
     return d;
 }

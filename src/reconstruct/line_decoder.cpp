@@ -370,7 +370,7 @@ struct no_observer {
 // inline, the calls are made only for the records it picks.
 class selective_observer {
 public:
-    selective_observer(const record_selection& chosen, record_observer& to) : chosen_(chosen), to_(to) {}
+    explicit selective_observer(record_observer& to) : chosen_(to.chosen()), to_(to) {}
 
     // Whether the record at `at` is told: a record with no opcode within
     // the block is not.
@@ -430,8 +430,8 @@ template <typename Observer>
 }
 
 [[gnu::flatten]] void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
-                                   const record_selection& chosen, record_observer& observer) {
-    selective_observer picking(chosen, observer);
+                                   record_observer& observer) {
+    selective_observer picking(observer);
     walk_block(d, code, names, picking);
 }
 
