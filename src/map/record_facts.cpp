@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reconstruct/code_stream.h"
+#include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/file_commands.h"
 #include "vocabulary/tables.h"
@@ -25,8 +26,9 @@ struct record_pieces {
     std::vector<piece>& pieces;
 };
 
-// A name as every mode writes it: the reader keeps names as they are shown.
-std::string_view shown_name(std::span<const name> names, const std::uint8_t* item) {
+// The name an item names, as every mode writes it: the reader keeps names as
+// they are shown.
+std::string_view item_name(std::span<const name> names, const std::uint8_t* item) {
     return name_at(names, read_u16(item + 1));
 }
 
@@ -85,17 +87,20 @@ void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, s
             }
             in_expression = false;
         } else if (in_expression) {
-            if (b == CODE_CALL_NAME) expression_calls.emplace_back(shown_name(names, item));
+            if (b == CODE_CALL_NAME) expression_calls.emplace_back(item_name(names, item));
         } else if (b == CODE_CALL_NAME) {
-            add_name_call(facts, r.opcode, shown_name(names, item), place);
+            add_name_call(facts, r.opcode, item_name(names, item), place);
             if (with_pieces) add_operand(r.pieces, {}, false);
         } else if (!with_pieces) {
             // Only name calls matter on this line.
         } else if (b == CODE_NAME) {
             const std::uint16_t index = read_u16(item + 1);
-            add_operand(r.pieces, shown_name(names, item), index < names.size());
+            add_operand(r.pieces, item_name(names, item), index < names.size());
         } else if (b == CODE_STRING) {
-            add_operand(r.pieces, std::string_view(reinterpret_cast<const char*>(item + 2), item[1]), true);
+            // A string constant's text ends at its first zero byte, as the
+            // source writes it.
+            const std::string_view stored(reinterpret_cast<const char*>(item + 2), item[1]);
+            add_operand(r.pieces, stored.substr(0, stored.find('\0')), true);
         } else if (b == CLAUSE_LIST_COMMA) {
             r.pieces.push_back({piece_type::comma, NO_CLAUSE, {}, false});
         } else if (modifier_index[b] >= 0) {
@@ -153,7 +158,7 @@ void read_name_calls(const std::uint8_t* bytes, std::size_t end, std::size_t ava
         if (!Within && item_bytes > available - position) break;
         if (row.kind == call_item::call) {
             facts.calls.push_back(
-                {std::string(shown_name(names, bytes + position)), call_kind::name_call, false, place.line, place.block});
+                {std::string(item_name(names, bytes + position)), call_kind::name_call, false, place.line, place.block});
         } else if (row.kind == call_item::begin) {
             if (in_expression) facts.calls.resize(expression_start);
             in_expression = true;
@@ -226,21 +231,9 @@ void macro_words(std::string_view text, std::vector<std::string_view>& words) {
             ++i;
             continue;
         }
-        const std::size_t start = i;
-        char close = '\0';
-        for (; i < text.size(); ++i) {
-            const char c = text[i];
-            if (close != '\0') {
-                if (c == close) close = '\0';
-            } else if (c == ' ' || c == ',') {
-                break;
-            } else if (c == '"' || c == '\'') {
-                close = c;
-            } else if (c == '[') {
-                close = ']';
-            }
-        }
-        words.push_back(text.substr(start, i - start));
+        const std::size_t end = macro_piece_end(text, i, piece_ends::at_blank_or_comma);
+        words.push_back(text.substr(i, end - i));
+        i = end;
     }
 }
 
