@@ -192,15 +192,16 @@ bool opens_with_clause(const std::uint8_t* bytes, std::size_t length, std::size_
 
 // ---- Macro lines ----
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+// A byte of a word as it is compared: in one case, the case names are kept in.
+constexpr char folded_byte(char c) { return lower_name_byte(static_cast<unsigned char>(c)); }
 
-// Whether `word`, read in upper case, is `keyword` or, from four letters
+// Whether `word`, whatever its case, is `keyword` or, from four letters
 // up, its start: FoxBASE takes a keyword by its first four letters.
 bool means_keyword(std::string_view word, std::string_view keyword) {
     if (word.empty() || keyword.empty() || word.size() > keyword.size()) return false;
     if (word.size() < keyword.size() && word.size() < 4) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (upper(word[i]) != keyword[i]) return false;
+        if (folded_byte(word[i]) != folded_byte(keyword[i])) return false;
     }
     return true;
 }
@@ -237,7 +238,8 @@ void macro_words(std::string_view text, std::vector<std::string_view>& words) {
     }
 }
 
-// The rows of a keyword table by the first character of their word, a set of
+// The rows of a keyword table by the first character of their word, in
+// either case, a set of
 // row numbers: a word is compared only with the rows whose word begins as
 // it does, and they are taken in table order, so the first that it means
 // is the first in the table. Only the rows of the codes `taken` holds are
@@ -251,7 +253,7 @@ constexpr rows_by_letter index_by_letter(const std::array<keyword, N>& table, co
     rows_by_letter rows{};
     for (std::size_t i = 0; i < N; ++i) {
         if (table[i].word.empty() || !taken[table[i].code]) continue;
-        rows[static_cast<unsigned char>(table[i].word[0])][i / 64] |= std::uint64_t{1} << (i % 64);
+        rows[static_cast<unsigned char>(folded_byte(table[i].word[0]))][i / 64] |= std::uint64_t{1} << (i % 64);
     }
     return rows;
 }
@@ -261,7 +263,7 @@ constexpr rows_by_letter index_by_letter(const std::array<keyword, N>& table, co
 template <std::size_t N>
 int first_meant(const std::array<keyword, N>& table, const rows_by_letter& index, std::string_view word, bool whole) {
     if (word.empty()) return -1;
-    const row_set& rows = index[static_cast<unsigned char>(upper(word[0]))];
+    const row_set& rows = index[static_cast<unsigned char>(folded_byte(word[0]))];
     for (std::size_t part = 0; part < rows.size(); ++part) {
         for (std::uint64_t bits = rows[part]; bits != 0; bits &= bits - 1) {
             const keyword& row = table[part * 64 + static_cast<std::size_t>(std::countr_zero(bits))];

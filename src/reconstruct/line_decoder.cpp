@@ -174,13 +174,13 @@ void write_literal(line_writer& o, const record_view& r) {
     }
 }
 
-// Whether `text` begins with `word`, its lower-case letters read as upper
-// case.
-constexpr bool starts_with_upper(std::string_view text, std::string_view word) {
+// Whether `text` begins with the keyword `word`, in either case.
+constexpr bool starts_with_keyword(std::string_view text, std::string_view word) {
     if (text.size() < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        const char c = text[i];
-        if (((c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c) != word[i]) return false;
+        if (lower_name_byte(static_cast<unsigned char>(text[i])) != lower_name_byte(static_cast<unsigned char>(word[i]))) {
+            return false;
+        }
     }
     return true;
 }
@@ -194,12 +194,12 @@ constexpr bool continues_name(char c) {
 // Whether a macro text opens a loop: DO, one or more blanks, then WHIL or
 // WHILE as a whole word, in either case.
 constexpr bool opens_macro_loop(std::string_view text) {
-    if (!starts_with_upper(text, "DO ")) return false;
+    if (!starts_with_keyword(text, "DO ")) return false;
     const std::size_t word = text.find_first_not_of(' ', 2);
     if (word == std::string_view::npos) return false;
     const std::string_view rest = text.substr(word);
     for (const std::string_view keyword : {std::string_view("WHILE"), std::string_view("WHIL")}) {
-        if (starts_with_upper(rest, keyword) && (rest.size() == keyword.size() || !continues_name(rest[keyword.size()])))
+        if (starts_with_keyword(rest, keyword) && (rest.size() == keyword.size() || !continues_name(rest[keyword.size()])))
             return true;
     }
     return false;
@@ -223,9 +223,9 @@ void write_macro(line_state& s, line_writer& o, const record_view& r) {
     }
     const std::string_view text(macro.data(), length);
 
-    if (starts_with_upper(text, "IF ") || opens_macro_loop(text)) {
+    if (starts_with_keyword(text, "IF ") || opens_macro_loop(text)) {
         s.indent_change = 1;
-    } else if (starts_with_upper(text, "CASE")) {
+    } else if (starts_with_keyword(text, "CASE")) {
         o.sink.indent_write_level = add16(o.sink.indent_write_level, -1);
         s.indent_change = 0;
     }
