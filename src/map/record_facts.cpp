@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reconstruct/code_stream.h"
+#include "reconstruct/item_walk.h"
 #include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/file_commands.h"
@@ -70,11 +71,7 @@ void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, s
     const std::size_t end = std::min(length, available);
     expression_calls.clear();
     bool in_expression = false;
-    std::size_t position = 1;
-    while (position < end) {
-        const std::size_t item_bytes = item_length_within(bytes, position, available);
-        if (item_bytes == 0) break;
-        const std::uint8_t* item = bytes + position;
+    const auto visit = [&](const std::uint8_t* item, code_row, const std::uint8_t* next) {
         const std::uint8_t b = *item;
         if (b == CODE_EXPR_BEGIN) {
             in_expression = true;
@@ -109,28 +106,10 @@ void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, s
                    function_index[b] >= 0) {
             add_operand(r.pieces, {}, false);
         }
-        position += item_bytes;
-    }
+        return next;
+    };
+    if (end > 1) walk_record_items<false>(bytes + 1, bytes + end, bytes + available, visit);
 }
-
-// What the walk of a line that names no file looks for in an item, by its
-// code byte, beside the item's bytes (a CODE_STRING's characters left out).
-enum class call_item : std::uint8_t { other, string, call, begin, end };
-
-struct call_row {
-    std::uint8_t bytes = 1;
-    call_item kind = call_item::other;
-};
-
-constexpr std::array<call_row, 256> CALL_ROWS = [] {
-    std::array<call_row, 256> rows{};
-    for (std::size_t code = 0; code < rows.size(); ++code) rows[code].bytes = CODE_CLASSES[code].bytes;
-    rows[CODE_STRING].kind = call_item::string;
-    rows[CODE_CALL_NAME].kind = call_item::call;
-    rows[CODE_EXPR_BEGIN].kind = call_item::begin;
-    rows[CODE_EXPR_END].kind = call_item::end;
-    return rows;
-}();
 
 // The name calls of a line that names no file and declares no array, the
 // one kind of fact most lines hold: the walk of read_items without the
@@ -142,38 +121,28 @@ void read_name_calls(const std::uint8_t* bytes, std::size_t end, std::size_t ava
                      const record_place& place, program_facts& facts) {
     std::size_t expression_start = 0;  // the first call of the open expression
     bool in_expression = false;
-    std::size_t position = 1;
-    while (position < end) {
-        const call_row row = CALL_ROWS[bytes[position]];
-        std::size_t item_bytes = row.bytes;
-        if (row.kind == call_item::other) {
-            if (!Within && item_bytes > available - position) break;
-            position += item_bytes;
-            continue;
-        }
-        if (row.kind == call_item::string) {
-            if (!Within && position + 1 >= available) break;
-            item_bytes += bytes[position + 1];
-        }
-        if (!Within && item_bytes > available - position) break;
-        if (row.kind == call_item::call) {
-            facts.calls.push_back(
-                {std::string(item_name(names, bytes + position)), call_kind::name_call, false, place.line, place.block});
-        } else if (row.kind == call_item::begin) {
-            if (in_expression) facts.calls.resize(expression_start);
-            in_expression = true;
-            expression_start = facts.calls.size();
-        } else if (row.kind == call_item::end) {
-            in_expression = false;
-        }
-        position += item_bytes;
-    }
+    walk_record_items<Within>(bytes + 1, bytes + end, bytes + available,
+                              [&](const std::uint8_t* item, code_row, const std::uint8_t* next) {
+                                  const std::uint8_t b = *item;
+                                  if (b == CODE_CALL_NAME) {
+                                      facts.calls.push_back({std::string(item_name(names, item)), call_kind::name_call,
+                                                             false, place.line, place.block});
+                                  } else if (b == CODE_EXPR_BEGIN) {
+                                      if (in_expression) facts.calls.resize(expression_start);
+                                      in_expression = true;
+                                      expression_start = facts.calls.size();
+                                  } else if (b == CODE_EXPR_END) {
+                                      in_expression = false;
+                                  }
+                                  return next;
+                              });
     if (in_expression) facts.calls.resize(expression_start);
 }
 
 void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available,
                      std::span<const name> names, const record_place& place, program_facts& facts) {
     const std::size_t end = std::min(length, available);
+    if (end <= 1) return;
     if (items_within(end, available)) {
         read_name_calls<true>(bytes, end, available, names, place, facts);
     } else {
