@@ -38,7 +38,7 @@ struct json_pieces {
     std::array<std::string, 6> kind_with;  // ,"kind":"...","with":...
 };
 
-// A part of the document, appended to a text.
+// The document's text, appended to a string.
 class json_text {
 public:
     json_text(std::string& out, const json_pieces& pieces) : out_(out), pieces_(pieces) {}
