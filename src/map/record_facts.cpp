@@ -289,24 +289,6 @@ std::uint8_t macro_clause(std::string_view word) {
     return code < 0 ? NO_CLAUSE : static_cast<std::uint8_t>(code);
 }
 
-// The stored text of a macro line, as the decoder reads it: positions 1 to
-// L - 2 within the block, the CODE_WORD groups left out, up to the first
-// zero byte.
-void macro_text(const std::uint8_t* bytes, std::size_t length, std::size_t available, std::string& text) {
-    text.clear();
-    int skip_count = 0;
-    for (std::size_t p = 1; p + 1 < length && p < available; ++p) {
-        const std::uint8_t c = bytes[p];
-        if (c == CODE_WORD) skip_count = 4;
-        if (skip_count > 0) {
-            --skip_count;
-            continue;
-        }
-        if (c == 0) break;
-        text += static_cast<char>(c);
-    }
-}
-
 void read_macro(record_pieces& r, std::string_view text, std::vector<std::string_view>& words) {
     macro_words(text, words);
     if (words.empty() || !macro_command(words[0], r.opcode)) return;
@@ -426,7 +408,8 @@ void apply_row(const file_command& row, const record_pieces& r, const record_pla
     if (r.opcode == OPCODE_LITERAL) return;
     if (r.opcode == OPCODE_MACRO) {
         r.macro = true;
-        macro_text(bytes, length, available, scratch.macro);
+        scratch.macro.clear();
+        read_macro_text(bytes, length, available, [&](char c) { scratch.macro += c; });
         read_macro(r, scratch.macro, scratch.words);
         if (!r.known) return;
     } else if ((!NAMES_A_FILE[r.opcode] && r.opcode != OPCODE_DIMENSION) ||

@@ -210,17 +210,7 @@ constexpr bool opens_macro_loop(std::string_view text) {
 void write_macro(line_state& s, line_writer& o, const record_view& r) {
     std::array<char, MACRO_SIZE> macro;  // only its first `length` characters are read
     std::size_t length = 0;
-    int skip_count = 0;
-    for (std::size_t p = 1; p + 1 < r.length && p < r.available; ++p) {
-        const std::uint8_t c = r.bytes[p];
-        if (c == CODE_WORD) skip_count = 4;
-        if (skip_count > 0) {
-            --skip_count;
-            continue;
-        }
-        if (c == 0) break;  // the text ends at its first zero byte
-        macro[length++] = static_cast<char>(c);
-    }
+    read_macro_text(r.bytes, r.length, r.available, [&](char c) { macro[length++] = c; });
     const std::string_view text(macro.data(), length);
 
     if (starts_with_keyword(text, "IF ") || opens_macro_loop(text)) {
