@@ -14,7 +14,6 @@
 #include "bench/bench_outputs.h"
 #include "bench/bench_program.h"
 #include "keldrave/keldrave.h"
-#include "map/map_parts.h"
 
 namespace {
 
@@ -37,7 +36,8 @@ std::vector<mapped_program> tree_facts(std::size_t count) {
             bench::program_bytes(bench::tree_program_bytes(i), static_cast<std::uint32_t>(i + 1));
         program_facts facts;
         options how{file.data(), source.data(), 0};
-        how.facts = &facts;
+        const fact_gatherer gatherer(facts);
+        how.observer = gatherer.observer();
         memory_input in(data);
         discard out;
         discard console;
@@ -76,19 +76,6 @@ void write_file(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
-// Cutting a file into the parts the command makes side by side.
-template <map_file_parts (*Parts)(const application_map&, std::size_t)>
-void cut_file(benchmark::State& state) {
-    const application_map map = map_application(programs());
-    for (auto _ : state) {
-        map_file_parts parts = Parts(map, 128);
-        benchmark::DoNotOptimize(parts.count);
-    }
-}
-BENCHMARK(cut_file<json_parts>)->Name("cut_json")->Unit(benchmark::kMillisecond);
-BENCHMARK(cut_file<report_parts>)->Name("cut_report")->Unit(benchmark::kMillisecond);
-BENCHMARK(cut_file<dot_parts>)->Name("cut_dot")->Unit(benchmark::kMillisecond);
-
 BENCHMARK(write_file<write_map_json>)->Name("write_json")->Unit(benchmark::kMillisecond);
 BENCHMARK(write_file<write_map_report>)->Name("write_report")->Unit(benchmark::kMillisecond);
 BENCHMARK(write_file<write_map_dot>)->Name("write_dot")->Unit(benchmark::kMillisecond);

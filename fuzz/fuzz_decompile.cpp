@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     discard mapped_screen;
     keldrave::mapped_program program;
     keldrave::options gathering = how;
-    gathering.facts = &program.facts;
+    const keldrave::fact_gatherer gatherer(program.facts);
+    gathering.observer = gatherer.observer();
     const keldrave::result m = keldrave::decompile(mapped, gathering, mapped_out, mapped_screen);
     if (m.status != r.status || m.failure != r.failure) std::abort();
     program.file = "fuzz.fox";

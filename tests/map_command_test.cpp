@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "keldrave/keldrave.h"
 #include "support/file_text.h"
+#include "support/json_reader.h"
 #include "support/map_application.h"
 #include "support/process.h"
 #include "support/scratch_directory.h"
@@ -20,7 +20,7 @@ namespace keldrave::test {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using json = json_value;
 
 process_result keldrave(std::vector<std::string> args) {
     args.insert(args.begin(), keldrave_binary());
@@ -36,20 +36,20 @@ std::string lower(std::string text) {
 // "FILE:PROCEDURE", "FILE" or "missing".
 std::vector<std::string> call_texts(const json& program) {
     std::vector<std::string> texts;
-    for (const json& call : program["calls"]) {
+    for (const json& call : program["calls"].items()) {
         const json& to = call["resolved"];
-        std::string target = to["kind"].get<std::string>();
-        if (target == "program") target = to["file"].get<std::string>();
-        if (target == "procedure") target = to["file"].get<std::string>() + ":" + to["procedure"].get<std::string>();
-        texts.push_back(call["kind"].get<std::string>() + " " + call["name"].get<std::string>() +
-                        (call["with"].get<bool>() ? " with " : " ") + std::to_string(call["line"].get<int>()) + " -> " +
+        std::string target = to["kind"].text();
+        if (target == "program") target = to["file"].text();
+        if (target == "procedure") target = to["file"].text() + ":" + to["procedure"].text();
+        texts.push_back(call["kind"].text() + " " + call["name"].text() +
+                        (call["with"].boolean() ? " with " : " ") + std::to_string(static_cast<int>(call["line"].number())) + " -> " +
                         target);
     }
     return texts;
 }
 
 const json* find_program(const json& map, const std::string& file) {
-    for (const json& program : map["programs"]) {
+    for (const json& program : map["programs"].items()) {
         if (program["file"] == file) return &program;
     }
     return nullptr;
@@ -91,17 +91,17 @@ TEST_F(map_mode, maps_the_application) {
     const json& print = *find_program(map, "app/PRINT.FOX");
     EXPECT_EQ(print["status"], "failed");
     EXPECT_EQ(print["message"], "Malformed code block length");
-    EXPECT_EQ(print["procedures"], json::array({"cabec"}));
+    EXPECT_EQ(print["procedures"], json::parse(R"(["cabec"])"));
     EXPECT_EQ(print["files"],
               json::parse(R"([{"name": "cheques", "kind": "format", "command": "SET FORMAT TO", "line": 5}])"));
     // A fact of a procedure names it; one of the main program does not.
-    EXPECT_EQ(find_program(map, "app/FUNCOES.FOX")->at("files")[2],
+    EXPECT_EQ(find_program(map, "app/FUNCOES.FOX")->operator[]("files")[std::size_t{2}],
               json::parse(R"({"name": "temp", "kind": "other", "command": "ERASE", "line": 15, "in": "velho"})"));
-    EXPECT_EQ(find_program(map, "app/MENU.FOX")->at("source"), "out/MENU.PRG");
-    EXPECT_EQ(find_program(map, "app/Listar.Fox")->at("source"), "out/Listar.prg");
-    EXPECT_EQ(find_program(map, "app/MENU.FOX")->at("dynamic"),
+    EXPECT_EQ(find_program(map, "app/MENU.FOX")->operator[]("source"), "out/MENU.PRG");
+    EXPECT_EQ(find_program(map, "app/Listar.Fox")->operator[]("source"), "out/Listar.prg");
+    EXPECT_EQ(find_program(map, "app/MENU.FOX")->operator[]("dynamic"),
               json::parse(R"([{"command": "DO", "text": "&prog", "line": 18}])"));
-    EXPECT_EQ(find_program(map, "app/Listar.Fox")->at("dynamic"),
+    EXPECT_EQ(find_program(map, "app/Listar.Fox")->operator[]("dynamic"),
               json::parse(R"([{"command": "USE", "text": "&dbf", "line": 6}])"));
 
     EXPECT_EQ(map["entry_points"], json::parse(R"(["app/MENU.FOX", "app/OLD.FOX"])"));
@@ -116,13 +116,13 @@ TEST_F(map_mode, maps_the_application) {
         {"name": "cheques", "kind": "format", "used_by": ["app/PRINT.FOX"]}])"));
 
     // Every line the map gives is the source line that names the call or the file.
-    for (const json& program : map["programs"]) {
-        const std::vector<std::string> lines = lines_of(read_file(program["source"].get<std::string>()));
+    for (const json& program : map["programs"].items()) {
+        const std::vector<std::string> lines = lines_of(read_file(program["source"].text()));
         for (const char* facts : {"calls", "files"}) {
-            for (const json& fact : program[facts]) {
-                const auto line = fact["line"].get<std::size_t>();
+            for (const json& fact : program[facts].items()) {
+                const auto line = static_cast<std::size_t>(fact["line"].number());
                 ASSERT_LE(line, lines.size());
-                EXPECT_NE(lower(lines[line - 1]).find(lower(fact["name"].get<std::string>())), std::string::npos)
+                EXPECT_NE(lower(lines[line - 1]).find(lower(fact["name"].text())), std::string::npos)
                     << program["file"] << " line " << line << ": " << lines[line - 1];
             }
         }
@@ -150,11 +150,15 @@ TEST_F(map_mode, writes_json_that_its_schema_accepts) {
     EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
     // The schema is no formality: a map with a call resolved to nothing it
     // knows is refused.
-    json broken = json::parse(read_file("out/keldrave-map.json"));
-    for (json& program : broken["programs"]) {
-        for (json& call : program["calls"]) call["resolved"]["kind"] = "nowhere";
+    std::string broken = read_file("out/keldrave-map.json");
+    for (const std::string kind : {"procedure", "program", "missing", "array"}) {
+        const std::string resolved = "\"resolved\":{\"kind\":\"" + kind + "\"";
+        for (std::size_t at = broken.find(resolved); at != std::string::npos; at = broken.find(resolved, at)) {
+            broken.replace(at, resolved.size(), "\"resolved\":{\"kind\":\"nowhere\"");
+        }
     }
-    write_file("broken.json", broken.dump());
+    ASSERT_NE(broken, read_file("out/keldrave-map.json"));
+    write_file("broken.json", broken);
     const process_result refused = run_process({KELDRAVE_PYTHON, KELDRAVE_VALIDATOR, schema, "broken.json"});
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
 }
@@ -163,14 +167,15 @@ TEST_F(map_mode, writes_json_that_its_schema_accepts) {
 // JSON, each decoded again with the same names.
 application_map library_map(const json& written) {
     std::vector<mapped_program> programs;
-    for (const json& named : written["programs"]) {
+    for (const json& named : written["programs"].items()) {
         mapped_program program;
-        program.file = named["file"].get<std::string>();
-        program.source = named["source"].get<std::string>();
+        program.file = named["file"].text();
+        program.source = named["source"].text();
         const std::string compiled = read_file(program.file);
         std::string source, console;
+        const fact_gatherer gatherer(program.facts);
         options how{.input_name = program.file, .output_name = program.source, .date = 634053909, .jobs = 1,
-                    .facts = &program.facts};
+                    .observer = gatherer.observer()};
         const result r = decompile(std::span(reinterpret_cast<const unsigned char*>(compiled.data()), compiled.size()),
                                    how, source, console);
         program.status = program_status_of(r);

@@ -4,6 +4,8 @@
 // gathering them writes exactly what a run without them writes.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -54,7 +56,8 @@ struct decoded {
 decoded decode(const bytes& file, bool gather, unsigned jobs = 1) {
     decoded d;
     options how{.input_name = "in.fox", .output_name = "out.prg", .date = 634053909, .jobs = jobs};
-    if (gather) how.facts = &d.facts;
+    std::optional<fact_gatherer> gatherer;
+    if (gather) how.observer = gatherer.emplace(d.facts).observer();
     d.outcome = decompile(file, how, d.source, d.console);
     return d;
 }
@@ -181,6 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"file database sorted SORT TO 5", "file database totals TOTAL TO 6", "file database joined JOIN TO 7"}},
         facts_case{"a file name stored as a string", record(OPCODE_USE, {string_const("C:\\DADOS\\CHEQUES")}), {},
                    {"file database C:\\DADOS\\CHEQUES USE 5"}},
+        // The source writes a string up to its first zero byte: so does the map.
+        facts_case{"a file name stored as a string ends at its first zero byte",
+                   record(OPCODE_USE, {string_const(std::string("CHEQUES\0OLD", 11))}), {},
+                   {"file database CHEQUES USE 5"}},
         facts_case{"an expression as the target is dynamic, shown by its line",
                    record(OPCODE_USE, {expr({n(0), n(1), code_byte(OPERATOR_PLUS)})}), {"A", "B"}, {"dynamic USE USE a+b 5"}}));
 

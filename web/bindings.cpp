@@ -137,7 +137,8 @@ public:
         const std::vector<unsigned char> bytes = bytes_from_page(compiled);
         keldrave::mapped_program mapped;
         keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
-        how.facts = &mapped.facts;
+        const keldrave::fact_gatherer gatherer(mapped.facts);
+        how.observer = gatherer.observer();
         keldrave::memory_input in(bytes);
         discarded_output source;
         discarded_output transcript;

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -104,6 +105,9 @@ private:
 };
 
 struct program_facts;
+// Told of the records a run decodes; the library's own (fact_gatherer
+// below makes the one the application map needs).
+class record_observer;
 
 struct options {
     std::string_view input_name;      // the names that the header comment and the transcript show
@@ -111,8 +115,8 @@ struct options {
     std::optional<std::time_t> date;  // the header's date, in UTC as SOURCE_DATE_EPOCH gives it;
                                       // absent: the current local time
     unsigned jobs = 1;                // worker threads for the blocks of the file; 1: none
-    program_facts* facts = nullptr;   // when set, the run also gathers the program's facts into it
-                                      // (the blocks are then decoded on the calling thread)
+    record_observer* observer = nullptr;  // when set, told of the records decoded (the blocks are
+                                          // then decoded on the calling thread)
 };
 
 // Why a run failed.
@@ -240,13 +244,14 @@ std::string_view version();
 
 // ---- The application map: what calls what, and which files are used ----
 //
-// A run with `options::facts` set gathers the facts of one program from its
-// decoded lines; map_application puts the facts of several programs
+// A run given a fact_gatherer's observer gathers the facts of one program
+// from its decoded lines; map_application puts the facts of several programs
 // together as FoxBASE resolves its calls at run time, and map_json,
 // map_report and map_dot write the map as the command's --map mode does.
 //
 //     keldrave::program_facts facts;
-//     how.facts = &facts;
+//     keldrave::fact_gatherer gatherer(facts);
+//     how.observer = gatherer.observer();
 //     keldrave::result r = keldrave::decompile(bytes, how, source, console);
 //     std::vector<keldrave::mapped_program> programs;
 //     programs.push_back({"app/MENU.FOX", "src/MENU.PRG", keldrave::program_status_of(r), std::move(facts)});
@@ -297,6 +302,21 @@ struct program_facts {
     std::vector<file_fact> files;
     std::vector<dynamic_fact> dynamic;
     std::vector<std::string> arrays;  // names a DIMENSION line declares: their name calls are elements
+};
+
+// Gathers one program's facts into `facts` (started afresh) while a run
+// given its observer in `options::observer` decodes the program.
+class fact_gatherer {
+public:
+    explicit fact_gatherer(program_facts& facts);
+    ~fact_gatherer();
+    fact_gatherer(const fact_gatherer&) = delete;
+    fact_gatherer& operator=(const fact_gatherer&) = delete;
+
+    record_observer* observer() const { return observer_.get(); }
+
+private:
+    std::unique_ptr<record_observer> observer_;
 };
 
 enum class program_status : std::uint8_t { complete, warning, failed };

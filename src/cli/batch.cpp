@@ -314,7 +314,8 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
     how.output_name = file.output_path;
     how.date = settings.date;
     how.jobs = 1;  // the files go side by side, not the blocks of one
-    if (mapped != nullptr) how.facts = &mapped->facts;
+    std::optional<fact_gatherer> gatherer;
+    if (mapped != nullptr) how.observer = gatherer.emplace(mapped->facts).observer();
 
     std::string detail;
     if (settings.salvage) {

@@ -30,13 +30,13 @@ public:
     // read) is no program.
     mapped_program& slot(std::size_t i) { return programs_[i]; }
 
-    // How many threads the map's end runs on, the caller's among them: the
-    // pool it is given should hold at least one fewer.
-    static std::size_t threads();
+    // How many threads the map's end runs on, the caller's among them (one
+    // for each map file): the pool it is given should hold at least one fewer.
+    static constexpr std::size_t threads() { return 3; }
 
-    // Builds the map and writes or prints it as the command line asks, on
-    // this thread and the pool's; false when a map file could not be
-    // written.
+    // Builds the map and writes or prints it as the command line asks, its
+    // files on this thread and two of the pool's; false when a map file
+    // could not be written.
     bool finish(const command_line& line, work_pool& pool);
 
 private:

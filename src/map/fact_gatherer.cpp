@@ -98,7 +98,7 @@ std::uint64_t line_breaks(const char* text, std::size_t size) {
 
 }  // namespace
 
-bool fact_gatherer::write(std::string_view bytes) {
+void record_fact_gatherer::handing_on(std::string_view bytes) {
     // What the buffer held past the counted part is counted now; the buffer
     // starts again from its beginning behind this write. A record under way
     // has the breaks in front of it counted first, and keeps the text it
@@ -111,10 +111,9 @@ bool fact_gatherer::write(std::string_view bytes) {
     breaks_ += line_breaks(bytes.data() + counted, bytes.size() - counted);
     counted_ = 0;
     record_start_ = 0;
-    return source_.write(bytes);
 }
 
-void fact_gatherer::count_before_record(std::string_view text) {
+void record_fact_gatherer::count_before_record(std::string_view text) {
     const std::size_t start = std::min(record_start_, text.size());
     const std::size_t counted = std::min(counted_, start);
     breaks_ += line_breaks(text.data() + counted, start - counted);
@@ -123,31 +122,30 @@ void fact_gatherer::count_before_record(std::string_view text) {
     before_counted_ = true;
 }
 
-void fact_gatherer::set_procedures(std::span<const name> procedure_names) {
+void record_fact_gatherer::procedures(std::span<const name> shown) {
     facts_.procedures.clear();
-    for (const name& n : procedure_names) facts_.procedures.emplace_back(name_text(n));
+    for (const name& n : shown) facts_.procedures.emplace_back(name_text(n));
 }
 
-void fact_gatherer::decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
-                                 std::uint32_t block) {
+void record_fact_gatherer::begin_block(const block_decoder& d, std::span<const std::uint8_t> code,
+                                       std::span<const name> names, std::uint32_t block) {
     buffer_ = &d.out.sink.buffer;
     code_ = code;
     names_ = names;
     block_ = block;
-    keldrave::decode_block(d, code, names, FACT_RECORDS, *this);
 }
 
 // Called for the records that may hold a fact, out of the decoder's walk:
 // the lines are counted only in front of them, over all the text written
 // since the last count.
-[[gnu::noinline]] void fact_gatherer::before_record(std::size_t) {
+[[gnu::noinline]] void record_fact_gatherer::before_record(std::size_t) {
     record_start_ = buffer_->fill;
     before_counted_ = false;
     in_record_ = true;
     handed_on_.clear();
 }
 
-[[gnu::noinline]] void fact_gatherer::after_record(std::size_t at, bool first_line) {
+[[gnu::noinline]] void record_fact_gatherer::after_record(std::size_t at, bool first_line) {
     in_record_ = false;
     if (!before_counted_) count_before_record(std::string_view(buffer_->text.get(), buffer_->fill));
     const std::string_view in_buffer(buffer_->text.get() + record_start_, buffer_->fill - record_start_);
@@ -161,5 +159,13 @@ void fact_gatherer::decode_block(block_decoder& d, std::span<const std::uint8_t>
     const record_place place{breaks_before_ + 1 + (opens_with_break ? 1 : 0), block_, text};
     gather_record_facts(code_, at, names_, place, facts_, scratch_);
 }
+
+}  // namespace keldrave
+
+namespace keldrave {
+
+fact_gatherer::fact_gatherer(program_facts& facts) : observer_(std::make_unique<record_fact_gatherer>(facts)) {}
+
+fact_gatherer::~fact_gatherer() = default;
 
 }  // namespace keldrave

@@ -1,10 +1,8 @@
-// Gathers a program's facts while it is decompiled. The gatherer is the
-// output the decoder writes to: it decodes each block one record at a
-// time, notes where each record's text begins in the decoder's buffer, and
+// Gathers a program's facts while it is decompiled: the run's observer.
+// It notes where each record's text begins in the decoder's buffer, and
 // when a record may hold a fact counts the line breaks written since the
 // last count, so it knows the source line where the record's line starts.
-// Everything it is handed goes on to the source unchanged. A run that is
-// not asked for the facts never meets it.
+// A run that is not asked for the facts never meets it.
 #pragma once
 
 #include <cstdint>
@@ -16,35 +14,29 @@
 #include "map/record_facts.h"
 #include "reader/name.h"
 #include "reconstruct/line_decoder.h"
+#include "reconstruct/record_observer.h"
 
 namespace keldrave {
 
-class fact_gatherer final : public output, private record_observer {
+class record_fact_gatherer final : public record_observer {
 public:
     // Starts `facts` afresh.
-    fact_gatherer(output& source, program_facts& facts) : source_(source), facts_(facts) { facts_ = {}; }
+    explicit record_fact_gatherer(program_facts& facts) : facts_(facts) { facts_ = {}; }
 
-    open_refusal open() override { return source_.open(); }
-    // The decoder's buffer, or a text too long for it, on its way to the source.
-    bool write(std::string_view bytes) override;
-    bool finish() override { return source_.finish(); }
-
-    // The procedures the directory names, in block order.
-    void set_procedures(std::span<const name> procedure_names);
-
-    // Decodes block `block` as decode_block does, into a decoder whose
-    // output is this gatherer, and gathers the facts of its records.
-    void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
-                      std::uint32_t block);
-
-private:
+    const record_selection& chosen() const override { return FACT_RECORDS; }
+    void procedures(std::span<const name> shown) override;
+    void begin_block(const block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
+                     std::uint32_t block) override;
     void before_record(std::size_t at) override;
     void after_record(std::size_t at, bool first_line) override;
+    // The decoder's buffer, or a text too long for it, on its way to the source.
+    void handing_on(std::string_view bytes) override;
+
+private:
     // Counts the line breaks in front of the current record, those still in
     // `text` (the buffer's characters) from the counted part on.
     void count_before_record(std::string_view text);
 
-    output& source_;
     program_facts& facts_;
     record_scratch scratch_;
     std::uint64_t breaks_ = 0;   // line breaks counted so far

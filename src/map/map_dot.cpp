@@ -3,14 +3,13 @@
 // programs stand apart in a frame of their own, drawn red and dashed. An
 // edge is drawn once for each pair of blocks, SET PROCEDURE TO dotted.
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "keldrave/keldrave.h"
 #include "map/map_names.h"
-#include "map/map_parts.h"
+#include "map/map_text.h"
 
 namespace keldrave {
 
@@ -70,37 +69,18 @@ void first_of_each(std::vector<std::pair<edge, std::size_t>>& edges, std::vector
     }
 }
 
-enum class dot_section : std::uint8_t {
-    head,      // the graph's settings
-    clusters,  // the frames of a range of programs
-    missing,   // the frame of the missing programs
-    edges,     // the edges of a range of programs
-    tail,      // the graph's close
-};
-
-struct dot_part {
-    dot_section kind = dot_section::head;
-    std::size_t first = 0;
-    std::size_t last = 0;
-};
-
-struct dot_state {
-    // The edges need each missing call's number; the frames do not.
-    dot_state(const application_map& m, bool edges) : map(m), missing_of(edges ? m.programs.size() : 0) {
-        if (!edges) return;
-        // Each missing program's number, by the program and call that name it.
-        for (std::size_t index = 0; index < map.missing.size(); ++index) {
-            for (const call_site& site : map.missing[index].called_from) {
-                std::vector<std::size_t>& of = missing_of[site.program];
-                if (of.size() <= site.call) of.resize(map.programs[site.program].facts.calls.size());
-                of[site.call] = index;
-            }
+// Each missing program's number, by the program and call that name it.
+std::vector<std::vector<std::size_t>> missing_numbers(const application_map& map) {
+    std::vector<std::vector<std::size_t>> missing_of(map.programs.size());
+    for (std::size_t index = 0; index < map.missing.size(); ++index) {
+        for (const call_site& site : map.missing[index].called_from) {
+            std::vector<std::size_t>& of = missing_of[site.program];
+            if (of.size() <= site.call) of.resize(map.programs[site.program].facts.calls.size());
+            of[site.call] = index;
         }
     }
-    const application_map& map;
-    std::vector<std::vector<std::size_t>> missing_of;
-    std::vector<dot_part> parts;
-};
+    return missing_of;
+}
 
 void add_cluster(std::string& text, const application_map& map, std::size_t p) {
     const mapped_program& program = map.programs[p];
@@ -138,14 +118,15 @@ void add_missing_cluster(std::string& text, const application_map& map) {
     text += "  }\n"sv;
 }
 
-// The edges of programs first to last.
-void add_edges(std::string& text, const dot_state& state, std::size_t first, std::size_t last) {
-    const application_map& map = state.map;
+// The edges of every program, each program's in the order of its calls.
+void add_edges(map_text& out, const application_map& map) {
+    std::string& text = out.text();
+    const std::vector<std::vector<std::size_t>> missing_numbers_of = missing_numbers(map);
     std::vector<std::pair<edge, std::size_t>> edges;  // a program's edges, with their calls
     std::vector<bool> draws;  // whether call c of the program draws its edge
-    for (std::size_t p = first; p < last && p < map.programs.size(); ++p) {
+    for (std::size_t p = 0; p < map.programs.size(); ++p) {
         const std::vector<call_fact>& calls = map.programs[p].facts.calls;
-        const std::vector<std::size_t>& missing_of = state.missing_of[p];
+        const std::vector<std::size_t>& missing_of = missing_numbers_of[p];
         edges.clear();
         for (std::size_t c = 0; c < calls.size(); ++c) {
             const call_target& target = map.targets[p][c];
@@ -174,61 +155,28 @@ void add_edges(std::string& text, const dot_state& state, std::size_t first, std
             if (missing) text += " [color=red]"sv;
             text += ";\n"sv;
         }
-    }
-}
-
-void make_dot_part(const dot_state& state, const dot_part& part, std::string& text) {
-    switch (part.kind) {
-        case dot_section::head:
-            text +=
-                "digraph keldrave_map {\n"
-                "  rankdir=LR;\n"
-                "  graph [fontname=\"Helvetica\", fontsize=12];\n"
-                "  node [fontname=\"Helvetica\", fontsize=11];\n"
-                "  edge [fontname=\"Helvetica\", fontsize=9];\n";
-            return;
-        case dot_section::clusters:
-            for (std::size_t p = part.first; p < part.last && p < state.map.programs.size(); ++p) {
-                add_cluster(text, state.map, p);
-            }
-            return;
-        case dot_section::missing: add_missing_cluster(text, state.map); return;
-        case dot_section::edges: add_edges(text, state, part.first, part.last); return;
-        case dot_section::tail: text += "}\n"sv; return;
+        out.pause();
     }
 }
 
 }  // namespace
 
-map_file_parts dot_program_parts(const application_map& map, std::size_t ranges) {
-    auto state = std::make_shared<dot_state>(map, false);
-    std::vector<dot_part>& parts = state->parts;
-    parts.push_back({dot_section::head, 0, 0});
-    const auto procedures = [&](std::size_t p) { return map.programs[p].facts.procedures.size(); };
-    for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, procedures)) {
-        parts.push_back({dot_section::clusters, first, last});
-    }
-    return parts_of(std::move(state), make_dot_part);
-}
-
-map_file_parts dot_rest_parts(const application_map& map, std::size_t ranges) {
-    auto state = std::make_shared<dot_state>(map, true);
-    std::vector<dot_part>& parts = state->parts;
-    parts.push_back({dot_section::missing, 0, 0});
-    const auto calls = [&](std::size_t p) { return map.programs[p].facts.calls.size(); };
-    for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, calls)) {
-        parts.push_back({dot_section::edges, first, last});
-    }
-    parts.push_back({dot_section::tail, 0, 0});
-    return parts_of(std::move(state), make_dot_part);
-}
-
-map_file_parts dot_parts(const application_map& map, std::size_t ranges) {
-    return joined_parts({dot_program_parts(map, ranges), dot_rest_parts(map, ranges)});
-}
-
 bool write_map_dot(const application_map& map, output& to) {
-    return write_parts_in_turn(dot_parts(map, RANGES_IN_TURN), to);
+    map_text out(to);
+    out.text() +=
+        "digraph keldrave_map {\n"
+        "  rankdir=LR;\n"
+        "  graph [fontname=\"Helvetica\", fontsize=12];\n"
+        "  node [fontname=\"Helvetica\", fontsize=11];\n"
+        "  edge [fontname=\"Helvetica\", fontsize=9];\n";
+    for (std::size_t p = 0; p < map.programs.size(); ++p) {
+        add_cluster(out.text(), map, p);
+        out.pause();
+    }
+    add_missing_cluster(out.text(), map);
+    add_edges(out, map);
+    out.text() += "}\n"sv;
+    return out.finish();
 }
 
 std::string map_dot(const application_map& map) {

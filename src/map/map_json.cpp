@@ -2,47 +2,18 @@
 // the versioned format docs/keldrave-map.schema.json describes. Each fact
 // is an object on a line of its own. A map holds tens of thousands of
 // facts, so the document is written as it goes rather than built as a tree
-// first; its strings are written by nlohmann-json wherever they need more
-// than their characters between quotes.
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
+// first.
 #include <array>
-#include <memory>
 #include <string>
 
 #include "keldrave/keldrave.h"
-#include "map/map_parts.h"
+#include "map/json_string.h"
 #include "map/map_names.h"
+#include "map/map_text.h"
 
 namespace keldrave {
 
 namespace {
-
-// Whether the text may stand between quotes as it is: printable ASCII with
-// no quote and no backslash. Anything else (a control character, a byte
-// that is no UTF-8) is for the library to escape or replace.
-constexpr std::array<bool, 256> PLAIN_IN_JSON = [] {
-    std::array<bool, 256> plain{};
-    for (std::size_t c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
-    return plain;
-}();
-
-bool needs_no_escape(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return PLAIN_IN_JSON[static_cast<unsigned char>(c)]; });
-}
-
-// Appends `text` as a JSON string.
-void append_json_string(std::string& out, std::string_view text) {
-    if (needs_no_escape(text)) {
-        out += '"';
-        out += text;
-        out += '"';
-        return;
-    }
-    // What is no UTF-8 becomes U+FFFD: names and paths may hold any byte.
-    out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // What most facts repeat, written once as JSON: each program's file name,
 // and the members a call's kind and WITH give.
@@ -67,7 +38,7 @@ struct json_pieces {
     std::array<std::string, 6> kind_with;  // ,"kind":"...","with":...
 };
 
-// A part of the document, appended to a text.
+// The document's text, appended to a string.
 class json_text {
 public:
     json_text(std::string& out, const json_pieces& pieces) : out_(out), pieces_(pieces) {}
@@ -239,138 +210,63 @@ void missing_members(json_text& j, const application_map& map, std::size_t m) {
     j.raw("]");
 }
 
-}  // namespace
-
-namespace {
-
-enum class json_section : std::uint8_t {
-    head,      // up to the program list's opening
-    programs,  // the objects of a range of programs
-    middle,    // the program list's close up to the missing list's opening
-    missing,   // the objects of a range of missing programs
-    rest,      // the missing list's close to the document's end
-};
-
-struct json_part {
-    json_section kind = json_section::head;
-    std::size_t first = 0;
-    std::size_t last = 0;
-};
-
-struct json_state {
-    explicit json_state(const application_map& m) : map(m), pieces(m) {}
-    const application_map& map;
-    json_pieces pieces;
-    std::vector<json_part> parts;
-};
-
-void make_json_part(const json_state& state, const json_part& part, std::string& text) {
-    const application_map& map = state.map;
-    json_text j(text, state.pieces);
-    switch (part.kind) {
-    case json_section::head:
-        j.raw("{\n  ");
-        j.raw("\"format\": ");
-        j.string("keldrave-map");
-        j.raw(",\n  ");
-        j.raw("\"version\": ");
-        j.number(1);
-        j.raw(",\n  ");
-        j.raw("\"programs\": ");
-        j.raw(map.programs.empty() ? "[]" : "[\n");
-        break;
-    case json_section::programs:
-        for (std::size_t p = part.first; p < part.last && p < map.programs.size(); ++p) {
-            j.raw("    ");
-            program_value(j, map, p);
-            j.raw(p + 1 < map.programs.size() ? ",\n" : "\n");
-                }
-        break;
-    case json_section::middle:
-        if (!map.programs.empty()) j.raw("  ]");
-        j.raw(",\n  ");
-        j.raw("\"entry_points\": ");
-        j.raw("[");
-        for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
-            j.raw(i > 0 ? ",\n    " : "\n    ");
-            j.file(map.entry_points[i]);
-        }
-        j.raw(map.entry_points.empty() ? "]" : "\n  ]");
-        j.raw(",\n  ");
-        j.raw("\"missing\": ");
-        j.raw(map.missing.empty() ? "[]" : "[\n");
-        break;
-    case json_section::missing:
-        for (std::size_t m = part.first; m < part.last && m < map.missing.size(); ++m) {
-            object_item(j, m, map.missing.size(), TOP_LIST, [&](std::size_t i) { missing_members(j, map, i); });
-        }
-        break;
-    case json_section::rest:
-        if (!map.missing.empty()) j.raw("  ]");
-        j.raw(",\n  ");
-        j.raw("\"never_called\": ");
-        object_list(j, map.never_called.size(), TOP_LIST, [&](std::size_t n) {
-            const program_block& block = map.never_called[n];
-            j.raw("\"file\":");
-            j.file(block.program);
-            j.raw(",");
-            j.raw("\"procedure\":");
-            block_value(j, map.programs[block.program], block.block);
-        });
-        j.raw(",\n  ");
-        j.raw("\"files_used\": ");
-        object_list(j, map.files_used.size(), TOP_LIST, [&](std::size_t f) {
-            const file_use& file = map.files_used[f];
-            j.raw("\"name\":");
-            j.string(file.name);
-            j.raw(",");
-            j.raw("\"kind\":");
-            j.string(kind_word(file.kind));
-            j.raw(",");
-            j.raw("\"used_by\":");
-            j.raw("[");
-            for (std::size_t i = 0; i < file.used_by.size(); ++i) {
-                if (i > 0) j.raw(",");
-                j.file(file.used_by[i]);
-            }
-            j.raw("]");
-        });
-        j.raw("\n}\n");
-        break;
+// The document's members one after another, each long list written a
+// piece at a time.
+void write_document(json_text& j, map_text& out, const application_map& map) {
+    j.raw("{\n  \"format\": \"keldrave-map\",\n  \"version\": 1,\n  \"programs\": ");
+    j.raw(map.programs.empty() ? "[]" : "[\n");
+    for (std::size_t p = 0; p < map.programs.size(); ++p) {
+        j.raw("    ");
+        program_value(j, map, p);
+        j.raw(p + 1 < map.programs.size() ? ",\n" : "\n");
+        out.pause();
     }
+    if (!map.programs.empty()) j.raw("  ]");
+    j.raw(",\n  \"entry_points\": [");
+    for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
+        j.raw(i > 0 ? ",\n    " : "\n    ");
+        j.file(map.entry_points[i]);
+    }
+    j.raw(map.entry_points.empty() ? "]" : "\n  ]");
+    j.raw(",\n  \"missing\": ");
+    object_list(j, map.missing.size(), TOP_LIST, [&](std::size_t m) {
+        missing_members(j, map, m);
+        out.pause();
+    });
+    j.raw(",\n  \"never_called\": ");
+    object_list(j, map.never_called.size(), TOP_LIST, [&](std::size_t n) {
+        const program_block& block = map.never_called[n];
+        j.raw("\"file\":");
+        j.file(block.program);
+        j.raw(",\"procedure\":");
+        block_value(j, map.programs[block.program], block.block);
+    });
+    j.raw(",\n  \"files_used\": ");
+    object_list(j, map.files_used.size(), TOP_LIST, [&](std::size_t f) {
+        const file_use& file = map.files_used[f];
+        j.raw("\"name\":");
+        j.string(file.name);
+        j.raw(",\"kind\":");
+        j.string(kind_word(file.kind));
+        j.raw(",\"used_by\":[");
+        for (std::size_t i = 0; i < file.used_by.size(); ++i) {
+            if (i > 0) j.raw(",");
+            j.file(file.used_by[i]);
+        }
+        j.raw("]");
+        out.pause();
+    });
+    j.raw("\n}\n");
 }
 
 }  // namespace
-
-map_file_parts json_program_parts(const application_map& map, std::size_t ranges) {
-    auto state = std::make_shared<json_state>(map);
-    std::vector<json_part>& parts = state->parts;
-    parts.push_back({json_section::head, 0, 0});
-    const auto facts = [&](std::size_t p) {
-        const program_facts& f = map.programs[p].facts;
-        return f.calls.size() + f.files.size() + f.dynamic.size();
-    };
-    for (const auto& [first, last] : weighted_ranges(map.programs.size(), ranges, facts)) {
-        parts.push_back({json_section::programs, first, last});
-    }
-    return parts_of(std::move(state), make_json_part);
-}
-
-map_file_parts json_rest_parts(const application_map& map, std::size_t ranges) {
-    auto state = std::make_shared<json_state>(map);
-    std::vector<json_part>& parts = state->parts;
-    parts.push_back({json_section::middle, 0, 0});
-    for (const auto& [first, last] : missing_ranges(map, ranges)) parts.push_back({json_section::missing, first, last});
-    parts.push_back({json_section::rest, 0, 0});
-    return parts_of(std::move(state), make_json_part);
-}
-
-map_file_parts json_parts(const application_map& map, std::size_t ranges) {
-    return joined_parts({json_program_parts(map, ranges), json_rest_parts(map, ranges)});
-}
 
 bool write_map_json(const application_map& map, output& to) {
-    return write_parts_in_turn(json_parts(map, RANGES_IN_TURN), to);
+    map_text out(to);
+    const json_pieces pieces(map);
+    json_text j(out.text(), pieces);
+    write_document(j, out, map);
+    return out.finish();
 }
 
 std::string map_json(const application_map& map) {

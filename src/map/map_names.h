@@ -37,12 +37,10 @@ std::string written_text(Write write) {
     return text;
 }
 
-// A to Z lower-cased; every other byte kept.
+// A name in the one case FoxBASE compares names in (lower_name_byte).
 inline std::string folded(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
+    for (char& c : lower) c = lower_name_byte(static_cast<unsigned char>(c));
     return lower;
 }
 

@@ -2,14 +2,13 @@
 // then the entry points and the call tree from each, the targets named by
 // a macro, what is never called, the files used and how each program's run
 // ended.
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "keldrave/keldrave.h"
 #include "map/map_names.h"
-#include "map/map_parts.h"
+#include "map/map_text.h"
 
 namespace keldrave {
 
@@ -89,18 +88,12 @@ struct block_row {
     std::vector<bool> has_calls;  // whether each block makes a call
 };
 
-// The call tree's walk: which blocks have had their calls written. The walk
-// without text (`text` null) only marks them, to learn where a later range
-// of entry points starts from.
+// The call tree's walk: which blocks have had their calls written.
 struct tree_walk {
     const application_map& map;
     const block_row& blocks;
-    std::vector<bool> shown;
-    std::string* text = nullptr;
-
-    void line_end(std::string_view end) {
-        if (text != nullptr) *text += end;
-    }
+    map_text& out;
+    std::vector<bool> shown = std::vector<bool>(blocks.has_calls.size(), false);
 
     // The calls of one block, each followed by the calls of the block it runs
     // the first time that block is met; a block met again is not repeated.
@@ -110,39 +103,37 @@ struct tree_walk {
             const call_fact& call = calls[c];
             const call_target& target = map.targets[program][c];
             if (call.block != block || target.kind == target_kind::array) continue;
-            if (text != nullptr) {
-                text->append(2 * depth, ' ');
-                add_line_number(*text, call.line);
-                *text += ": "sv;
-                add_call(*text, call);
-                *text += " -> "sv;
-                add_target(*text, map, target);
-            }
+            std::string& text = out.text();
+            text.append(2 * depth, ' ');
+            add_line_number(text, call.line);
+            text += ": "sv;
+            add_call(text, call);
+            text += " -> "sv;
+            add_target(text, map, target);
             // A procedure file's procedures are run one by one; SET PROCEDURE
             // runs none of its lines.
             const bool runs = call.kind != call_kind::set_procedure &&
                               (target.kind == target_kind::program || target.kind == target_kind::procedure);
             const std::uint32_t to = target.kind == target_kind::procedure ? target.block : 0;
             if (!runs || to >= blocks.blocks(target.program) || !blocks.has_calls[blocks.first[target.program] + to]) {
-                line_end("\n");
+                text += '\n';
             } else if (shown[blocks.first[target.program] + to]) {
-                line_end(" (see above)\n");
+                text += " (see above)\n"sv;
             } else {
-                line_end("\n");
+                text += '\n';
                 shown[blocks.first[target.program] + to] = true;
                 add_tree(target.program, to, depth + 1);
             }
+            out.pause();
         }
     }
 
-    // The tree from entry point `e`.
-    void add_entry(std::size_t e) {
-        const std::size_t p = map.entry_points[e];
-        if (text != nullptr) {
-            *text += "  "sv;
-            append_shown(*text, map.programs[p].file);
-            *text += '\n';
-        }
+    // The tree from entry point `p`.
+    void add_entry(std::size_t p) {
+        std::string& text = out.text();
+        text += "  "sv;
+        append_shown(text, map.programs[p].file);
+        text += '\n';
         shown[blocks.first[p]] = true;
         add_tree(p, 0, 2);
     }
@@ -157,28 +148,6 @@ void add_heading(std::string& text, std::string_view heading) {
 void add_none(std::string& text, bool empty) {
     if (empty) text += "  (none)\n"sv;
 }
-
-enum class report_section : std::uint8_t {
-    head,     // the counts and the missing programs' heading
-    missing,  // a range of missing programs
-    middle,   // the entry points and the call tree's heading
-    tree,     // the call tree from a range of entry points
-    rest,     // the targets named by a macro to the end
-};
-
-struct report_part {
-    report_section kind = report_section::head;
-    std::size_t first = 0;
-    std::size_t last = 0;
-    std::vector<bool> shown;  // a tree range's: the blocks the ranges before it showed
-};
-
-struct report_state {
-    explicit report_state(const application_map& m) : map(m), blocks(m) {}
-    const application_map& map;
-    block_row blocks;
-    std::vector<report_part> parts;
-};
 
 void add_head(std::string& text, const application_map& map) {
     text += "Application map: "sv;
@@ -227,7 +196,8 @@ void add_middle(std::string& text, const application_map& map) {
     add_heading(text, "Call tree");
 }
 
-void add_rest(std::string& text, const application_map& map) {
+void add_rest(map_text& out, const application_map& map) {
+    std::string& text = out.text();
     add_none(text, map.entry_points.empty());
 
     add_heading(text, "Targets named by a macro or an expression");
@@ -243,7 +213,8 @@ void add_rest(std::string& text, const application_map& map) {
             text += ' ';
             append_shown(text, target.text);
             text += '\n';
-                any_dynamic = true;
+            any_dynamic = true;
+            out.pause();
         }
     }
     add_none(text, !any_dynamic);
@@ -253,6 +224,7 @@ void add_rest(std::string& text, const application_map& map) {
         text += "  "sv;
         add_block(text, map, block.program, block.block);
         text += '\n';
+        out.pause();
     }
     add_none(text, map.never_called.empty());
 
@@ -268,6 +240,7 @@ void add_rest(std::string& text, const application_map& map) {
             append_shown(text, map.programs[file.used_by[i]].file);
         }
         text += '\n';
+        out.pause();
     }
     add_none(text, map.files_used.empty());
 
@@ -282,54 +255,27 @@ void add_rest(std::string& text, const application_map& map) {
             text += program.message;
         }
         text += '\n';
+        out.pause();
     }
     add_none(text, map.programs.empty());
 }
 
-void make_report_part(const report_state& state, const report_part& part, std::string& text) {
-    const application_map& map = state.map;
-    switch (part.kind) {
-        case report_section::head: add_head(text, map); return;
-        case report_section::missing:
-            for (std::size_t m = part.first; m < part.last && m < map.missing.size(); ++m) {
-                add_missing(text, map, map.missing[m]);
-            }
-            return;
-        case report_section::middle: add_middle(text, map); return;
-        case report_section::tree: {
-            tree_walk walk{map, state.blocks, part.shown, &text};
-            for (std::size_t e = part.first; e < part.last && e < map.entry_points.size(); ++e) walk.add_entry(e);
-            return;
-        }
-        case report_section::rest: add_rest(text, map); return;
-    }
-}
-
 }  // namespace
 
-map_file_parts report_parts(const application_map& map, std::size_t ranges) {
-    auto state = std::make_shared<report_state>(map);
-    std::vector<report_part>& parts = state->parts;
-    parts.push_back({report_section::head, 0, 0, {}});
-    for (const auto& [first, last] : missing_ranges(map, ranges)) {
-        parts.push_back({report_section::missing, first, last, {}});
-    }
-    parts.push_back({report_section::middle, 0, 0, {}});
-    // Each range of entry points starts from the blocks the ranges before it
-    // showed: a walk without text finds them.
-    const auto calls = [&](std::size_t e) { return map.programs[map.entry_points[e]].facts.calls.size(); };
-    tree_walk walk{map, state->blocks, std::vector<bool>(state->blocks.has_calls.size(), false)};
-    std::size_t walked = 0;
-    for (const auto& [first, last] : weighted_ranges(map.entry_points.size(), ranges, calls)) {
-        for (; walked < first; ++walked) walk.add_entry(walked);
-        parts.push_back({report_section::tree, first, last, walk.shown});
-    }
-    parts.push_back({report_section::rest, 0, 0, {}});
-    return parts_of(std::move(state), make_report_part);
-}
-
 bool write_map_report(const application_map& map, output& to) {
-    return write_parts_in_turn(report_parts(map, RANGES_IN_TURN), to);
+    map_text out(to);
+    std::string& text = out.text();
+    add_head(text, map);
+    for (const missing_program& missing : map.missing) {
+        add_missing(text, map, missing);
+        out.pause();
+    }
+    add_middle(text, map);
+    const block_row blocks(map);
+    tree_walk walk{map, blocks, out};
+    for (const std::size_t p : map.entry_points) walk.add_entry(p);
+    add_rest(out, map);
+    return out.finish();
 }
 
 std::string map_report(const application_map& map) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "reconstruct/code_stream.h"
+#include "reconstruct/item_walk.h"
+#include "reconstruct/macro_text.h"
 #include "reconstruct/token_writer.h"
 #include "vocabulary/file_commands.h"
 #include "vocabulary/tables.h"
@@ -25,8 +27,9 @@ struct record_pieces {
     std::vector<piece>& pieces;
 };
 
-// A name as every mode writes it: the reader keeps names as they are shown.
-std::string_view shown_name(std::span<const name> names, const std::uint8_t* item) {
+// The name an item names, as every mode writes it: the reader keeps names as
+// they are shown.
+std::string_view item_name(std::span<const name> names, const std::uint8_t* item) {
     return name_at(names, read_u16(item + 1));
 }
 
@@ -68,11 +71,7 @@ void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, s
     const std::size_t end = std::min(length, available);
     expression_calls.clear();
     bool in_expression = false;
-    std::size_t position = 1;
-    while (position < end) {
-        const std::size_t item_bytes = item_length_within(bytes, position, available);
-        if (item_bytes == 0) break;
-        const std::uint8_t* item = bytes + position;
+    const auto visit = [&](const std::uint8_t* item, code_row, const std::uint8_t* next) {
         const std::uint8_t b = *item;
         if (b == CODE_EXPR_BEGIN) {
             in_expression = true;
@@ -85,17 +84,20 @@ void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, s
             }
             in_expression = false;
         } else if (in_expression) {
-            if (b == CODE_CALL_NAME) expression_calls.emplace_back(shown_name(names, item));
+            if (b == CODE_CALL_NAME) expression_calls.emplace_back(item_name(names, item));
         } else if (b == CODE_CALL_NAME) {
-            add_name_call(facts, r.opcode, shown_name(names, item), place);
+            add_name_call(facts, r.opcode, item_name(names, item), place);
             if (with_pieces) add_operand(r.pieces, {}, false);
         } else if (!with_pieces) {
             // Only name calls matter on this line.
         } else if (b == CODE_NAME) {
             const std::uint16_t index = read_u16(item + 1);
-            add_operand(r.pieces, shown_name(names, item), index < names.size());
+            add_operand(r.pieces, item_name(names, item), index < names.size());
         } else if (b == CODE_STRING) {
-            add_operand(r.pieces, std::string_view(reinterpret_cast<const char*>(item + 2), item[1]), true);
+            // A string constant's text ends at its first zero byte, as the
+            // source writes it.
+            const std::string_view stored(reinterpret_cast<const char*>(item + 2), item[1]);
+            add_operand(r.pieces, stored.substr(0, stored.find('\0')), true);
         } else if (b == CLAUSE_LIST_COMMA) {
             r.pieces.push_back({piece_type::comma, NO_CLAUSE, {}, false});
         } else if (modifier_index[b] >= 0) {
@@ -104,28 +106,10 @@ void read_items(record_pieces& r, bool with_pieces, const std::uint8_t* bytes, s
                    function_index[b] >= 0) {
             add_operand(r.pieces, {}, false);
         }
-        position += item_bytes;
-    }
+        return next;
+    };
+    if (end > 1) walk_record_items<false>(bytes + 1, bytes + end, bytes + available, visit);
 }
-
-// What the walk of a line that names no file looks for in an item, by its
-// code byte, beside the item's bytes (a CODE_STRING's characters left out).
-enum class call_item : std::uint8_t { other, string, call, begin, end };
-
-struct call_row {
-    std::uint8_t bytes = 1;
-    call_item kind = call_item::other;
-};
-
-constexpr std::array<call_row, 256> CALL_ROWS = [] {
-    std::array<call_row, 256> rows{};
-    for (std::size_t code = 0; code < rows.size(); ++code) rows[code].bytes = CODE_CLASSES[code].bytes;
-    rows[CODE_STRING].kind = call_item::string;
-    rows[CODE_CALL_NAME].kind = call_item::call;
-    rows[CODE_EXPR_BEGIN].kind = call_item::begin;
-    rows[CODE_EXPR_END].kind = call_item::end;
-    return rows;
-}();
 
 // The name calls of a line that names no file and declares no array, the
 // one kind of fact most lines hold: the walk of read_items without the
@@ -137,38 +121,28 @@ void read_name_calls(const std::uint8_t* bytes, std::size_t end, std::size_t ava
                      const record_place& place, program_facts& facts) {
     std::size_t expression_start = 0;  // the first call of the open expression
     bool in_expression = false;
-    std::size_t position = 1;
-    while (position < end) {
-        const call_row row = CALL_ROWS[bytes[position]];
-        std::size_t item_bytes = row.bytes;
-        if (row.kind == call_item::other) {
-            if (!Within && item_bytes > available - position) break;
-            position += item_bytes;
-            continue;
-        }
-        if (row.kind == call_item::string) {
-            if (!Within && position + 1 >= available) break;
-            item_bytes += bytes[position + 1];
-        }
-        if (!Within && item_bytes > available - position) break;
-        if (row.kind == call_item::call) {
-            facts.calls.push_back(
-                {std::string(shown_name(names, bytes + position)), call_kind::name_call, false, place.line, place.block});
-        } else if (row.kind == call_item::begin) {
-            if (in_expression) facts.calls.resize(expression_start);
-            in_expression = true;
-            expression_start = facts.calls.size();
-        } else if (row.kind == call_item::end) {
-            in_expression = false;
-        }
-        position += item_bytes;
-    }
+    walk_record_items<Within>(bytes + 1, bytes + end, bytes + available,
+                              [&](const std::uint8_t* item, code_row, const std::uint8_t* next) {
+                                  const std::uint8_t b = *item;
+                                  if (b == CODE_CALL_NAME) {
+                                      facts.calls.push_back({std::string(item_name(names, item)), call_kind::name_call,
+                                                             false, place.line, place.block});
+                                  } else if (b == CODE_EXPR_BEGIN) {
+                                      if (in_expression) facts.calls.resize(expression_start);
+                                      in_expression = true;
+                                      expression_start = facts.calls.size();
+                                  } else if (b == CODE_EXPR_END) {
+                                      in_expression = false;
+                                  }
+                                  return next;
+                              });
     if (in_expression) facts.calls.resize(expression_start);
 }
 
 void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available,
                      std::span<const name> names, const record_place& place, program_facts& facts) {
     const std::size_t end = std::min(length, available);
+    if (end <= 1) return;
     if (items_within(end, available)) {
         read_name_calls<true>(bytes, end, available, names, place, facts);
     } else {
@@ -187,15 +161,16 @@ bool opens_with_clause(const std::uint8_t* bytes, std::size_t length, std::size_
 
 // ---- Macro lines ----
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+// A byte of a word as it is compared: in one case, the case names are kept in.
+constexpr char folded_byte(char c) { return lower_name_byte(static_cast<unsigned char>(c)); }
 
-// Whether `word`, read in upper case, is `keyword` or, from four letters
+// Whether `word`, whatever its case, is `keyword` or, from four letters
 // up, its start: FoxBASE takes a keyword by its first four letters.
 bool means_keyword(std::string_view word, std::string_view keyword) {
     if (word.empty() || keyword.empty() || word.size() > keyword.size()) return false;
     if (word.size() < keyword.size() && word.size() < 4) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (upper(word[i]) != keyword[i]) return false;
+        if (folded_byte(word[i]) != folded_byte(keyword[i])) return false;
     }
     return true;
 }
@@ -226,25 +201,14 @@ void macro_words(std::string_view text, std::vector<std::string_view>& words) {
             ++i;
             continue;
         }
-        const std::size_t start = i;
-        char close = '\0';
-        for (; i < text.size(); ++i) {
-            const char c = text[i];
-            if (close != '\0') {
-                if (c == close) close = '\0';
-            } else if (c == ' ' || c == ',') {
-                break;
-            } else if (c == '"' || c == '\'') {
-                close = c;
-            } else if (c == '[') {
-                close = ']';
-            }
-        }
-        words.push_back(text.substr(start, i - start));
+        const std::size_t end = macro_piece_end(text, i, piece_ends::at_blank_or_comma);
+        words.push_back(text.substr(i, end - i));
+        i = end;
     }
 }
 
-// The rows of a keyword table by the first character of their word, a set of
+// The rows of a keyword table by the first character of their word, in
+// either case, a set of
 // row numbers: a word is compared only with the rows whose word begins as
 // it does, and they are taken in table order, so the first that it means
 // is the first in the table. Only the rows of the codes `taken` holds are
@@ -258,7 +222,7 @@ constexpr rows_by_letter index_by_letter(const std::array<keyword, N>& table, co
     rows_by_letter rows{};
     for (std::size_t i = 0; i < N; ++i) {
         if (table[i].word.empty() || !taken[table[i].code]) continue;
-        rows[static_cast<unsigned char>(table[i].word[0])][i / 64] |= std::uint64_t{1} << (i % 64);
+        rows[static_cast<unsigned char>(folded_byte(table[i].word[0]))][i / 64] |= std::uint64_t{1} << (i % 64);
     }
     return rows;
 }
@@ -268,7 +232,7 @@ constexpr rows_by_letter index_by_letter(const std::array<keyword, N>& table, co
 template <std::size_t N>
 int first_meant(const std::array<keyword, N>& table, const rows_by_letter& index, std::string_view word, bool whole) {
     if (word.empty()) return -1;
-    const row_set& rows = index[static_cast<unsigned char>(upper(word[0]))];
+    const row_set& rows = index[static_cast<unsigned char>(folded_byte(word[0]))];
     for (std::size_t part = 0; part < rows.size(); ++part) {
         for (std::uint64_t bits = rows[part]; bits != 0; bits &= bits - 1) {
             const keyword& row = table[part * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
@@ -323,24 +287,6 @@ std::uint8_t macro_clause(std::string_view word) {
     int code = first_meant(modifier, CLAUSES_BY_LETTER, word, true);
     if (code < 0) code = first_meant(modifier, TELLING_BY_LETTER, word, false);
     return code < 0 ? NO_CLAUSE : static_cast<std::uint8_t>(code);
-}
-
-// The stored text of a macro line, as the decoder reads it: positions 1 to
-// L - 2 within the block, the CODE_WORD groups left out, up to the first
-// zero byte.
-void macro_text(const std::uint8_t* bytes, std::size_t length, std::size_t available, std::string& text) {
-    text.clear();
-    int skip_count = 0;
-    for (std::size_t p = 1; p + 1 < length && p < available; ++p) {
-        const std::uint8_t c = bytes[p];
-        if (c == CODE_WORD) skip_count = 4;
-        if (skip_count > 0) {
-            --skip_count;
-            continue;
-        }
-        if (c == 0) break;
-        text += static_cast<char>(c);
-    }
 }
 
 void read_macro(record_pieces& r, std::string_view text, std::vector<std::string_view>& words) {
@@ -462,7 +408,8 @@ void apply_row(const file_command& row, const record_pieces& r, const record_pla
     if (r.opcode == OPCODE_LITERAL) return;
     if (r.opcode == OPCODE_MACRO) {
         r.macro = true;
-        macro_text(bytes, length, available, scratch.macro);
+        scratch.macro.clear();
+        read_macro_text(bytes, length, available, [&](char c) { scratch.macro += c; });
         read_macro(r, scratch.macro, scratch.words);
         if (!r.known) return;
     } else if ((!NAMES_A_FILE[r.opcode] && r.opcode != OPCODE_DIMENSION) ||

@@ -23,7 +23,8 @@ struct name {
 // ends a name's text and is not one of them.
 constexpr bool is_control_byte(int byte) { return (byte > 0 && byte < 0x20) || byte == 0x7F; }
 
-// Lower-cases A to Z only; every other byte, 0x80 and up included, is kept.
+// The one case folding of names and keywords: A to Z lower-cased; every
+// other byte, 0x80 and up included, is kept.
 constexpr char lower_name_byte(int byte) {
     return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
 }

@@ -174,13 +174,13 @@ void write_literal(line_writer& o, const record_view& r) {
     }
 }
 
-// Whether `text` begins with `word`, its lower-case letters read as upper
-// case.
-constexpr bool starts_with_upper(std::string_view text, std::string_view word) {
+// Whether `text` begins with the keyword `word`, in either case.
+constexpr bool starts_with_keyword(std::string_view text, std::string_view word) {
     if (text.size() < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        const char c = text[i];
-        if (((c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c) != word[i]) return false;
+        if (lower_name_byte(static_cast<unsigned char>(text[i])) != lower_name_byte(static_cast<unsigned char>(word[i]))) {
+            return false;
+        }
     }
     return true;
 }
@@ -194,12 +194,12 @@ constexpr bool continues_name(char c) {
 // Whether a macro text opens a loop: DO, one or more blanks, then WHIL or
 // WHILE as a whole word, in either case.
 constexpr bool opens_macro_loop(std::string_view text) {
-    if (!starts_with_upper(text, "DO ")) return false;
+    if (!starts_with_keyword(text, "DO ")) return false;
     const std::size_t word = text.find_first_not_of(' ', 2);
     if (word == std::string_view::npos) return false;
     const std::string_view rest = text.substr(word);
     for (const std::string_view keyword : {std::string_view("WHILE"), std::string_view("WHIL")}) {
-        if (starts_with_upper(rest, keyword) && (rest.size() == keyword.size() || !continues_name(rest[keyword.size()])))
+        if (starts_with_keyword(rest, keyword) && (rest.size() == keyword.size() || !continues_name(rest[keyword.size()])))
             return true;
     }
     return false;
@@ -210,22 +210,12 @@ constexpr bool opens_macro_loop(std::string_view text) {
 void write_macro(line_state& s, line_writer& o, const record_view& r) {
     std::array<char, MACRO_SIZE> macro;  // only its first `length` characters are read
     std::size_t length = 0;
-    int skip_count = 0;
-    for (std::size_t p = 1; p + 1 < r.length && p < r.available; ++p) {
-        const std::uint8_t c = r.bytes[p];
-        if (c == CODE_WORD) skip_count = 4;
-        if (skip_count > 0) {
-            --skip_count;
-            continue;
-        }
-        if (c == 0) break;  // the text ends at its first zero byte
-        macro[length++] = static_cast<char>(c);
-    }
+    read_macro_text(r.bytes, r.length, r.available, [&](char c) { macro[length++] = c; });
     const std::string_view text(macro.data(), length);
 
-    if (starts_with_upper(text, "IF ") || opens_macro_loop(text)) {
+    if (starts_with_keyword(text, "IF ") || opens_macro_loop(text)) {
         s.indent_change = 1;
-    } else if (starts_with_upper(text, "CASE")) {
+    } else if (starts_with_keyword(text, "CASE")) {
         o.sink.indent_write_level = add16(o.sink.indent_write_level, -1);
         s.indent_change = 0;
     }
@@ -370,7 +360,7 @@ struct no_observer {
 // inline, the calls are made only for the records it picks.
 class selective_observer {
 public:
-    selective_observer(const record_selection& chosen, record_observer& to) : chosen_(chosen), to_(to) {}
+    explicit selective_observer(record_observer& to) : chosen_(to.chosen()), to_(to) {}
 
     // Whether the record at `at` is told: a record with no opcode within
     // the block is not.
@@ -430,8 +420,8 @@ template <typename Observer>
 }
 
 [[gnu::flatten]] void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
-                                   const record_selection& chosen, record_observer& observer) {
-    selective_observer picking(chosen, observer);
+                                   record_observer& observer) {
+    selective_observer picking(observer);
     walk_block(d, code, names, picking);
 }
 

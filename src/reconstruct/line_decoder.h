@@ -12,6 +12,7 @@
 #include "reconstruct/expression_rebuilder.h"
 #include "reconstruct/line_state.h"
 #include "reconstruct/line_writer.h"
+#include "reconstruct/record_observer.h"
 
 namespace keldrave {
 
@@ -31,35 +32,9 @@ struct block_decoder {
 // flush). Reads nothing outside `code`.
 void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names);
 
-// Which records an observer of decode_block is told of, by their opcode:
-// none, every one, or those that hold `byte` among the bytes behind their
-// opcode (at any place: the byte need not begin an item). The walk keeps
-// where the byte next stands in the block, so the block's bytes are
-// searched once, not record by record.
-enum class record_choice : std::uint8_t { none, every, holding_byte };
-
-struct record_selection {
-    std::array<record_choice, 256> by_opcode{};
-    std::uint8_t byte = 0;
-};
-
-// Told of the records that its selection picks as decode_block decodes
-// them: a caller that needs to know which text a record writes (the
-// application map counts its lines) watches the decoder's buffer from one
-// call to the next.
-class record_observer {
-public:
-    // Before the record at `at` and after it, its first line as told.
-    virtual void before_record(std::size_t at) = 0;
-    virtual void after_record(std::size_t at, bool first_line) = 0;
-
-protected:
-    ~record_observer() = default;
-};
-
-// decode_block, telling `observer` of the records that `chosen` picks.
+// decode_block, telling `observer` of the records it picks.
 void decode_block(block_decoder& d, std::span<const std::uint8_t> code, std::span<const name> names,
-                  const record_selection& chosen, record_observer& observer);
+                  record_observer& observer);
 
 // The same walk one record at a time, for callers that need each record's
 // text on its own: begin_block sets the per-block state to its start values,

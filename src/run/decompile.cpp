@@ -18,29 +18,45 @@
 #include "run/shown_path.h"
 #include "run/transcript.h"
 #include "keldrave/keldrave.h"
-#include "map/fact_gatherer.h"
 #include "output/output_buffer.h"
 #include "reader/container_walk.h"
 #include "reader/reader.h"
 #include "run/source_framing.h"
 #include "reconstruct/line_decoder.h"
+#include "reconstruct/record_observer.h"
 
 namespace keldrave {
 
 namespace {
 
+// The source behind an observer, which is shown each text handed to it.
+class observed_source final : public output {
+public:
+    observed_source(output& source, record_observer& observer) : source_(source), observer_(observer) {}
+    open_refusal open() override { return source_.open(); }
+    bool write(std::string_view bytes) override {
+        observer_.handing_on(bytes);
+        return source_.write(bytes);
+    }
+    bool finish() override { return source_.finish(); }
+
+private:
+    output& source_;
+    record_observer& observer_;
+};
+
 // What one run holds: its inputs and outputs, the walk over the container,
 // the decoder and what the caller is told at the end.
 struct run_state {
-    run_state(input& in, const options& o, output& src, output& con, fact_gatherer* g)
-        : how(o), source(src), console(con), walk(in), gatherer(g) {}
+    run_state(input& in, const options& o, output& src, output& con)
+        : how(o), source(src), console(con), walk(in), observer(o.observer) {}
 
     const options& how;
     output& source;
     output& console;
     container_walk walk;
     const container_start* start = nullptr;
-    fact_gatherer* gatherer;  // the source's output when the run gathers the program's facts, else none
+    record_observer* observer;  // told of the records decoded, when the caller gave one
     std::unique_ptr<block_decoder> decoder;
     bool write_failed = false;
     result outcome;
@@ -73,14 +89,14 @@ failure read_start(run_state& run) {
     run.start = &s;
     // A file that ends inside the count is reported, and its header check fails.
     if (s.count_cut) print(run.console, failure_text(failure::unexpected_end));
-    // The gatherer gets the directory once it is read, whatever the header
+    // The observer gets the directory once it is read, whatever the header
     // check after it says.
-    if (run.gatherer != nullptr && s.directory_present) {
+    if (run.observer != nullptr && s.directory_present) {
         // The procedures as the source shows them.
         std::vector<name> shown_names;
         shown_names.reserve(s.directory.size());
         for (const name& entry : s.directory) shown_names.push_back(shown_record(entry));
-        run.gatherer->set_procedures(shown_names);
+        run.observer->procedures(shown_names);
     }
     if (s.fault != failure::none) return fail(run, s.fault);
     return failure::none;
@@ -159,8 +175,9 @@ failure decode_in_order(run_state& run) {
         f = read_block(run, k, loaded);
         write_raw(out, loaded.framing);
         if (f != failure::none) break;
-        if (run.gatherer != nullptr) {
-            run.gatherer->decode_block(*run.decoder, loaded.block.code(), loaded.block.names, k);
+        if (run.observer != nullptr) {
+            run.observer->begin_block(*run.decoder, loaded.block.code(), loaded.block.names, k);
+            decode_block(*run.decoder, loaded.block.code(), loaded.block.names, *run.observer);
         } else {
             decode_block(*run.decoder, loaded.block.code(), loaded.block.names);
         }
@@ -215,7 +232,7 @@ failure run_decompile(run_state& run, input& compiled) {
     if (const failure f = open_source(run); f != failure::none) return f;
     failure f = failure::none;
     std::unique_ptr<block_pipeline> pipeline;
-    if (run.how.jobs > 1 && run.start->procedure_count > 0 && run.gatherer == nullptr) {
+    if (run.how.jobs > 1 && run.start->procedure_count > 0 && run.observer == nullptr) {
         pipeline = start_workers(run.source, run.how.jobs);
     }
     if (pipeline) {
@@ -257,11 +274,10 @@ result decompile(input& compiled, const options& given, output& source, output& 
         // names go.
         const shown_options shown(given);
         const options& how = shown.how();
-        // Facts are gathered only when asked for: the gatherer then stands in
-        // front of the source.
-        std::optional<fact_gatherer> gatherer;
-        if (how.facts != nullptr) gatherer.emplace(source, *how.facts);
-        run_state run(compiled, how, gatherer ? *gatherer : source, console, gatherer ? &*gatherer : nullptr);
+        // An observer sees the text on its way to the source.
+        std::optional<observed_source> observed;
+        if (how.observer != nullptr) observed.emplace(source, *how.observer);
+        run_state run(compiled, how, observed ? *observed : source, console);
         display_opening(console, how);
         if (run_decompile(run, compiled) != failure::none) {
             display_abort(console);
