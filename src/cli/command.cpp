@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "run/date_text.h"
 #include "cli/file_io.h"
+#include "cli/hints.h"
 #include "cli/platform/console.h"
 #include "cli/platform/process.h"
 #include "run/transcript.h"
@@ -97,6 +98,8 @@ struct two_files {
         how.input_name = line.operands[0];
         how.output_name = line.operands[1];
         how.date = source_date_epoch();
+        how.page = line.page;
+        how.crlf = line.crlf;
     }
 
     std::FILE* screen;
@@ -112,7 +115,15 @@ int classic(const command_line& line) {
     files.how.jobs = worker_count(line.jobs);
     const result r = decompile(files.in, files.how, files.out, files.console);
     files.console.finish();
-    report_file_errors(line.operands[0], files.in, line.operands[1], files.out);
+    if (!files.in.reason().empty() && hint_folder_input(line.operands[0])) {
+        // The hint says what the input is, and what to run instead.
+        if (!files.out.reason().empty()) report_file_error(line.operands[1], files.out.reason());
+    } else {
+        report_file_errors(line.operands[0], files.in, line.operands[1], files.out);
+    }
+    if (salvage_recovers(r.failure)) {
+        report_file_error(line.operands[0], std::string(r.message) + "; " + salvage_hint(line.operands[0], line.operands[1]));
+    }
     return r.status;
 }
 
@@ -120,7 +131,7 @@ int classic(const command_line& line) {
 int list_file(const command_line& line) {
     file_input in(line.operands[0]);
     stream_output out(stdout);
-    const int status = list(in, out).status;
+    const int status = list(in, out, line.page).status;
     if (!in.reason().empty()) report_file_error(line.operands[0], in.reason());
     return status;
 }
@@ -161,6 +172,7 @@ int run(int argc, char** argv) {
     clear_screen(stdout);
     const int status = usage(console, line);
     console.finish();
+    hint_single_operand(line);
     return status;
 }
 

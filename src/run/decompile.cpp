@@ -24,6 +24,7 @@
 #include "reader/reader.h"
 #include "run/source_framing.h"
 #include "reconstruct/line_decoder.h"
+#include "text/converted_output.h"
 
 namespace keldrave {
 
@@ -32,8 +33,8 @@ namespace {
 // What one run holds: its inputs and outputs, the walk over the container,
 // the decoder and what the caller is told at the end.
 struct run_state {
-    run_state(input& in, const options& o, output& src, output& con, fact_gatherer* g)
-        : how(o), source(src), console(con), walk(in), gatherer(g) {}
+    run_state(input& in, const options& o, output& src, output& con, fact_gatherer* g, converted_output* c)
+        : how(o), source(src), console(con), walk(in), gatherer(g), converted(c) {}
 
     const options& how;
     output& source;
@@ -41,6 +42,8 @@ struct run_state {
     container_walk walk;
     const container_start* start = nullptr;
     fact_gatherer* gatherer;  // the source's output when the run gathers the program's facts, else none
+    converted_output* converted;  // in front of the caller's source with a code page or CR LF, else none
+    bool names_replaced = false;  // a procedure name on the console held a byte the code page leaves undefined
     std::unique_ptr<block_decoder> decoder;
     bool write_failed = false;
     result outcome;
@@ -97,6 +100,13 @@ bool stopped_by(block_damage damage, block_damage stage) {
     return damage != block_damage::none && damage <= stage;
 }
 
+// A procedure name as the console shows it: read in the run's code page.
+std::string in_page(run_state& run, std::string_view procedure) {
+    std::string text;
+    if (!append_utf8(text, procedure, *run.how.page)) run.names_replaced = true;
+    return text;
+}
+
 // One block as stored: its module line on the console, its length, code
 // bytes and names, and the source text that frames it. After a failure the
 // framing holds what the source shows of the block.
@@ -108,9 +118,9 @@ failure read_block(run_state& run, std::uint32_t k, loaded_block& loaded) {
     framing.clear();
     if (k > 0) {
         const std::string procedure = shown_name(run.start->directory[k - 1]);
-        info.name = procedure;
+        info.name = run.how.page ? in_page(run, procedure) : procedure;
         print(console, "         <Module ");
-        print(console, procedure);
+        print(console, info.name);
         print(console, " ");
         append_procedure_line(framing, procedure);
     } else {
@@ -137,7 +147,12 @@ failure read_block(run_state& run, std::uint32_t k, loaded_block& loaded) {
     info.names = b.names_count;
     run.outcome.blocks.push_back(std::move(info));
 
-    if (k == 0) append_header_comment(framing, run.how.output_name, run.how.input_name, run.how.date);
+    if (k == 0) {
+        // The header comment comes first in the source; its names are file
+        // names, already UTF-8.
+        append_header_comment(framing, run.how.output_name, run.how.input_name, run.how.date);
+        if (run.converted != nullptr) run.converted->keep_next(framing.size());
+    }
     return failure::none;
 }
 
@@ -166,7 +181,13 @@ failure decode_in_order(run_state& run) {
         }
     }
     if (f == failure::none) {
-        write_raw(out, end_comment(run.how.output_name));
+        const std::string end = end_comment(run.how.output_name);
+        if (run.converted != nullptr) {
+            // A file name, already UTF-8: everything in front of it goes first.
+            flush_output(out);
+            run.converted->keep_next(end.size());
+        }
+        write_raw(out, end);
         check_directory(run);
     }
     // Everything written before a failure stays in the output.
@@ -192,6 +213,14 @@ failure decode_side_by_side(run_state& run, block_pipeline& pipeline) {
     if (f == failure::none) {
         tail = end_comment(run.how.output_name);
         check_directory(run);
+    }
+    if (f == failure::none && run.converted != nullptr) {
+        // The end comment's name is a file name, already UTF-8: it follows
+        // once everything in front of it is out.
+        if (!pipeline.finish({})) run.write_failed = true;
+        run.converted->keep_next(tail.size());
+        if (!run.source.write(tail)) run.write_failed = true;
+        return f;
     }
     if (!pipeline.finish(tail)) run.write_failed = true;
     return f;
@@ -225,6 +254,7 @@ failure run_decompile(run_state& run, input& compiled) {
         f = decode_in_order(run);
     }
     const bool finished = run.source.finish();
+    if (run.names_replaced || (run.converted != nullptr && run.converted->replaced())) warn(run, warning::undefined_bytes);
     if (f != failure::none) return f;
     // A full disk must not pass for a complete source.
     if (run.write_failed || !finished) return fail(run, failure::cannot_write_output);
@@ -259,9 +289,15 @@ result decompile(input& compiled, const options& given, output& source, output& 
         const options& how = shown.how();
         // Facts are gathered only when asked for: the gatherer then stands in
         // front of the source.
+        // A code page or CR LF line ends put a conversion in front of the
+        // source, behind the gatherer, which reads the decoder's own text.
+        std::optional<converted_output> converted;
+        if (how.page || how.crlf) converted.emplace(source, how.page, how.crlf);
+        output& target = converted ? static_cast<output&>(*converted) : source;
         std::optional<fact_gatherer> gatherer;
-        if (how.facts != nullptr) gatherer.emplace(source, *how.facts);
-        run_state run(compiled, how, gatherer ? *gatherer : source, console, gatherer ? &*gatherer : nullptr);
+        if (how.facts != nullptr) gatherer.emplace(target, *how.facts);
+        run_state run(compiled, how, gatherer ? *gatherer : target, console, gatherer ? &*gatherer : nullptr,
+                      converted ? &*converted : nullptr);
         display_opening(console, how);
         if (run_decompile(run, compiled) != failure::none) {
             display_abort(console);

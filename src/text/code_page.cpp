@@ -1,0 +1,123 @@
+#include "keldrave/code_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text/code_page_tables.h"
+#include "text/utf8_text.h"
+
+namespace keldrave {
+
+namespace {
+
+constexpr std::array<code_page, CODE_PAGES.size()> KNOWN = [] {
+    std::array<code_page, CODE_PAGES.size()> pages{};
+    for (std::size_t i = 0; i < pages.size(); ++i) pages[i] = CODE_PAGES[i].page;
+    return pages;
+}();
+
+constexpr bool numbers_ascend() {
+    for (std::size_t i = 1; i < KNOWN.size(); ++i) {
+        if (KNOWN[i - 1] >= KNOWN[i]) return false;
+    }
+    return true;
+}
+static_assert(numbers_ascend(), "the rows are in the order of the numbers");
+
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+constexpr std::uint64_t ONES = 0x0101010101010101;
+
+// Whether any of the eight bytes of `w` is a line break: a byte of the
+// word XORed with eight breaks is zero exactly there.
+constexpr bool holds_break(std::uint64_t w) {
+    const std::uint64_t x = w ^ (ONES * static_cast<std::uint8_t>('\n'));
+    return ((x - ONES) & ~x & HIGH_BITS) != 0;
+}
+
+// The row of `page`, or none for a value that is no known page.
+const code_page_row* find_row(code_page page) {
+    const auto* found = std::lower_bound(CODE_PAGES.begin(), CODE_PAGES.end(), page,
+                                         [](const code_page_row& row, code_page p) { return row.page < p; });
+    return found != CODE_PAGES.end() && found->page == page ? found : nullptr;
+}
+
+}  // namespace
+
+const code_page_row& row_of(code_page page) {
+    const code_page_row* row = find_row(page);
+    return row != nullptr ? *row : CODE_PAGES.front();
+}
+
+const page_utf8& utf8_table(code_page page) {
+    return CODE_PAGES_UTF8[static_cast<std::size_t>(&row_of(page) - CODE_PAGES.data())];
+}
+
+// Plain bytes go eight at a time while a word holds none from 0x80 up and,
+// with CR LF, no line break; the rest one at a time.
+converted convert_text(std::string_view text, const page_utf8* page, bool crlf, char* to) {
+    converted done;
+    const char* from = text.data();
+    const std::size_t n = text.size();
+    const std::uint64_t stop_bits = page != nullptr ? HIGH_BITS : 0;
+    std::size_t at = 0;
+    std::size_t out = 0;
+    while (at < n) {
+        while (n - at >= 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, from + at, sizeof w);
+            if ((w & stop_bits) != 0 || (crlf && holds_break(w))) break;
+            std::memcpy(to + out, &w, sizeof w);
+            at += 8;
+            out += 8;
+        }
+        if (at == n) break;
+        const auto c = static_cast<std::uint8_t>(from[at++]);
+        if (c >= 0x80 && page != nullptr) {
+            const utf8_char& u = (*page)[c - 0x80];
+            std::memcpy(to + out, u.bytes.data(), u.bytes.size());
+            out += u.size;
+            done.undefined |= u.undefined;
+        } else if (c == '\n' && crlf) {
+            to[out++] = '\r';
+            to[out++] = '\n';
+        } else {
+            to[out++] = static_cast<char>(c);
+        }
+    }
+    done.size = out;
+    return done;
+}
+
+std::span<const code_page> known_code_pages() { return KNOWN; }
+
+std::optional<code_page> code_page_numbered(unsigned number) {
+    if (number > 0xFFFF) return std::nullopt;
+    const auto page = static_cast<code_page>(number);
+    if (find_row(page) == nullptr) return std::nullopt;
+    return page;
+}
+
+std::string known_code_page_numbers() {
+    std::string text;
+    for (const code_page page : KNOWN) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(static_cast<unsigned>(page));
+    }
+    return text;
+}
+
+std::span<const char32_t, 128> code_page_characters(code_page page) { return row_of(page).characters; }
+
+char32_t code_point(code_page page, std::uint8_t byte) {
+    return byte < 0x80 ? char32_t{byte} : code_page_characters(page)[byte - 0x80];
+}
+
+bool append_utf8(std::string& to, std::string_view bytes, code_page page) {
+    const std::size_t start = to.size();
+    to.resize(start + converted_room(bytes.size()));
+    const converted done = convert_text(bytes, &utf8_table(page), false, to.data() + start);
+    to.resize(start + done.size);
+    return !done.undefined;
+}
+
+}  // namespace keldrave
