@@ -15,6 +15,7 @@
 #include "keldrave/code_page.h"
 #include "keldrave/keldrave.h"
 #include "support/fox_builder.h"
+#include "text/converted_output.h"
 #include "vocabulary/codes.h"
 
 namespace keldrave::test {
@@ -154,6 +155,37 @@ TEST(AppendUtf8, WordsAtATimeGiveWhatEachByteGives) {
     }
 }
 
+std::string with_crlf(std::string_view text) {
+    std::string s;
+    for (const char c : text) {
+        if (c == '\n') s += '\r';
+        s += c;
+    }
+    return s;
+}
+
+// A source's conversion, handed over in pieces of every size, with a part
+// kept as it is: the same bytes as the text converted at once.
+TEST(ConvertedOutput, PiecesAndKeptBytesGiveWhatTheWholeTextGives) {
+    std::vector<std::string> texts = conversion_texts();
+    texts.emplace_back("\n\x0B\n\n\x0B\x0A\x0B\xE9\n");  // a byte a break's test may take for one
+    for (const std::string& text : texts) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{9}, text.size() + 1}) {
+            for (const std::size_t kept : {std::size_t{0}, std::size_t{3}}) {
+                const std::size_t k = std::min(kept, text.size());
+                std::string written;
+                string_output to(written);
+                converted_output conversion(to, code_page::cp1252, true);
+                conversion.keep_next(k);
+                for (std::size_t at = 0; at < text.size(); at += piece) conversion.write(text.substr(at, piece));
+                EXPECT_EQ(written, with_crlf(text.substr(0, k)) + with_crlf(bytewise(text.substr(k), code_page::cp1252)))
+                    << text.size() << " in pieces of " << piece;
+                EXPECT_EQ(conversion.replaced(), has_undefined(text.substr(k), code_page::cp1252));
+            }
+        }
+    }
+}
+
 // ---- Runs ----
 
 // A program with every byte from 0x80 up in a string, in names, in a
@@ -205,15 +237,6 @@ std::string in_page(const std::string& stored, code_page page) {
     for (int line = 0; line < 4; ++line) header = stored.find('\n', header) + 1;
     const std::size_t end = stored.rfind("\n*   EOF ");
     return stored.substr(0, header) + bytewise(stored.substr(header, end - header), page) + stored.substr(end);
-}
-
-std::string with_crlf(std::string_view text) {
-    std::string s;
-    for (const char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
 }
 
 TEST(SourceInACodePage, EveryTextFromTheProgramIsReadInThePageAndTheFileNamesAreKept) {

@@ -380,7 +380,8 @@ std::vector<command_case> command_cases() {
     const std::string text = "USE total\nLIST ALL\n";
     const std::string old_source = "* the source kept from last time\n";
     const std::vector<text_check> help = {
-        containing("FoxBASE"), containing("keldrave [-j N] INPUT OUTPUT"), containing("keldrave --help"),
+        containing("FoxBASE"), containing("keldrave [-j N] [-C N] [--crlf] INPUT OUTPUT"),
+        containing("-C, --code-page N"), containing("--crlf  "), containing("keldrave --help"),
         containing("keldrave --version"), containing("-j, --jobs N"), containing("-h, --help"),
         containing("-V, --version"), containing("--  "), containing("INPUT \"-\""), containing("OUTPUT \"-\""),
         containing("Exit status")};

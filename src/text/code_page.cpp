@@ -1,6 +1,7 @@
 #include "keldrave/code_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "text/code_page_tables.h"
@@ -27,12 +28,6 @@ static_assert(numbers_ascend(), "the rows are in the order of the numbers");
 constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
 constexpr std::uint64_t ONES = 0x0101010101010101;
 
-// Whether any of the eight bytes of `w` is a line break: a byte of the
-// word XORed with eight breaks is zero exactly there.
-constexpr bool holds_break(std::uint64_t w) {
-    const std::uint64_t x = w ^ (ONES * static_cast<std::uint8_t>('\n'));
-    return ((x - ONES) & ~x & HIGH_BITS) != 0;
-}
 
 // The row of `page`, or none for a value that is no known page.
 const code_page_row* find_row(code_page page) {
@@ -52,25 +47,60 @@ const page_utf8& utf8_table(code_page page) {
     return CODE_PAGES_UTF8[static_cast<std::size_t>(&row_of(page) - CODE_PAGES.data())];
 }
 
-// Plain bytes go eight at a time while a word holds none from 0x80 up and,
-// with CR LF, no line break; the rest one at a time.
+namespace {
+
+// Where the first byte that is not copied as it stands may be in the word
+// `w`: one from 0x80 up (with a page) or a line break (with CR LF). A
+// break is found through the bytes of w XORed with eight breaks, which are
+// zero exactly there; a byte may be marked that is none (behind a true
+// one, or anywhere on a big-endian machine), which costs a step and
+// changes nothing, as such a byte is converted one at a time.
+std::uint64_t stops_in(std::uint64_t w, std::uint64_t high_bits, bool crlf) {
+    std::uint64_t stops = w & high_bits;
+    if (crlf) {
+        const std::uint64_t x = w ^ (ONES * static_cast<std::uint8_t>('\n'));
+        stops |= (x - ONES) & ~x & HIGH_BITS;
+    }
+    return stops;
+}
+
+// The bytes in front of the first stop marked.
+unsigned plain_bytes(std::uint64_t stops) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<unsigned>(std::countr_zero(stops)) / 8;
+    } else {
+        return static_cast<unsigned>(std::countl_zero(stops)) / 8;
+    }
+}
+
+}  // namespace
+
+// Plain bytes go eight at a time, as a word copied whole and advanced past
+// the plain bytes it holds; the byte that stops it, and the last few of
+// the text, one at a time. Where eight bytes of the text are left, the
+// target's three bytes per byte leave room for the word.
 converted convert_text(std::string_view text, const page_utf8* page, bool crlf, char* to) {
     converted done;
     const char* from = text.data();
     const std::size_t n = text.size();
-    const std::uint64_t stop_bits = page != nullptr ? HIGH_BITS : 0;
+    const std::uint64_t high_bits = page != nullptr ? HIGH_BITS : 0;
     std::size_t at = 0;
     std::size_t out = 0;
     while (at < n) {
-        while (n - at >= 8) {
+        if (n - at >= 8) {
             std::uint64_t w = 0;
             std::memcpy(&w, from + at, sizeof w);
-            if ((w & stop_bits) != 0 || (crlf && holds_break(w))) break;
             std::memcpy(to + out, &w, sizeof w);
-            at += 8;
-            out += 8;
+            const std::uint64_t stops = stops_in(w, high_bits, crlf);
+            if (stops == 0) {
+                at += 8;
+                out += 8;
+                continue;
+            }
+            const unsigned plain = plain_bytes(stops);
+            at += plain;
+            out += plain;
         }
-        if (at == n) break;
         const auto c = static_cast<std::uint8_t>(from[at++]);
         if (c >= 0x80 && page != nullptr) {
             const utf8_char& u = (*page)[c - 0x80];
