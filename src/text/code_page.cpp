@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/code_page_tables.h"
 #include "text/utf8_text.h"
@@ -25,10 +28,6 @@ constexpr bool numbers_ascend() {
 }
 static_assert(numbers_ascend(), "the rows are in the order of the numbers");
 
-constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
-constexpr std::uint64_t ONES = 0x0101010101010101;
-
-
 // The row of `page`, or none for a value that is no known page.
 const code_page_row* find_row(code_page page) {
     const auto* found = std::lower_bound(CODE_PAGES.begin(), CODE_PAGES.end(), page,
@@ -49,70 +48,87 @@ const page_utf8& utf8_table(code_page page) {
 
 namespace {
 
-// Where the first byte that is not copied as it stands may be in the word
-// `w`: one from 0x80 up (with a page) or a line break (with CR LF). A
-// break is found through the bytes of w XORed with eight breaks, which are
-// zero exactly there; a byte may be marked that is none (behind a true
-// one, or anywhere on a big-endian machine), which costs a step and
-// changes nothing, as such a byte is converted one at a time.
-std::uint64_t stops_in(std::uint64_t w, std::uint64_t high_bits, bool crlf) {
-    std::uint64_t stops = w & high_bits;
+#if defined(__SSE2__)
+// Bytes looked at in one step: sixteen where the processor compares them in
+// one instruction.
+constexpr std::size_t STEP_BYTES = 16;
+
+// Copies the STEP_BYTES at `from` to `to` and returns how many of them, from
+// the first, are plain: copied as they stand. A byte from 0x80 up (with a
+// page) or a line break (with CR LF) is not.
+std::size_t plain_step(const char* from, char* to, bool page, bool crlf) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+    unsigned stops = page ? static_cast<unsigned>(_mm_movemask_epi8(v)) : 0u;
+    if (crlf) stops |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    return stops == 0 ? STEP_BYTES : static_cast<std::size_t>(std::countr_zero(stops));
+}
+#else
+constexpr std::size_t STEP_BYTES = 8;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+constexpr std::uint64_t ONES = 0x0101010101010101;
+
+// plain_step in a 64-bit word. A break is found through the bytes of the
+// word XORed with eight breaks, which are zero exactly there; a byte may be
+// marked that is none (behind a true one, or anywhere on a big-endian
+// machine), which costs a step and changes nothing, as such a byte is then
+// converted on its own.
+std::size_t plain_step(const char* from, char* to, bool page, bool crlf) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, from, sizeof w);
+    std::memcpy(to, &w, sizeof w);
+    std::uint64_t stops = page ? w & HIGH_BITS : 0;
     if (crlf) {
         const std::uint64_t x = w ^ (ONES * static_cast<std::uint8_t>('\n'));
         stops |= (x - ONES) & ~x & HIGH_BITS;
     }
-    return stops;
-}
-
-// The bytes in front of the first stop marked.
-unsigned plain_bytes(std::uint64_t stops) {
+    if (stops == 0) return STEP_BYTES;
     if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<unsigned>(std::countr_zero(stops)) / 8;
+        return static_cast<std::size_t>(std::countr_zero(stops)) / 8;
     } else {
-        return static_cast<unsigned>(std::countl_zero(stops)) / 8;
+        return static_cast<std::size_t>(std::countl_zero(stops)) / 8;
     }
 }
+#endif
 
 }  // namespace
 
-// Plain bytes go eight at a time, as a word copied whole and advanced past
-// the plain bytes it holds; the byte that stops it, and the last few of
-// the text, one at a time. Where eight bytes of the text are left, the
-// target's three bytes per byte leave room for the word.
+// Plain bytes go a step at a time, copied whole and advanced past the plain
+// bytes the step holds; the bytes that stop a step, a run of them at once
+// (a word of a text in Cyrillic, say), and the last few of the text, one
+// at a time. Where a step's bytes of the text are left, the target's three
+// bytes per byte leave room for the step.
 converted convert_text(std::string_view text, const page_utf8* page, bool crlf, char* to) {
     converted done;
     const char* from = text.data();
     const std::size_t n = text.size();
-    const std::uint64_t high_bits = page != nullptr ? HIGH_BITS : 0;
     std::size_t at = 0;
     std::size_t out = 0;
     while (at < n) {
-        if (n - at >= 8) {
-            std::uint64_t w = 0;
-            std::memcpy(&w, from + at, sizeof w);
-            std::memcpy(to + out, &w, sizeof w);
-            const std::uint64_t stops = stops_in(w, high_bits, crlf);
-            if (stops == 0) {
-                at += 8;
-                out += 8;
-                continue;
-            }
-            const unsigned plain = plain_bytes(stops);
+        if (n - at >= STEP_BYTES) {
+            const std::size_t plain = plain_step(from + at, to + out, page != nullptr, crlf);
             at += plain;
             out += plain;
+            if (plain == STEP_BYTES) continue;
         }
-        const auto c = static_cast<std::uint8_t>(from[at++]);
-        if (c >= 0x80 && page != nullptr) {
-            const utf8_char& u = (*page)[c - 0x80];
-            std::memcpy(to + out, u.bytes.data(), u.bytes.size());
-            out += u.size;
-            done.undefined |= u.undefined;
-        } else if (c == '\n' && crlf) {
-            to[out++] = '\r';
-            to[out++] = '\n';
-        } else {
-            to[out++] = static_cast<char>(c);
-        }
+        // The byte that stopped the step, and those like it behind it.
+        bool stop = true;
+        do {
+            const auto c = static_cast<std::uint8_t>(from[at++]);
+            if (c >= 0x80 && page != nullptr) {
+                const utf8_char& u = (*page)[c - 0x80];
+                std::memcpy(to + out, u.bytes.data(), u.bytes.size());
+                out += u.size;
+                done.undefined |= u.undefined;
+            } else if (c == '\n' && crlf) {
+                to[out++] = '\r';
+                to[out++] = '\n';
+            } else {
+                to[out++] = static_cast<char>(c);
+                stop = false;
+            }
+        } while (stop && at < n && ((page != nullptr && static_cast<std::uint8_t>(from[at]) >= 0x80) ||
+                                    (crlf && from[at] == '\n')));
     }
     done.size = out;
     return done;

@@ -34,7 +34,9 @@ private:
     // Converts and writes a piece of at most PIECE_BYTES.
     bool write_piece(std::string_view bytes, const page_utf8* page);
 
-    static constexpr std::size_t PIECE_BYTES = std::size_t{1} << 16;
+    // As large as the decoder's buffer, so that each of its writes stays
+    // one write of the output.
+    static constexpr std::size_t PIECE_BYTES = std::size_t{1} << 18;
 
     output& to_;
     const page_utf8* page_;  // none: the bytes are kept
