@@ -189,8 +189,7 @@ TEST(ConvertedOutput, PiecesAndKeptBytesGiveWhatTheWholeTextGives) {
 // ---- Runs ----
 
 // A program with every byte from 0x80 up in a string, in names, in a
-// literal line, in a macro line and in a procedure's name, under file names
-// that are UTF-8 already.
+// literal line, in a macro line and in a procedure's name.
 bytes every_high_byte() {
     const std::string high = high_bytes();
     std::vector<std::string> names;
@@ -216,8 +215,8 @@ struct page_run {
     result outcome;
 };
 
-page_run run_in(const bytes& fox, std::optional<code_page> page, bool crlf, unsigned jobs) {
-    page_run r;
+// A run's options, under file names that are UTF-8 already.
+options run_options(std::optional<code_page> page, bool crlf = false, unsigned jobs = 1) {
     options how;
     how.input_name = "caf\xC3\xA9.fox";
     how.output_name = "caf\xC3\xA9.prg";
@@ -225,7 +224,12 @@ page_run run_in(const bytes& fox, std::optional<code_page> page, bool crlf, unsi
     how.jobs = jobs;
     how.page = page;
     how.crlf = crlf;
-    r.outcome = decompile(fox, how, r.source, r.console);
+    return how;
+}
+
+page_run run_in(const bytes& fox, std::optional<code_page> page, bool crlf, unsigned jobs) {
+    page_run r;
+    r.outcome = decompile(fox, run_options(page, crlf, jobs), r.source, r.console);
     return r;
 }
 
@@ -296,15 +300,10 @@ TEST(SourceInACodePage, TheSalvageAndTheListingReadThePageToo) {
     cut.resize(cut.size() - 30);
     for (const bytes& fox : {whole, cut}) {
         SCOPED_TRACE(fox.size() == whole.size() ? "whole" : "cut");
-        options how;
-        how.input_name = "caf\xC3\xA9.fox";
-        how.output_name = "caf\xC3\xA9.prg";
-        how.date = 634053909;
         std::string stored, stored_console;
-        salvage(fox, how, stored, stored_console);
-        how.page = code_page::cp1251;
+        salvage(fox, run_options(std::nullopt), stored, stored_console);
         std::string source, console;
-        salvage(fox, how, source, console);
+        salvage(fox, run_options(code_page::cp1251), source, console);
         EXPECT_EQ(source, in_page(stored, code_page::cp1251));
         // Only the whole file's directory names the procedures.
         EXPECT_EQ(console.find("<Module " + bytewise("\x80\x9A\xA5", code_page::cp1251)) != std::string::npos,
