@@ -113,8 +113,8 @@ TEST(CodePageTables, EveryByteIsWhatIconvMakesOfIt) {
             const std::size_t done = iconv(cd, &in_at, &in_left, &out_at, &out_left);
             char32_t expected = REPLACEMENT_CHARACTER;
             if (done != static_cast<std::size_t>(-1) && out_left == sizeof out - 4) {
-                expected = static_cast<char32_t>(static_cast<std::uint8_t>(out[0]) | static_cast<std::uint8_t>(out[1]) << 8 |
-                                                 static_cast<std::uint8_t>(out[2]) << 16);
+                const auto byte = [&out](int i) { return static_cast<char32_t>(static_cast<std::uint8_t>(out[i])); };
+                expected = byte(0) | byte(1) << 8 | byte(2) << 16;
             }
             // Below 0x80 every byte is itself, as the source keeps its control bytes.
             if (b < 0x80) expected = b;
@@ -178,8 +178,9 @@ TEST(ConvertedOutput, PiecesAndKeptBytesGiveWhatTheWholeTextGives) {
                 converted_output conversion(to, code_page::cp1252, true);
                 conversion.keep_next(k);
                 for (std::size_t at = 0; at < text.size(); at += piece) conversion.write(text.substr(at, piece));
-                EXPECT_EQ(written, with_crlf(text.substr(0, k)) + with_crlf(bytewise(text.substr(k), code_page::cp1252)))
-                    << text.size() << " in pieces of " << piece;
+                const std::string expected =
+                    with_crlf(text.substr(0, k)) + with_crlf(bytewise(text.substr(k), code_page::cp1252));
+                EXPECT_EQ(written, expected) << text.size() << " in pieces of " << piece;
                 EXPECT_EQ(conversion.replaced(), has_undefined(text.substr(k), code_page::cp1252));
             }
         }

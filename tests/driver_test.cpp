@@ -467,7 +467,8 @@ std::vector<command_case> command_cases() {
          .folders = {"folder"},
          .after = {{"out.prg", std::nullopt}},
          .out = {exactly(refused("folder", "out.prg", "         Can not open input file.\n\n\n"))},
-         .err = {exactly("keldrave: folder is a folder; to decode every program under it: keldrave -o OUTDIR folder\n")}},
+         .err = {exactly("keldrave: folder is a folder; to decode every program under it: "
+                         "keldrave -o OUTDIR folder\n")}},
         {.what = "a folder as the one operand prints the usage and names the batch run",
          .args = {"app"},
          .folders = {"app"},

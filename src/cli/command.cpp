@@ -129,7 +129,8 @@ int classic(const command_line& line) {
         report_file_errors(line.operands[0], files.in, line.operands[1], files.out);
     }
     if (salvage_recovers(r.failure)) {
-        report_file_error(line.operands[0], std::string(r.message) + "; " + salvage_hint(line.operands[0], line.operands[1]));
+        report_file_error(line.operands[0],
+                          std::string(r.message) + "; " + salvage_hint(line.operands[0], line.operands[1]));
     }
     return r.status;
 }

@@ -254,7 +254,9 @@ failure run_decompile(run_state& run, input& compiled) {
         f = decode_in_order(run);
     }
     const bool finished = run.source.finish();
-    if (run.names_replaced || (run.converted != nullptr && run.converted->replaced())) warn(run, warning::undefined_bytes);
+    if (run.names_replaced || (run.converted != nullptr && run.converted->replaced())) {
+        warn(run, warning::undefined_bytes);
+    }
     if (f != failure::none) return f;
     // A full disk must not pass for a complete source.
     if (run.write_failed || !finished) return fail(run, failure::cannot_write_output);
@@ -287,13 +289,14 @@ result decompile(input& compiled, const options& given, output& source, output& 
         // names go.
         const shown_options shown(given);
         const options& how = shown.how();
-        // Facts are gathered only when asked for: the gatherer then stands in
-        // front of the source.
         // A code page or CR LF line ends put a conversion in front of the
-        // source, behind the gatherer, which reads the decoder's own text.
+        // source.
         std::optional<converted_output> converted;
         if (how.page || how.crlf) converted.emplace(source, how.page, how.crlf);
         output& target = converted ? static_cast<output&>(*converted) : source;
+        // Facts are gathered only when asked for: the gatherer then stands in
+        // front of the source and its conversion, as it reads the decoder's
+        // own text.
         std::optional<fact_gatherer> gatherer;
         if (how.facts != nullptr) gatherer.emplace(target, *how.facts);
         run_state run(compiled, how, gatherer ? *gatherer : target, console, gatherer ? &*gatherer : nullptr,
