@@ -44,6 +44,7 @@ struct run_state {
     fact_gatherer* gatherer;  // the source's output when the run gathers the program's facts, else none
     converted_output* converted;  // in front of the caller's source with a code page or CR LF, else none
     bool names_replaced = false;  // a procedure name on the console held a byte the code page leaves undefined
+    bool text_replaced = false;   // so did the source's text, converted on the workers
     std::unique_ptr<block_decoder> decoder;
     bool write_failed = false;
     result outcome;
@@ -147,12 +148,7 @@ failure read_block(run_state& run, std::uint32_t k, loaded_block& loaded) {
     info.names = b.names_count;
     run.outcome.blocks.push_back(std::move(info));
 
-    if (k == 0) {
-        // The header comment comes first in the source; its names are file
-        // names, already UTF-8.
-        append_header_comment(framing, run.how.output_name, run.how.input_name, run.how.date);
-        if (run.converted != nullptr) run.converted->keep_next(framing.size());
-    }
+    if (k == 0) append_header_comment(framing, run.how.output_name, run.how.input_name, run.how.date);
     return failure::none;
 }
 
@@ -172,6 +168,9 @@ failure decode_in_order(run_state& run) {
     failure f = failure::none;
     for (std::uint32_t k = 0; k <= n && f == failure::none; ++k) {
         f = read_block(run, k, loaded);
+        // The header comment comes first in the source; its names are file
+        // names, already UTF-8.
+        if (k == 0 && run.converted != nullptr) run.converted->keep_next(loaded.framing.size());
         write_raw(out, loaded.framing);
         if (f != failure::none) break;
         if (run.gatherer != nullptr) {
@@ -208,18 +207,22 @@ failure decode_side_by_side(run_state& run, block_pipeline& pipeline) {
             tail = std::move(loaded.framing);
             break;
         }
+        // The header comment's file names are kept as they are.
+        if (k == 0 && run.converted != nullptr) pipeline.keep_first(loaded.framing.size());
         pipeline.add(std::move(loaded));
     }
     if (f == failure::none) {
         tail = end_comment(run.how.output_name);
         check_directory(run);
     }
-    if (f == failure::none && run.converted != nullptr) {
-        // The end comment's name is a file name, already UTF-8: it follows
-        // once everything in front of it is out.
+    if (run.converted != nullptr) {
+        // The workers convert the blocks' text; the tail follows once
+        // everything in front of it is out, the end comment's name, a file
+        // name, kept as it is.
         if (!pipeline.finish({})) run.write_failed = true;
-        run.converted->keep_next(tail.size());
-        if (!run.source.write(tail)) run.write_failed = true;
+        if (pipeline.replaced()) run.text_replaced = true;
+        if (f == failure::none) run.converted->keep_next(tail.size());
+        if (!tail.empty() && !run.converted->write(tail)) run.write_failed = true;
         return f;
     }
     if (!pipeline.finish(tail)) run.write_failed = true;
@@ -227,9 +230,13 @@ failure decode_side_by_side(run_state& run, block_pipeline& pipeline) {
 }
 
 // The workers for the blocks, or none when they cannot be had: the blocks
-// are then decoded on this thread, to the same source.
-std::unique_ptr<block_pipeline> start_workers(output& source, unsigned jobs) {
+// are then decoded on this thread, to the same source. With a conversion
+// the workers write to the output behind it, and convert themselves.
+std::unique_ptr<block_pipeline> start_workers(output& source, unsigned jobs, const converted_output* converted) {
     try {
+        if (converted != nullptr) {
+            return std::make_unique<block_pipeline>(converted->target(), jobs, &converted->conversion());
+        }
         return std::make_unique<block_pipeline>(source, jobs);
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {
@@ -245,7 +252,7 @@ failure run_decompile(run_state& run, input& compiled) {
     failure f = failure::none;
     std::unique_ptr<block_pipeline> pipeline;
     if (run.how.jobs > 1 && run.start->procedure_count > 0 && run.gatherer == nullptr) {
-        pipeline = start_workers(run.source, run.how.jobs);
+        pipeline = start_workers(run.source, run.how.jobs, run.converted);
     }
     if (pipeline) {
         f = decode_side_by_side(run, *pipeline);
@@ -254,7 +261,7 @@ failure run_decompile(run_state& run, input& compiled) {
         f = decode_in_order(run);
     }
     const bool finished = run.source.finish();
-    if (run.names_replaced || (run.converted != nullptr && run.converted->replaced())) {
+    if (run.names_replaced || run.text_replaced || (run.converted != nullptr && run.converted->replaced())) {
         warn(run, warning::undefined_bytes);
     }
     if (f != failure::none) return f;
