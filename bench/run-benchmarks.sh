@@ -89,6 +89,8 @@ rss_salvage=$(peak_command_kib "$keldrave" --salvage large.fox salvaged.prg)
 one_ns=$(best_ns run_keldrave large.fox -j 1)
 output_bytes=$(stat -c %s out.prg)
 default_ns=$(best_ns run_keldrave large.fox)
+code_page_ns=$(best_ns run_keldrave large.fox -C 850)
+crlf_ns=$(best_ns run_keldrave large.fox --crlf)
 cat_ns=$(best_ns run_cat large.fox)
 rss_small_one=$(peak_rss_kib small.fox -j 1)
 rss_large_one=$(peak_rss_kib large.fox -j 1)
@@ -98,15 +100,17 @@ cores=$(nproc)
 
 python3 - "$large_bytes" "$output_bytes" "$one_ns" "$default_ns" "$cat_ns" "$rss_small_one" "$rss_large_one" \
   "$rss_small" "$rss_large" "$runs" "$size_mb" "$cores" "$tiny_one_ns" "$tiny_default_ns" "$rss_list" \
-  "$rss_salvage" <<'EOF'
+  "$rss_salvage" "$code_page_ns" "$crlf_ns" <<'EOF'
 import sys
 (size, output, one_ns, d_ns, c_ns, rs1, rl1, rs, rl, runs, size_mb, cores, t1_ns, td_ns, r_list,
- r_salvage) = map(int, sys.argv[1:])
+ r_salvage, cp_ns, crlf_ns) = map(int, sys.argv[1:])
 mib = size / 2**20
 def rate(ns): return mib / (ns / 1e9)
 print(f"input:      {size_mb} MiB compiled program ({size} bytes), {output} bytes of source written")
 print(f"-j 1:       {one_ns / 1e6:8.1f} ms  {rate(one_ns):8.1f} MiB/s of input (best of {runs})")
 print(f"default:    {d_ns / 1e6:8.1f} ms  {rate(d_ns):8.1f} MiB/s of input ({min(cores, 8)} workers on {cores} cores)")
+print(f"-C 850:     {cp_ns / 1e6:8.1f} ms  {cp_ns / d_ns:.2f} x the default; --crlf: {crlf_ns / 1e6:.1f} ms "
+      f"{crlf_ns / d_ns:.2f} x")
 print(f"cat:        {c_ns / 1e6:8.1f} ms  {rate(c_ns):8.1f} MiB/s (the I/O floor, best of {runs})")
 print(f"ratio:      -j 1 takes {one_ns / c_ns:.1f} x, the default {d_ns / c_ns:.1f} x the time of cat")
 print(f"peak RSS:   -j 1: {rs1} KiB on 1 MiB, {rl1} KiB on {size_mb} MiB; default: {rs} KiB, {rl} KiB")

@@ -168,7 +168,7 @@ TEST_F(BatchRun, LinesTellTheSizesOrTheMessage) {
     EXPECT_EQ(without_time(batch.out),
               "ok       app/MENU.FOX  2 blocks, 8 bytes, 1 name\n"
               "ok       app/Report.Fox  1 block, 2 bytes, 0 names\n"
-              "failed   app/sub/CUT.FOX  Unexpected end of file\n"
+              "failed   app/sub/CUT.FOX  Unexpected end of file; try: keldrave --salvage -o out app/sub/CUT.FOX\n"
               "warning  app/sub/deep/WARN.FOX  Warning - possible error in trailer\n"
               "failed   app/sub/deep/notfox.fox  File is not a compiled Foxbase program\n"
               "5 files: 3 complete, 1 with warnings, 2 failed");
@@ -200,6 +200,30 @@ TEST_F(BatchRun, LinesOfTheirOwnSayWhatTheManualPageSays) {
         const std::string start = "failed   " + line.file + "  " + line.detail;
         EXPECT_TRUE(batch.out.starts_with(start + "\n") || batch.out.starts_with(start + ": ")) << batch.out;
         EXPECT_NE(manual.find(".B \"" + line.detail + "\""), std::string::npos) << line.detail;
+    }
+}
+
+// The command a failed line suggests salvages the file into the output
+// that the batch run wrote, for a file found under a folder and for one
+// whose output was renamed.
+TEST_F(BatchRun, ASalvageHintWritesTheOutputItsLineNames) {
+    write_bytes("app/sub/CUT.FOX", cut_short());
+    write_bytes("app/sub/cut.fox", cut_short());
+    const process_result batch = run_tool({"-o", "out", "app"});
+    const std::vector<std::pair<std::string, std::string>> hinted{{"app/sub/CUT.FOX", "out/sub/CUT.PRG"},
+                                                                  {"app/sub/cut.fox", "out/sub/cut~2.prg"}};
+    for (const auto& [input, output] : hinted) {
+        const std::size_t line = batch.out.find("failed   " + input + "  ");
+        ASSERT_NE(line, std::string::npos) << batch.out;
+        const std::size_t hint = batch.out.find("; try: keldrave ", line);
+        ASSERT_NE(hint, std::string::npos) << batch.out;
+        std::istringstream words(batch.out.substr(hint + 16, batch.out.find('\n', hint) - hint - 16));
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) args.push_back(word);
+        ASSERT_EQ(args.front(), "--salvage") << input;
+        const process_result salvaged = run_tool(args);
+        EXPECT_EQ(salvaged.status, status_failed) << input;
+        EXPECT_NE(read_file(output).find("*   Salvage: "), std::string::npos) << input << " into " << output;
     }
 }
 
@@ -263,7 +287,8 @@ TEST_F(BatchRun, OutputsThatMustNotBeWrittenAreLeftAlone) {
 
     // The source's own failure comes before its transcript's.
     EXPECT_EQ(without_time(r.out),
-              "failed   app/CUT.FOX  Unexpected end of file; Can not write transcript file: Is a directory\n"
+              "failed   app/CUT.FOX  Unexpected end of file; Can not write transcript file: Is a directory; "
+              "try: keldrave --salvage -o out app/CUT.FOX\n"
               "failed   app/MENU.FOX  Output file is a compiled program\n"
               "failed   app/PIPE.FOX  Can not open output file: Not a regular file\n"
               "ok       app/main.fox  1 block, 2 bytes, 0 names\n"
@@ -366,7 +391,8 @@ TEST_F(BatchRun, NoTwoFilesWriteOneOutput) {
          {"-o", "out", "app"},
          "ok       app/A.FOX  2 blocks, 8 bytes, 1 name\n"
          "warning  app/a.Fox  Same output name as app/A.FOX: written as out/a~2.prg\n"
-         "failed   app/a.fox  Unexpected end of file; Same output name as app/A.FOX: written as out/a~3.prg\n"
+         "failed   app/a.fox  Unexpected end of file; Same output name as app/A.FOX: written as out/a~3.prg; "
+         "try: keldrave --salvage app/a.fox out/a~3.prg\n"
          "3 files: 2 complete, 1 with warnings, 1 failed",
          {{"out/A.PRG", "app/A.FOX"}, {"out/a~2.prg", "app/a.Fox"}, {"out/a~3.prg", "app/a.fox"}}},
         {"a name another input has already",
@@ -446,7 +472,7 @@ TEST_F(BatchRun, OptionsShapeTheRun) {
     const std::vector<option_case> cases{
         {"-q shows only failures, warnings and the summary",
          {"-q", "-o", "out", "app"},
-         "failed   app/CUT.FOX  Unexpected end of file\n"
+         "failed   app/CUT.FOX  Unexpected end of file; try: keldrave --salvage -o out app/CUT.FOX\n"
          "warning  app/WARN.FOX  Warning - possible error in trailer\n"
          "3 files: 2 complete, 1 with warnings, 1 failed",
          "",
@@ -455,7 +481,7 @@ TEST_F(BatchRun, OptionsShapeTheRun) {
          {"CUT.PRG", "MAIN.PRG", "WARN.PRG"}},
         {"-n leaves an existing output alone and counts it as skipped",
          {"-n", "-o", "out", "app"},
-         "failed   app/CUT.FOX  Unexpected end of file\n"
+         "failed   app/CUT.FOX  Unexpected end of file; try: keldrave --salvage -o out app/CUT.FOX\n"
          "skipped  app/MAIN.FOX  Output exists: out/MAIN.PRG\n"
          "warning  app/WARN.FOX  Warning - possible error in trailer\n"
          "3 files: 1 complete, 1 with warnings, 1 failed, 1 skipped",

@@ -190,6 +190,18 @@ TEST_F(DriverRun, AnyArgumentCountButTwoPrintsTheUsage) {
     }
 }
 
+// A file cut short fails as ever; standard error names the salvage.
+TEST_F(DriverRun, ACutFileNamesTheSalvage) {
+    bytes cut = worked_example().data();
+    cut.resize(cut.size() - 20);
+    std::ofstream("cut.fox", std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
+                                                     static_cast<std::streamsize>(cut.size()));
+    const process_result r = run_process({keldrave_binary(), "cut.fox", "out.prg"});
+    EXPECT_EQ(r.status, status_failed);
+    EXPECT_TRUE(r.out.ends_with("         ...Unexpected end of file.\n\n\n" + std::string(TERMINATED))) << r.out;
+    EXPECT_EQ(r.err, "keldrave: cut.fox: Unexpected end of file; try: keldrave --salvage cut.fox out.prg\n");
+}
+
 TEST_F(DriverRun, AMissingInputCreatesNoOutput) {
     const std::string console_text = run_tool({"missing.fox", "out.prg"});
 
@@ -368,11 +380,28 @@ std::vector<command_case> command_cases() {
     const std::string text = "USE total\nLIST ALL\n";
     const std::string old_source = "* the source kept from last time\n";
     const std::vector<text_check> help = {
-        containing("FoxBASE"), containing("keldrave [-j N] INPUT OUTPUT"), containing("keldrave --help"),
+        containing("FoxBASE"), containing("keldrave [-j N] [-C N] [--crlf] INPUT OUTPUT"),
+        containing("-C, --code-page N"), containing("--crlf  "), containing("keldrave --help"),
         containing("keldrave --version"), containing("-j, --jobs N"), containing("-h, --help"),
         containing("-V, --version"), containing("--  "), containing("INPUT \"-\""), containing("OUTPUT \"-\""),
         containing("Exit status")};
     const std::string version = "keldrave " KELDRAVE_PROJECT_VERSION "\n";
+    // "VERSÃO 2.0" in code page 850.
+    const std::string dos_text =
+        text_of(fox_builder().header(0).block(record(OPCODE_PRINT, {expr({string_const("VERS\xC7O 2.0")})})).data());
+    const auto dos_source = [](std::string_view shown) {
+        std::string source = "*\n*   v.prg\n*   Formatted from v.fox by Keldrave - Sat Feb 03 14:05:09 1990\n*\n? \"";
+        source += shown;
+        source += "\"\n*   EOF v.prg";
+        return source;
+    };
+    const std::string known_pages = "(one of 437, 737, 850, 852, 857, 860, 861, 863, 865, 866, 1250, 1251, 1252)";
+    const auto with_crlf = [](std::string lines) {
+        for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 2)) {
+            lines.insert(at, 1, '\r');
+        }
+        return lines;
+    };
 
     return {
         // Files that must survive.
@@ -397,7 +426,9 @@ std::vector<command_case> command_cases() {
          .before = {{"short.fox", short_directory}, {"out.prg", old_source}},
          .after = {{"short.fox", short_directory}, {"out.prg", old_source}},
          .out = {exactly(refused("short.fox", "out.prg",
-                                 "         ...File is shorter than its procedure directory.\n\n\n"))}},
+                                 "         ...File is shorter than its procedure directory.\n\n\n"))},
+         .err = {exactly("keldrave: short.fox: File is shorter than its procedure directory; "
+                         "try: keldrave --salvage short.fox out.prg\n")}},
         {.what = "an unsound input is reported before an output that cannot be opened",
          .args = {"notes.txt", "nowhere/out.prg"},
          .before = {{"notes.txt", text}},
@@ -431,12 +462,24 @@ std::vector<command_case> command_cases() {
          .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
          .status = status_complete,
          .out = {exactly(example_transcript("demo.fox", "demo.prg"))}},
-        {.what = "a folder as input is a file that cannot be opened, and no output is created",
+        {.what = "a folder as input cannot be opened, creates no output and is named as the batch run's operand",
          .args = {"folder", "out.prg"},
          .folders = {"folder"},
          .after = {{"out.prg", std::nullopt}},
          .out = {exactly(refused("folder", "out.prg", "         Can not open input file.\n\n\n"))},
-         .err = {exactly("keldrave: folder: Is a directory\n")}},
+         .err = {exactly("keldrave: folder is a folder; to decode every program under it: "
+                         "keldrave -o OUTDIR folder\n")}},
+        {.what = "a folder as the one operand prints the usage and names the batch run",
+         .args = {"app"},
+         .folders = {"app"},
+         .out = {exactly(std::string(TITLE) + std::string(USAGE) + std::string(TERMINATED))},
+         .err = {exactly("keldrave: app is a folder; to decode every program under it: keldrave -o OUTDIR app\n")}},
+        {.what = "a file as the one operand prints the usage and points to the help",
+         .args = {"demo.fox"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}},
+         .out = {exactly(std::string(TITLE) + std::string(USAGE) + std::string(TERMINATED))},
+         .err = {exactly("Try 'keldrave --help'.\n")}},
         {.what = "a control character in a name is shown as ? on standard error",
          .args = {"x\nERASE ALL.fox", "out.prg"},
          .after = {{"out.prg", std::nullopt}},
@@ -559,6 +602,55 @@ std::vector<command_case> command_cases() {
          .after = {{"demo.fox", fox}, {"demo.prg", example_source("demo.fox", "demo.prg")}},
          .status = status_complete,
          .out = {exactly(example_transcript("demo.fox", "demo.prg"))}},
+
+        // Code pages and line ends.
+        {.what = "without a code page the source keeps the program's bytes",
+         .args = {"v.fox", "v.prg"},
+         .before = {{"v.fox", dos_text}},
+         .after = {{"v.fox", dos_text}, {"v.prg", dos_source("VERS\xC7O 2.0")}},
+         .status = status_complete,
+         .out = {containing("execution complete")}},
+        {.what = "-C 850 writes the program's text as UTF-8",
+         .args = {"-C", "850", "v.fox", "v.prg"},
+         .before = {{"v.fox", dos_text}},
+         .after = {{"v.fox", dos_text}, {"v.prg", dos_source("VERS\xC3\x83O 2.0")}},
+         .status = status_complete,
+         .out = {containing("execution complete")}},
+        {.what = "--code-page=1252 after the operands reads the bytes as Windows does",
+         .args = {"v.fox", "v.prg", "--code-page=1252"},
+         .before = {{"v.fox", dos_text}},
+         .after = {{"v.fox", dos_text}, {"v.prg", dos_source("VERS\xC3\x87O 2.0")}},
+         .status = status_complete,
+         .out = {containing("execution complete")}},
+        {.what = "-C866 and --crlf together",
+         .args = {"-C866", "--crlf", "v.fox", "v.prg"},
+         .before = {{"v.fox", dos_text}},
+         .after = {{"v.fox", dos_text}, {"v.prg", with_crlf(dos_source("VERS\xE2\x95\x9FO 2.0"))}},
+         .status = status_complete,
+         .out = {containing("execution complete")}},
+        {.what = "--crlf ends every line of the source with CR LF",
+         .args = {"--crlf", "demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", with_crlf(example_source("demo.fox", "demo.prg"))}},
+         .status = status_complete,
+         .out = {exactly(example_transcript("demo.fox", "demo.prg"))}},
+        {.what = "an unknown code page lists the known ones",
+         .args = {"-C", "999", "demo.fox", "demo.prg"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}, {"demo.prg", std::nullopt}},
+         .out = {exactly(complaint("Bad value for -C: 999 " + known_pages))}},
+        {.what = "a code page that is no number lists the known ones",
+         .args = {"--code-page=cp850", "demo.fox", "demo.prg"},
+         .out = {exactly(complaint("Bad value for --code-page: cp850 " + known_pages))}},
+        {.what = "--code-page without a value names the option",
+         .args = {"demo.fox", "demo.prg", "--code-page"},
+         .out = {exactly(complaint("Missing value for --code-page " + known_pages))}},
+        {.what = "--crlf with --list, which writes no source, prints the usage",
+         .args = {"--crlf", "--list", "demo.fox"},
+         .before = {{"demo.fox", fox}},
+         .after = {{"demo.fox", fox}},
+         .out = {exactly(std::string(TITLE) + std::string(USAGE) + std::string(TERMINATED))},
+         .err = {exactly("Try 'keldrave --help'.\n")}},
 
         // Standard input and standard output.
         {.what = "- - : a pipe in, the source out, the transcript on standard error",

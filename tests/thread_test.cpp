@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,13 +75,15 @@ struct decoded {
     int status = -1;
 };
 
-decoded decode(const bytes& input, unsigned jobs) {
+decoded decode(const bytes& input, unsigned jobs, std::optional<code_page> page = std::nullopt, bool crlf = false) {
     decoded d;
     options how;
     how.input_name = "in.fox";
     how.output_name = "out.prg";
     how.date = 634053909;
     how.jobs = jobs;
+    how.page = page;
+    how.crlf = crlf;
     d.status = decompile(input, how, d.source, d.console).status;
     return d;
 }
@@ -120,16 +123,20 @@ TEST(SideBySide, RunsOnEightThreadsGiveWhatEachGivesAlone) {
 
 // Blocks on workers are written in block order, whatever the number of
 // workers, and a failure in block k leaves the text of the blocks before it
-// and block k's PROCEDURE line.
+// and block k's PROCEDURE line; with the source converted to UTF-8 and CR LF
+// on its way out too.
 TEST(SideBySide, BlocksOnWorkersGiveTheSameSourceAsOneThread) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         const bytes input = random_program(seed);
-        const decoded one = decode(input, 1);
-        for (const unsigned jobs : {2u, 3u, 8u}) {
-            const decoded many = decode(input, jobs);
-            EXPECT_EQ(many.status, one.status) << "seed " << seed << ", " << jobs << " workers";
-            EXPECT_EQ(many.console, one.console) << "seed " << seed << ", " << jobs << " workers";
-            EXPECT_EQ(many.source, one.source) << "seed " << seed << ", " << jobs << " workers";
+        for (const bool converted : {false, true}) {
+            const std::optional<code_page> page = converted ? std::optional(code_page::cp866) : std::nullopt;
+            const decoded one = decode(input, 1, page, converted);
+            for (const unsigned jobs : {2u, 3u, 8u}) {
+                const decoded many = decode(input, jobs, page, converted);
+                EXPECT_EQ(many.status, one.status) << "seed " << seed << ", " << jobs << " workers";
+                EXPECT_EQ(many.console, one.console) << "seed " << seed << ", " << jobs << " workers";
+                EXPECT_EQ(many.source, one.source) << "seed " << seed << ", " << jobs << " workers";
+            }
         }
     }
 }

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "keldrave/code_page.h"
+
 namespace keldrave {
 
 // Exit status of a run: the command's own.
@@ -117,6 +119,10 @@ struct options {
     unsigned jobs = 1;                // worker threads for the blocks of the file; 1: none
     record_observer* observer = nullptr;  // when set, told of the records decoded (the blocks are
                                           // then decoded on the calling thread)
+    std::optional<code_page> page = std::nullopt;  // the program's code page: the text read from
+                                      // it goes into the source and the transcript as UTF-8;
+                                      // absent: as stored
+    bool crlf = false;                // CR LF line ends in the source
 };
 
 // Why a run failed.
@@ -147,6 +153,7 @@ enum class warning : std::uint8_t {
     none,
     trailer,              // "...Warning - possible error in trailer."
     directory_misplaced,  // "...Warning - procedure directory does not fit the file."
+    undefined_bytes,      // "...Warning - bytes that the code page leaves undefined are written as U+FFFD."
 };
 
 // One code block as the transcript's module line shows it.
@@ -199,6 +206,9 @@ struct list_result {
 // time, so memory stays bounded whatever its size.
 list_result list(input& compiled, output& listing);
 list_result list(std::span<const unsigned char> compiled, std::string& listing);
+// The same with the decoded text and the names read in code page `page`
+// and written as UTF-8 (absent: as stored).
+list_result list(input& compiled, output& listing, std::optional<code_page> page);
 
 struct salvage_result {
     int status = status_failed;      // 0: the file was whole; 12: anything was lost, or nothing could be salvaged

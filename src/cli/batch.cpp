@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/hints.h"
 #include "cli/map_mode.h"
 #include "cli/platform/console.h"
 #include "cli/platform/files.h"
@@ -281,6 +282,8 @@ struct batch_settings {
     bool salvage = false;
     bool sources = true;  // the sources are written; the map without -o writes none
     output_rules rules;
+    std::optional<code_page> page;  // the programs' code page
+    bool crlf = false;              // CR LF line ends in the sources
 };
 
 void append_reason(std::string& detail, std::string_view reason) {
@@ -314,10 +317,13 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
     how.output_name = file.output_path;
     how.date = settings.date;
     how.jobs = 1;  // the files go side by side, not the blocks of one
+    how.page = settings.page;
+    how.crlf = settings.crlf;
     std::optional<fact_gatherer> gatherer;
     if (mapped != nullptr) how.observer = gatherer.emplace(mapped->facts).observer();
 
     std::string detail;
+    bool salvageable = false;  // the decode failed where the salvage recovers the rest
     if (settings.salvage) {
         const salvage_result r = salvage(in, how, source, console);
         report.outcome = r.status == status_complete ? outcome::complete : outcome::failed;
@@ -333,6 +339,7 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
         if (r.status != status_complete) {
             report.outcome = outcome::failed;
             detail = r.message;
+            salvageable = salvage_recovers(r.failure);
         } else if (r.warning != warning::none) {
             report.outcome = outcome::warning;
             detail = r.message;
@@ -376,6 +383,16 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
             detail += "Can not write transcript file: " + why;
             report.outcome = outcome::failed;
         }
+    }
+    if (salvageable) {
+        // The salvage writes where this run wrote: a file named on the
+        // command line lands in OUTDIR, so the output's own folder is it; a
+        // renamed output is named in full.
+        const std::size_t slash = file.output_path.find_last_of(os::path_separators());
+        detail += "; ";
+        detail += file.collides_with.empty() && slash != std::string::npos
+                      ? batch_salvage_hint(file.output_path.substr(0, slash), file.input_path)
+                      : salvage_hint(file.input_path, file.output_path);
     }
     report.line = report_line(report.outcome, file.input_path, detail);
     return report;
@@ -466,6 +483,8 @@ int run_batch(const command_line& line) {
     settings.salvage = line.salvage;
     settings.rules = {.regular_only = true, .no_clobber = line.no_clobber};
     settings.sources = sources;
+    settings.page = line.page;
+    settings.crlf = line.crlf;
     std::optional<map_collector> map;
     if (line.map) map.emplace(files.size());
 

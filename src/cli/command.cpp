@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "run/date_text.h"
 #include "cli/file_io.h"
+#include "cli/hints.h"
 #include "cli/platform/console.h"
 #include "cli/platform/process.h"
 #include "run/transcript.h"
@@ -22,8 +23,10 @@ constexpr std::string_view HELP =
     "keldrave turns compiled FoxBASE programs (.fox) back into FoxBASE source.\n"
     "\n"
     "Usage:\n"
-    "  keldrave [-j N] INPUT OUTPUT      decompile INPUT into OUTPUT\n"
-    "  keldrave [-j N] [-q] [-n] [--transcript] [--salvage] -o OUTDIR PATH...\n"
+    "  keldrave [-j N] [-C N] [--crlf] INPUT OUTPUT\n"
+    "                                    decompile INPUT into OUTPUT\n"
+    "  keldrave [-j N] [-q] [-n] [--transcript] [--salvage] [-C N] [--crlf]\n"
+    "           -o OUTDIR PATH...\n"
     "                                    decompile every .fox file under each PATH\n"
     "  keldrave [-j N] [-o OUTDIR] --map PATH...\n"
     "                                    the application map: calls, files, missing\n"
@@ -50,7 +53,12 @@ constexpr std::string_view HELP =
     "                   .dot in OUTDIR beside the sources\n"
     "  --list           write a listing of FILE on standard output\n"
     "  --salvage        recover into OUTPUT what is left of a damaged INPUT;\n"
-    "                   with -o, salvage every file\n"
+    "                   with -o, salvage every file\n"    "  -C, --code-page N\n"
+    "                   read the programs' text in DOS or Windows code page N and\n"
+    "                   write it as UTF-8 (file names are kept as given); N is\n"
+    "                   437, 737, 850, 852, 857, 860, 861, 863, 865, 866, 1250,\n"
+    "                   1251 or 1252. Without it the program's bytes are kept\n"
+    "  --crlf           end the lines of the sources with CR LF\n"
     "  -h, --help       show this text and exit\n"
     "  -V, --version    show the version and exit\n"
     "  --               end of the options: what follows is an operand\n"
@@ -97,6 +105,8 @@ struct two_files {
         how.input_name = line.operands[0];
         how.output_name = line.operands[1];
         how.date = source_date_epoch();
+        how.page = line.page;
+        how.crlf = line.crlf;
     }
 
     std::FILE* screen;
@@ -112,7 +122,16 @@ int classic(const command_line& line) {
     files.how.jobs = worker_count(line.jobs);
     const result r = decompile(files.in, files.how, files.out, files.console);
     files.console.finish();
-    report_file_errors(line.operands[0], files.in, line.operands[1], files.out);
+    if (!files.in.reason().empty() && hint_folder_input(line.operands[0])) {
+        // The hint says what the input is, and what to run instead.
+        if (!files.out.reason().empty()) report_file_error(line.operands[1], files.out.reason());
+    } else {
+        report_file_errors(line.operands[0], files.in, line.operands[1], files.out);
+    }
+    if (salvage_recovers(r.failure)) {
+        report_file_error(line.operands[0],
+                          std::string(r.message) + "; " + salvage_hint(line.operands[0], line.operands[1]));
+    }
     return r.status;
 }
 
@@ -120,7 +139,7 @@ int classic(const command_line& line) {
 int list_file(const command_line& line) {
     file_input in(line.operands[0]);
     stream_output out(stdout);
-    const int status = list(in, out).status;
+    const int status = list(in, out, line.page).status;
     if (!in.reason().empty()) report_file_error(line.operands[0], in.reason());
     return status;
 }
@@ -161,6 +180,7 @@ int run(int argc, char** argv) {
     clear_screen(stdout);
     const int status = usage(console, line);
     console.finish();
+    hint_single_operand(line);
     return status;
 }
 

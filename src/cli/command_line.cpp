@@ -42,6 +42,14 @@ std::optional<valued> match_valued(std::span<const char* const> args, std::size_
     return std::nullopt;
 }
 
+// A code page by its number.
+std::optional<code_page> parse_code_page(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return code_page_numbered(value);
+}
+
 std::string missing_value(std::string_view option, std::string_view wanted) {
     return "Missing value for " + std::string(option) + " (" + std::string(wanted) + ")";
 }
@@ -103,6 +111,13 @@ command_line parse_command_line(std::span<const char* const> args) {
             if (folder->value->empty()) return unusable(bad_value(folder->option, "''", WANTED));
             line.output_dir = *folder->value;
             batch = true;
+        } else if (const std::optional<valued> page = match_valued(args, i, "-C", "--code-page")) {
+            const std::string wanted = "one of " + known_code_page_numbers();
+            if (!page->value) return unusable(missing_value(page->option, wanted));
+            line.page = parse_code_page(*page->value);
+            if (!line.page) return unusable(bad_value(page->option, *page->value, wanted));
+        } else if (arg == "--crlf") {
+            line.crlf = true;
         } else if (arg == "--transcript") {
             line.transcript = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -121,7 +136,10 @@ command_line parse_command_line(std::span<const char* const> args) {
     }
     const std::size_t n = line.operands.size();
     const bool batch_only = line.transcript || line.quiet || line.no_clobber;
-    if ((list && (line.salvage || batch || batch_only)) || (line.map && (list || line.salvage))) {
+    // CR LF is for sources: a listing and the map's report alone write none.
+    const bool no_sources = list || (line.map && !batch);
+    if ((list && (line.salvage || batch || batch_only)) || (line.map && (list || line.salvage)) ||
+        (line.crlf && no_sources)) {
         line.mode = mode::usage;
     } else if (line.map && !batch) {
         line.mode = n >= 1 && !batch_only ? mode::map : mode::usage;

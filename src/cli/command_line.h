@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "keldrave/code_page.h"
 
 namespace keldrave {
 
@@ -31,6 +34,8 @@ struct command_line {
     bool quiet = false;           // -q: batch lines only for failures and warnings
     bool no_clobber = false;      // -n: an existing output is left alone
     bool map = false;             // --map: the application map of the files
+    std::optional<code_page> page;  // -C N: the programs' code page, their text written as UTF-8
+    bool crlf = false;            // --crlf: CR LF line ends in the sources
 };
 
 // Worker threads for the blocks of one file for `requested` (0: the

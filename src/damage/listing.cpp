@@ -18,6 +18,7 @@
 #include "reconstruct/item_walk.h"
 #include "reconstruct/line_decoder.h"
 #include "run/messages.h"
+#include "text/converted_output.h"
 #include "vocabulary/tables.h"
 
 namespace keldrave {
@@ -284,6 +285,20 @@ failure list_container(listing_writer& w, container_walk& walk) {
 int offset_digits(std::uint64_t size) {
     const int bits = static_cast<int>(std::bit_width(size));
     return std::max(6, (bits + 3) / 4);
+}
+
+list_result list(input& compiled, output& listing, std::optional<code_page> page) {
+    if (!page) return list(compiled, listing);
+    // Only the decoded text and the names hold bytes from 0x80 up: the
+    // listing's own words are plain ASCII, so the whole of it is converted.
+    try {
+        converted_output converted(listing, page, false);
+        return list(compiled, converted);
+    } catch (const std::bad_alloc&) {
+        list_result r;
+        r.failure = failure::no_memory;
+        return r;
+    }
 }
 
 list_result list(input& compiled, output& listing) {

@@ -16,6 +16,7 @@
 #include "run/shown_path.h"
 #include "run/source_framing.h"
 #include "run/transcript.h"
+#include "text/converted_output.h"
 
 namespace keldrave {
 
@@ -38,13 +39,15 @@ struct losses {
 };
 
 struct salvage_state {
-    salvage_state(input& in, const options& o, output& src, output& con)
-        : how(o), source(src), console(con), walk(in) {}
+    salvage_state(input& in, const options& o, output& src, output& con, converted_output* c)
+        : how(o), source(src), console(con), walk(in), converted(c) {}
 
     const options& how;
     output& source;
     output& console;
     container_walk walk;
+    converted_output* converted;  // in front of the caller's source with a code page or CR LF, else none
+    bool names_replaced = false;  // a procedure name on the console held a byte the code page leaves undefined
     std::unique_ptr<block_decoder> decoder;
     bool neutral_names = false;  // procedures are called procedure_k rather than by the directory
     losses lost;
@@ -140,7 +143,13 @@ void salvage_block(salvage_state& run, const container_start& s, const walked_bl
     if (index > 0) {
         const std::string procedure = procedure_name(run, s, index);
         print(run.console, "         <Module ");
-        print(run.console, procedure);
+        if (run.how.page) {
+            std::string shown;
+            if (!append_utf8(shown, procedure, *run.how.page)) run.names_replaced = true;
+            print(run.console, shown);
+        } else {
+            print(run.console, procedure);
+        }
         print(run.console, " ");
         std::string line;
         append_procedure_line(line, procedure);
@@ -247,6 +256,8 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
     output_buffer& out = run.decoder->out.sink.buffer;
     std::string header;
     append_header_comment(header, run.how.output_name, run.how.input_name, run.how.date);
+    // The header comment comes first; its names are file names, already UTF-8.
+    if (run.converted != nullptr) run.converted->keep_next(header.size());
     write_raw(out, header);
     // The second walk: each block written as it is read.
     if (!run.walk.rewind_to_blocks()) return failure::cannot_position;
@@ -256,13 +267,22 @@ failure run_salvage_steps(salvage_state& run, input& compiled) {
         if (short_of_memory(b)) return failure::no_memory;
         salvage_block(run, s, b, index);
     }
-    write_raw(out, end_comment(run.how.output_name));
+    const std::string end = end_comment(run.how.output_name);
+    if (run.converted != nullptr) {
+        // A file name again: everything in front of it goes first.
+        flush_output(out);
+        run.converted->keep_next(end.size());
+    }
+    write_raw(out, end);
     if (run.lost.stray_bytes > 0) {
         note(run, fill(notice_text(notice::stray_bytes), {plural(run.lost.stray_bytes, "byte", "bytes")}));
     }
     run.outcome.message = summary(run, s, walked);
     flush_output(out);
     const bool finished = run.source.finish();
+    if (run.names_replaced || (run.converted != nullptr && run.converted->replaced())) {
+        print(run.console, warning_text(warning::undefined_bytes));
+    }
     if (out.failed || !finished) return failure::cannot_write_output;
     return failure::none;
 }
@@ -275,7 +295,11 @@ salvage_result salvage(input& compiled, const options& given, output& source, ou
         // names go.
         const shown_options shown(given);
         const options& how = shown.how();
-        salvage_state run(compiled, how, source, console);
+        // A code page or CR LF line ends put a conversion in front of the source.
+        std::optional<converted_output> converted;
+        if (how.page || how.crlf) converted.emplace(source, how.page, how.crlf);
+        salvage_state run(compiled, how, converted ? static_cast<output&>(*converted) : source, console,
+                          converted ? &*converted : nullptr);
         display_opening(console, how);
         failure f = failure::none;
         try {

@@ -1,5 +1,6 @@
 #include "run/block_pipeline.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "output/output_buffer.h"
@@ -8,28 +9,50 @@
 namespace keldrave {
 
 // A decoder's output while it works on run k: its text may go out only
-// once every run in front of k is out.
+// once every run in front of k is out. With a conversion, the text is
+// converted first, on the decoder's thread, in pieces of the decoder's
+// buffer.
 class block_pipeline::ordered_output final : public output {
 public:
-    ordered_output(block_pipeline& pipeline, std::uint32_t k) : pipeline_(pipeline), k_(k) {}
+    ordered_output(block_pipeline& pipeline, std::uint32_t k, source_conversion* conversion, char* converted)
+        : pipeline_(pipeline), k_(k), conversion_(conversion), converted_(converted) {}
     bool write(std::string_view bytes) override {
-        pipeline_.wait_turn(k_);
-        return pipeline_.write_out(bytes);
+        if (conversion_ == nullptr) {
+            pipeline_.wait_turn(k_);
+            return pipeline_.write_out(bytes);
+        }
+        bool written = true;
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), OUTPUT_BYTES);
+            const std::size_t size = conversion_->convert(bytes.substr(0, n), converted_);
+            pipeline_.wait_turn(k_);
+            written &= pipeline_.write_out(std::string_view(converted_, size));
+            bytes.remove_prefix(n);
+        }
+        return written;
     }
 
 private:
     block_pipeline& pipeline_;
     std::uint32_t k_;
+    source_conversion* conversion_;  // none: the text goes out as it is
+    char* converted_;                // converted_room(OUTPUT_BYTES) bytes
 };
 
 // Every buffer a worker may need is made here, on the caller's thread: a
 // worker allocates nothing. A text waits in each slot at most, beside the
 // buffer of each decoder.
-block_pipeline::block_pipeline(output& source, unsigned workers)
+block_pipeline::block_pipeline(output& source, unsigned workers, const source_conversion* conversion)
     : source_(source), limit_(std::size_t{workers} + 2), slots_(limit_), pool_(workers) {
-    for (unsigned i = 0; i < workers; ++i) decoders_.push_back(std::make_unique<block_decoder>());
+    if (conversion != nullptr) conversion_ = conversion->elsewhere();
+    // A text that waits is converted already: its buffer has room for it.
+    const std::size_t waiting_bytes = conversion_ ? converted_room(OUTPUT_BYTES) : OUTPUT_STORAGE_BYTES;
+    for (unsigned i = 0; i < workers; ++i) {
+        decoders_.push_back(std::make_unique<block_decoder>());
+        if (conversion_) converting_.push_back(portable::make_array_for_overwrite<char>(converted_room(OUTPUT_BYTES)));
+    }
     for (std::size_t i = 0; i < limit_; ++i) {
-        buffers_.push_back(portable::make_array_for_overwrite<char>(OUTPUT_STORAGE_BYTES));
+        buffers_.push_back(portable::make_array_for_overwrite<char>(waiting_bytes));
     }
 }
 
@@ -94,11 +117,22 @@ void block_pipeline::decode(std::uint32_t k) {
     std::unique_lock lock(mutex_);
     std::unique_ptr<block_decoder> d = std::move(decoders_.back());
     decoders_.pop_back();
+    std::unique_ptr<char[]> converted;
+    if (conversion_) {
+        converted = std::move(converting_.back());
+        converting_.pop_back();
+    }
     slot& s = slots_[k % limit_];
     std::vector<loaded_block> run = std::move(s.run);
     lock.unlock();
 
-    ordered_output to(*this, k);
+    // The first run begins with the text that is kept as it is.
+    std::optional<source_conversion> conversion;
+    if (conversion_) {
+        conversion = conversion_->elsewhere();
+        if (k == 0) conversion->keep_next(first_kept_);
+    }
+    ordered_output to(*this, k, conversion ? &*conversion : nullptr, converted.get());
     output_buffer& out = d->out.sink.buffer;
     out.target = &to;
     for (const loaded_block& b : run) {
@@ -106,18 +140,35 @@ void block_pipeline::decode(std::uint32_t k) {
         decode_block(*d, b.block.code(), b.block.names);
     }
     run.clear();
+    // The rest of the run's text converted here, before its turn.
+    std::size_t converted_fill = 0;
+    if (conversion) {
+        converted_fill = conversion->convert(std::string_view(out.text.get(), out.fill), converted.get());
+        out.fill = 0;
+    }
 
     lock.lock();
     if (out.failed) failed_ = true;
     out.failed = false;
+    if (conversion && conversion->replaced()) replaced_ = true;
     if (head_ == k) {
         // At the head: straight out (no other thread writes meanwhile).
         lock.unlock();
-        flush_output(out);
+        if (conversion) {
+            if (converted_fill > 0) write_out(std::string_view(converted.get(), converted_fill));
+        } else {
+            flush_output(out);
+        }
         lock.lock();
         if (out.failed) failed_ = true;
         out.failed = false;
         advance(lock);
+    } else if (conversion) {
+        // Not yet its turn: the converted text waits in the slot, the
+        // decoder goes on with a fresh buffer for the next.
+        s.text = std::exchange(converted, take_buffer());
+        s.fill = converted_fill;
+        s.done = true;
     } else {
         // Not yet its turn: the text waits in the slot, the decoder goes on
         // with a fresh buffer.
@@ -127,6 +178,7 @@ void block_pipeline::decode(std::uint32_t k) {
     }
     out.target = nullptr;
     decoders_.push_back(std::move(d));
+    if (conversion_) converting_.push_back(std::move(converted));
 }
 
 bool block_pipeline::finish(std::string_view tail) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,14 +20,17 @@
 #include "run/work_pool.h"
 #include "keldrave/keldrave.h"
 #include "reconstruct/line_decoder.h"
+#include "text/converted_output.h"
 
 namespace keldrave {
 
 class block_pipeline {
 public:
     // Starts the workers; throws std::system_error when a thread cannot be
-    // started and std::bad_alloc without memory for the buffers.
-    block_pipeline(output& source, unsigned workers);
+    // started and std::bad_alloc without memory for the buffers. With a
+    // conversion, each run's text is converted on its worker before it
+    // waits for its turn, so that conversions go side by side too.
+    block_pipeline(output& source, unsigned workers, const source_conversion* conversion = nullptr);
     ~block_pipeline();
     block_pipeline(const block_pipeline&) = delete;
     block_pipeline& operator=(const block_pipeline&) = delete;
@@ -35,6 +39,14 @@ public:
     // RUN_BYTES of code and names they go to a worker as one run; the call waits
     // while too many runs are on their way, so memory stays bounded.
     void add(loaded_block block);
+
+    // With a conversion: the first `count` bytes of the first run are kept
+    // as they are but for their line ends. Called before the first block is taken.
+    void keep_first(std::size_t count) { first_kept_ = count; }
+
+    // With a conversion: whether a byte the code page leaves undefined was
+    // written as U+FFFD. Read once finish() has returned.
+    bool replaced() const { return replaced_; }
 
     // Bytes of code and names from which the blocks taken make a run.
     static constexpr std::size_t RUN_BYTES = std::size_t{32} << 10;
@@ -60,6 +72,9 @@ private:
     std::unique_ptr<char[]> take_buffer();
 
     output& source_;
+    std::optional<source_conversion> conversion_;
+    std::size_t first_kept_ = 0;
+    bool replaced_ = false;
     const std::size_t limit_;  // runs on their way at most
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -70,7 +85,10 @@ private:
     std::atomic<bool> failed_ = false;
     std::vector<slot> slots_;      // run k in slots_[k % limit_]
     std::vector<std::unique_ptr<block_decoder>> decoders_;  // idle decoders
-    std::vector<std::unique_ptr<char[]>> buffers_;          // idle output buffers
+    std::vector<std::unique_ptr<char[]>> buffers_;          // idle output buffers (with a conversion:
+                                                            // for converted text)
+    std::vector<std::unique_ptr<char[]>> converting_;       // with a conversion: idle decoders' buffers
+                                                            // for their converted text
     work_pool pool_;               // last: its threads stop before the rest goes
 };
 

@@ -24,6 +24,7 @@
 #include "run/source_framing.h"
 #include "reconstruct/line_decoder.h"
 #include "reconstruct/record_observer.h"
+#include "text/converted_output.h"
 
 namespace keldrave {
 
@@ -48,15 +49,18 @@ private:
 // What one run holds: its inputs and outputs, the walk over the container,
 // the decoder and what the caller is told at the end.
 struct run_state {
-    run_state(input& in, const options& o, output& src, output& con)
-        : how(o), source(src), console(con), walk(in), observer(o.observer) {}
+    run_state(input& in, const options& o, output& src, output& con, converted_output* c)
+        : how(o), source(src), console(con), walk(in), observer(o.observer), converted(c) {}
 
     const options& how;
     output& source;
     output& console;
     container_walk walk;
     const container_start* start = nullptr;
-    record_observer* observer;  // told of the records decoded, when the caller gave one
+    record_observer* observer;    // told of the records decoded, when the caller gave one
+    converted_output* converted;  // in front of the caller's source with a code page or CR LF, else none
+    bool names_replaced = false;  // a procedure name on the console held a byte the code page leaves undefined
+    bool text_replaced = false;   // so did the source's text, converted on the workers
     std::unique_ptr<block_decoder> decoder;
     bool write_failed = false;
     result outcome;
@@ -113,6 +117,13 @@ bool stopped_by(block_damage damage, block_damage stage) {
     return damage != block_damage::none && damage <= stage;
 }
 
+// A procedure name as the console shows it: read in the run's code page.
+std::string in_page(run_state& run, std::string_view procedure) {
+    std::string text;
+    if (!append_utf8(text, procedure, *run.how.page)) run.names_replaced = true;
+    return text;
+}
+
 // One block as stored: its module line on the console, its length, code
 // bytes and names, and the source text that frames it. After a failure the
 // framing holds what the source shows of the block.
@@ -124,9 +135,9 @@ failure read_block(run_state& run, std::uint32_t k, loaded_block& loaded) {
     framing.clear();
     if (k > 0) {
         const std::string procedure = shown_name(run.start->directory[k - 1]);
-        info.name = procedure;
+        info.name = run.how.page ? in_page(run, procedure) : procedure;
         print(console, "         <Module ");
-        print(console, procedure);
+        print(console, info.name);
         print(console, " ");
         append_procedure_line(framing, procedure);
     } else {
@@ -173,6 +184,9 @@ failure decode_in_order(run_state& run) {
     failure f = failure::none;
     for (std::uint32_t k = 0; k <= n && f == failure::none; ++k) {
         f = read_block(run, k, loaded);
+        // The header comment comes first in the source; its names are file
+        // names, already UTF-8.
+        if (k == 0 && run.converted != nullptr) run.converted->keep_next(loaded.framing.size());
         write_raw(out, loaded.framing);
         if (f != failure::none) break;
         if (run.observer != nullptr) {
@@ -183,7 +197,13 @@ failure decode_in_order(run_state& run) {
         }
     }
     if (f == failure::none) {
-        write_raw(out, end_comment(run.how.output_name));
+        const std::string end = end_comment(run.how.output_name);
+        if (run.converted != nullptr) {
+            // A file name, already UTF-8: everything in front of it goes first.
+            flush_output(out);
+            run.converted->keep_next(end.size());
+        }
+        write_raw(out, end);
         check_directory(run);
     }
     // Everything written before a failure stays in the output.
@@ -204,20 +224,36 @@ failure decode_side_by_side(run_state& run, block_pipeline& pipeline) {
             tail = std::move(loaded.framing);
             break;
         }
+        // The header comment's file names are kept as they are.
+        if (k == 0 && run.converted != nullptr) pipeline.keep_first(loaded.framing.size());
         pipeline.add(std::move(loaded));
     }
     if (f == failure::none) {
         tail = end_comment(run.how.output_name);
         check_directory(run);
     }
+    if (run.converted != nullptr) {
+        // The workers convert the blocks' text; the tail follows once
+        // everything in front of it is out, the end comment's name, a file
+        // name, kept as it is.
+        if (!pipeline.finish({})) run.write_failed = true;
+        if (pipeline.replaced()) run.text_replaced = true;
+        if (f == failure::none) run.converted->keep_next(tail.size());
+        if (!tail.empty() && !run.converted->write(tail)) run.write_failed = true;
+        return f;
+    }
     if (!pipeline.finish(tail)) run.write_failed = true;
     return f;
 }
 
 // The workers for the blocks, or none when they cannot be had: the blocks
-// are then decoded on this thread, to the same source.
-std::unique_ptr<block_pipeline> start_workers(output& source, unsigned jobs) {
+// are then decoded on this thread, to the same source. With a conversion
+// the workers write to the output behind it, and convert themselves.
+std::unique_ptr<block_pipeline> start_workers(output& source, unsigned jobs, const converted_output* converted) {
     try {
+        if (converted != nullptr) {
+            return std::make_unique<block_pipeline>(converted->target(), jobs, &converted->conversion());
+        }
         return std::make_unique<block_pipeline>(source, jobs);
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {
@@ -233,7 +269,7 @@ failure run_decompile(run_state& run, input& compiled) {
     failure f = failure::none;
     std::unique_ptr<block_pipeline> pipeline;
     if (run.how.jobs > 1 && run.start->procedure_count > 0 && run.observer == nullptr) {
-        pipeline = start_workers(run.source, run.how.jobs);
+        pipeline = start_workers(run.source, run.how.jobs, run.converted);
     }
     if (pipeline) {
         f = decode_side_by_side(run, *pipeline);
@@ -242,6 +278,9 @@ failure run_decompile(run_state& run, input& compiled) {
         f = decode_in_order(run);
     }
     const bool finished = run.source.finish();
+    if (run.names_replaced || run.text_replaced || (run.converted != nullptr && run.converted->replaced())) {
+        warn(run, warning::undefined_bytes);
+    }
     if (f != failure::none) return f;
     // A full disk must not pass for a complete source.
     if (run.write_failed || !finished) return fail(run, failure::cannot_write_output);
@@ -274,10 +313,17 @@ result decompile(input& compiled, const options& given, output& source, output& 
         // names go.
         const shown_options shown(given);
         const options& how = shown.how();
-        // An observer sees the text on its way to the source.
+        // A code page or CR LF line ends put a conversion in front of the
+        // source.
+        std::optional<converted_output> converted;
+        if (how.page || how.crlf) converted.emplace(source, how.page, how.crlf);
+        output& target = converted ? static_cast<output&>(*converted) : source;
+        // An observer sees the text on its way to the source, in front of
+        // its conversion, as it reads the decoder's own text.
         std::optional<observed_source> observed;
-        if (how.observer != nullptr) observed.emplace(source, *how.observer);
-        run_state run(compiled, how, observed ? *observed : source, console);
+        if (how.observer != nullptr) observed.emplace(target, *how.observer);
+        run_state run(compiled, how, observed ? static_cast<output&>(*observed) : target, console,
+                      converted ? &*converted : nullptr);
         display_opening(console, how);
         if (run_decompile(run, compiled) != failure::none) {
             display_abort(console);

@@ -44,10 +44,11 @@ struct warning_row {
     std::string_view text;
 };
 
-constexpr std::array<warning_row, 3> WARNINGS{{
+constexpr std::array<warning_row, 4> WARNINGS{{
     {warning::none,                ""},
     {warning::trailer,             "         ...Warning - possible error in trailer.\n\n\n"},
     {warning::directory_misplaced, "         ...Warning - procedure directory does not fit the file.\n\n\n"},
+    {warning::undefined_bytes,     "         ...Warning - bytes that the code page leaves undefined are written as U+FFFD.\n\n\n"},
 }};
 
 // One row per kind of block damage, in the order of the enumeration.
