@@ -1,10 +1,6 @@
 #include "map/fact_gatherer.h"
 
 #include <algorithm>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "output/output_buffer.h"
 #include "vocabulary/tables.h"
@@ -13,87 +9,9 @@ namespace keldrave {
 
 namespace {
 
-// In a word XORed with eight line breaks a byte is zero exactly where a
-// break stands, and ((x & 0x7F..) + 0x7F..) | x has the top bit of each
-// byte set exactly where the byte is not zero. The result has 1 in each
-// byte where a line break stands, 0 in the others.
-constexpr std::uint64_t ONES = 0x0101010101010101;
-
-std::uint64_t break_bytes(const char* text) {
-    constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7F;
-    constexpr std::uint64_t EIGHT_BREAKS = ONES * static_cast<std::uint8_t>('\n');
-    std::uint64_t x = 0;
-    std::memcpy(&x, text, sizeof x);
-    x ^= EIGHT_BREAKS;
-    return (~(((x & LOW_SEVEN) + LOW_SEVEN) | x) >> 7) & ONES;
-}
-
-#if defined(__SSE2__)
-// The sum of the sixteen byte counts of `counts`.
-std::uint64_t sum_of_bytes(__m128i counts) {
-    // Two sums of eight bytes, in the low 16 bits of each half.
-    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums) & 0xFFFF) +
-           static_cast<std::uint64_t>(_mm_extract_epi16(sums, 4));
-}
-
-// Minus one in each byte of the sixteen at `text` where a line break stands.
-__m128i break_marks(const char* text) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), _mm_set1_epi8('\n'));
-}
-#endif
-
-// The line breaks in `size` characters. Most texts counted are a few
-// hundred characters long, so the steps are wide and the end is one word:
-// sixty-four characters a step where the processor compares sixteen bytes
-// in one instruction, then sixteen, then eight at a time in a 64-bit word,
-// and the last few in the word that ends with them, the bytes in front of
-// them left out. Counts add up bytewise, so that no byte can carry into the
-// next, for at most 255 before they are summed.
+// The line breaks in `size` characters.
 std::uint64_t line_breaks(const char* text, std::size_t size) {
-    const std::size_t whole_size = size;
-    std::uint64_t breaks = 0;
-#if defined(__SSE2__)
-    constexpr std::size_t WIDE_STEPS_PER_SUM = 63;  // four marks a step
-    while (size >= 64) {
-        const std::size_t steps = std::min(size / 64, WIDE_STEPS_PER_SUM);
-        __m128i counts = _mm_setzero_si128();
-        for (std::size_t k = 0; k < steps; ++k, text += 64) {
-            const __m128i marks = _mm_add_epi8(_mm_add_epi8(break_marks(text), break_marks(text + 16)),
-                                               _mm_add_epi8(break_marks(text + 32), break_marks(text + 48)));
-            counts = _mm_sub_epi8(counts, marks);
-        }
-        breaks += sum_of_bytes(counts);
-        size -= steps * 64;
-    }
-    if (size >= 16) {
-        __m128i counts = _mm_setzero_si128();
-        for (; size >= 16; size -= 16, text += 16) counts = _mm_sub_epi8(counts, break_marks(text));
-        breaks += sum_of_bytes(counts);
-    }
-#endif
-    constexpr std::size_t WORDS_PER_SUM = 255;
-    std::size_t words = size / 8;
-    while (words > 0) {
-        const std::size_t steps = std::min(words, WORDS_PER_SUM);
-        std::uint64_t counts = 0;
-        for (std::size_t k = 0; k < steps; ++k, text += 8) counts += break_bytes(text);
-        // The bytes summed in 16-bit lanes, then the lanes.
-        constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
-        const std::uint64_t lanes = (counts & EVEN_BYTES) + ((counts >> 8) & EVEN_BYTES);
-        breaks += (lanes * 0x0001000100010001) >> 48;
-        words -= steps;
-    }
-    const std::size_t rest = size % 8;
-    if (rest == 0) return breaks;
-    if (whole_size < 8) {
-        for (std::size_t i = 0; i < rest; ++i) breaks += text[i] == '\n' ? 1 : 0;
-        return breaks;
-    }
-    // The word that ends with the last `rest` characters: its low bytes
-    // are counted already. Its at most eight ones sum in the top byte.
-    const std::uint64_t last = break_bytes(text + rest - 8) >> (8 * (8 - rest));
-    return breaks + ((last * ONES) >> 56);
+    return static_cast<std::uint64_t>(std::count(text, text + size, '\n'));
 }
 
 }  // namespace
