@@ -268,6 +268,9 @@ namespace {
 
 // The walk of gather_elements; `within` is items_within for the walk, so
 // that items are measured without a bound check where none can be needed.
+// It measures items as walk_record_items does but stops at an expression
+// code before measuring it: this is the hottest loop of a run, and the
+// shared walk with a stop in its visitor made whole runs 3.5 % slower.
 [[gnu::always_inline]] inline std::size_t gather_items(expression_builder& e, const std::uint8_t* bytes,
                                                        std::size_t position, std::size_t end, std::size_t available,
                                                        std::span<const name> names, bool within) {
