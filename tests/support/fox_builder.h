@@ -1,9 +1,10 @@
 // Assembles compiled program files from readable parts for tests, examples,
-// the fuzzer's seeds and the benchmarks. Each step mirrors one reader: a
-// `header` step for read_header and read_number_modules, `length` for
-// read_length, `code` for load_code, `trailer` for number_names, `names`
-// for load_names and `directory` for load_procedure_names. Line records are
-// built from items by the functions below the class.
+// the fuzzer's seeds and the benchmarks. The steps follow the container as
+// container_walk reads it: `header` for what start() reads in front of the
+// blocks (signature and procedure count), then per block `length`, `code`,
+// `trailer` and `names` for what next_block() reads, and `directory` for the
+// procedure directory that start() finds by its distance from the end.
+// Line records are built from items by the functions below the class.
 #pragma once
 
 #include <cstdint>
