@@ -26,7 +26,7 @@ install(TARGETS keldrave_core EXPORT keldrave-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/keldrave/keldrave.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/keldrave/keldrave.h ${PROJECT_SOURCE_DIR}/include/keldrave/batch_plan.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/keldrave)
 install(EXPORT keldrave-targets
   NAMESPACE keldrave::

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "keldrave/batch_plan.h"
+
 namespace keldrave {
 
 // Exit status of a run: the command's own.
