@@ -128,21 +128,14 @@ std::vector<batch_file> find_files(const command_line& line, bool& empty_folder)
 }
 
 // The same input named twice, by any path or link, is decoded once, where
-// it comes first.
-std::vector<batch_file> once_each(std::vector<batch_file> files) {
-    struct identity_hash {
-        std::size_t operator()(const os::file_identity& id) const {
-            return std::hash<std::uint64_t>{}(id.number * 31 + id.device);
-        }
-    };
-    std::unordered_set<os::file_identity, identity_hash> seen;
+// it comes first. Every input that exists is kept in `inputs`.
+std::vector<batch_file> once_each(std::vector<batch_file> files, run_inputs& inputs) {
     std::vector<batch_file> kept;
     kept.reserve(files.size());
     for (batch_file& file : files) {
         if (file.walk_failure.empty()) {
             const os::looked_up found = os::look_through(file.input_path);
-            if (found.reason.empty() && found.facts.kind != os::file_kind::missing &&
-                !seen.insert(found.facts.identity).second) {
+            if (found.reason.empty() && found.facts.kind != os::file_kind::missing && !inputs.add(found.facts.identity)) {
                 continue;
             }
         }
@@ -356,17 +349,7 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
 // file is created in it and removed again. The reason when it cannot.
 std::string check_output_folder(const std::string& folder) {
     if (std::string why = make_folders(folder); !why.empty()) return why;
-    const std::string probe = join(folder, ".keldrave-" + std::to_string(os::process_number()) + "-check.tmp");
-    if (!os::watch_temporary(probe.c_str())) return "Too many files open at once";
-    os::opened_file created = os::create_new(probe);
-    os::end_creation();
-    std::string why = created.name_taken ? std::string() : created.reason;
-    if (created.reason.empty()) {
-        created.file.close();
-        (void)os::remove_file(probe);
-    }
-    os::forget_temporary(probe.c_str());
-    return why;
+    return try_creating_in(folder);
 }
 
 // The console: the files' lines in their order as they become ready, and on
@@ -421,7 +404,8 @@ private:
 int run_batch(const command_line& line) {
     const clock_type::time_point start = clock_type::now();
     bool empty_folder = false;
-    std::vector<batch_file> files = in_plan_order(once_each(find_files(line, empty_folder)), line.output_dir);
+    run_inputs inputs;
+    std::vector<batch_file> files = in_plan_order(once_each(find_files(line, empty_folder), inputs), line.output_dir);
     if (files.empty() && empty_folder) return status_failed;
     // An output folder that cannot take the outputs is told once, before
     // anything is decoded.
@@ -434,7 +418,7 @@ int run_batch(const command_line& line) {
     settings.date = source_date_epoch();
     settings.transcript = line.transcript;
     settings.salvage = line.salvage;
-    settings.rules = {.regular_only = true, .no_clobber = line.no_clobber};
+    settings.rules = {.regular_only = true, .no_clobber = line.no_clobber, .inputs = &inputs};
     settings.sources = sources;
     std::optional<map_collector> map;
     if (line.map) map.emplace(files.size());
@@ -501,7 +485,7 @@ int run_batch(const command_line& line) {
         }
         lock.unlock();
         if (sources) console.summary(complete, warnings, failed, skipped);
-        if (map && !map->finish(line, pool)) return status_failed;
+        if (map && !map->finish(line, pool, {.regular_only = true, .inputs = &inputs})) return status_failed;
     }
     return failed == 0 && !empty_folder ? status_complete : status_failed;
 }

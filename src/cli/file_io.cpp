@@ -50,6 +50,11 @@ resolved follow_links(std::string path) {
     return {std::move(path), "Too many levels of symbolic links"};
 }
 
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of(os::path_separators());
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // A name for the new file beside `target` that says whose it is and that
 // another file of this process or another process does not take.
 std::string temporary_name(const std::string& target, unsigned attempt) {
@@ -57,10 +62,54 @@ std::string temporary_name(const std::string& target, unsigned attempt) {
     const auto key = static_cast<unsigned long long>(std::hash<std::string>{}(target));
     std::snprintf(name.data(), name.size(), ".keldrave-%llx-%llx-%u.tmp",
                   static_cast<unsigned long long>(os::process_number()), key, attempt);
-    return in_folder(folder_of(target), name.data());
+    return name.data();
 }
 
+// Makes a file named by `make` in `folder` under a temporary name of
+// `target`'s, watched from before it exists: the name, or the reason when
+// no file could be made.
+template <typename Make>
+std::string make_watched(const os::folder_handle& folder, const std::string& target, std::string& name,
+                         os::watched_file& watched, Make make) {
+    for (unsigned attempt = 0;; ++attempt) {
+        name = temporary_name(target, attempt);
+        watched = os::watched_in(folder, name);
+        if (!os::watch_temporary(&watched)) {
+            name.clear();
+            return "Too many files open at once";
+        }
+        const auto made = make(name);
+        os::end_creation();
+        if (made.reason.empty()) return {};
+        os::forget_temporary(&watched);
+        name.clear();
+        if (!made.name_taken) return made.reason;
+    }
+}
+
+constexpr std::string_view AN_INPUT = "is an input of this run";
+constexpr std::string_view UNREADABLE = "cannot be read to check that it is no compiled program";
+
 }  // namespace
+
+std::string try_creating_in(const std::string& folder) {
+    os::opened_folder opened = os::open_folder(folder);
+    if (!opened.reason.empty()) return opened.reason;
+    const std::string probe = "check-" + std::to_string(os::process_number());
+    std::string name;
+    os::watched_file watched;
+    os::opened_file created;
+    std::string why = make_watched(opened.folder, probe, name, watched, [&](const std::string& as) {
+        created = os::create_new_in(opened.folder, as);
+        return os::linked{created.reason, created.name_taken};
+    });
+    if (why.empty()) {
+        created.file.close();
+        (void)os::remove_in(opened.folder, name);
+        os::forget_temporary(&watched);
+    }
+    return why;
+}
 
 void report_file_error(std::string_view path, std::string_view reason) {
     std::string line = "keldrave: " + shown_path(path) + ": ";
@@ -146,9 +195,22 @@ open_refusal file_output::refuse(std::string reason) {
     return open_refusal::cannot_open;
 }
 
+bool file_output::is_an_input(const os::file_identity& id) const {
+    if (input_ != nullptr) {
+        if (const std::optional<os::file_identity> in = input_->identity(); in && *in == id) return true;
+    }
+    return rules_.inputs != nullptr && rules_.inputs->contains(id);
+}
+
 open_refusal file_output::open() {
     if (path_ == "-") {
         file_ = os::file_handle::standard_output();
+        // Standard output sent to a file of the run (`1<>input`, `>> input`).
+        if (const std::optional<os::file_facts> facts = file_.facts();
+            facts && facts->kind == os::file_kind::regular && is_an_input(facts->identity)) {
+            file_ = os::file_handle();
+            return refuse(std::string(AN_INPUT));
+        }
         return open_refusal::none;
     }
     if (path_.empty()) return refuse("No such file or directory");
@@ -175,10 +237,14 @@ open_refusal file_output::open() {
             return open_refusal::same_file;
         }
     }
+    if (is_an_input(facts->identity)) return refuse(std::string(AN_INPUT));
     if (facts->kind == os::file_kind::regular) {
-        std::array<unsigned char, 1> first{};
-        if (checked.readable && facts->size > 0 && checked.file.read(first).bytes == 1 && first[0] == SIGNATURE) {
-            return open_refusal::compiled_program;
+        if (facts->size > 0) {
+            // A file whose first byte cannot be read may be a compiled
+            // program all the same.
+            std::array<unsigned char, 1> first{};
+            if (!checked.readable || checked.file.read(first).bytes != 1) return refuse(std::string(UNREADABLE));
+            if (first[0] == SIGNATURE) return open_refusal::compiled_program;
         }
         replaced_ = facts;
         checked.file.close();
@@ -197,24 +263,21 @@ open_refusal file_output::open() {
 }
 
 open_refusal file_output::open_new_file() {
-    for (unsigned attempt = 0;; ++attempt) {
-        std::string name = temporary_name(target_, attempt);
-        temporary_ = std::move(name);
-        // Watched before it exists, so that no moment goes by in which a
-        // stop would leave it behind.
-        if (!os::watch_temporary(temporary_.c_str())) {
-            temporary_.clear();
-            return refuse("Too many files open at once");
-        }
-        os::opened_file created = os::create_new(temporary_);
-        os::end_creation();
-        if (created.reason.empty()) {
-            file_ = std::move(created.file);
-            break;
-        }
-        os::forget_temporary(temporary_.c_str());
-        temporary_.clear();
-        if (!created.name_taken) return refuse(std::move(created.reason));
+    os::opened_folder folder = os::open_folder(folder_of(target_));
+    if (!folder.reason.empty()) return refuse(std::move(folder.reason));
+    folder_ = std::move(folder.folder);
+    target_name_ = name_of(target_);
+    if (os::opened_file unnamed = os::create_unnamed(folder_); unnamed.reason.empty()) {
+        file_ = std::move(unnamed.file);
+        unnamed_ = true;
+    } else {
+        os::opened_file created;
+        std::string why = make_watched(folder_, target_, temporary_, watched_, [&](const std::string& name) {
+            created = os::create_new_in(folder_, name);
+            return os::linked{created.reason, created.name_taken};
+        });
+        if (!why.empty()) return refuse(std::move(why));
+        file_ = std::move(created.file);
     }
     // The new file keeps the old one's permissions (and its owner and group
     // where the process may give them); a new output gets what the
@@ -223,11 +286,23 @@ open_refusal file_output::open_new_file() {
     return open_refusal::none;
 }
 
+// Gives the whole new file that has no name a temporary name, for the
+// moment until it is renamed into place.
+bool file_output::name_new_file() {
+    unnamed_ = false;
+    std::string why = make_watched(folder_, target_, temporary_, watched_,
+                                   [&](const std::string& name) { return os::name_unnamed(file_, folder_, name); });
+    if (why.empty()) return true;
+    failed_ = true;
+    reason_ = std::move(why);
+    return false;
+}
+
 void file_output::drop_new_file() {
     if (temporary_.empty()) return;
     file_.close();
-    (void)os::remove_file(temporary_);
-    os::forget_temporary(temporary_.c_str());
+    (void)os::remove_in(folder_, temporary_);
+    os::forget_temporary(&watched_);
     temporary_.clear();
 }
 
@@ -248,7 +323,7 @@ bool file_output::put_in_place() {
     }
     if (rules_.no_clobber) {
         // Only a new name: a file that appeared meanwhile is kept.
-        const os::linked linked = os::link_new_name(temporary_, target_);
+        const os::linked linked = os::link_in(folder_, temporary_, target_name_);
         if (linked.reason.empty()) return true;
         if (linked.name_taken) {
             skipped_ = true;
@@ -256,9 +331,9 @@ bool file_output::put_in_place() {
             return false;
         }
     }
-    reason_ = os::rename_replacing(temporary_, target_);
+    reason_ = os::rename_in(folder_, temporary_, target_name_);
     if (!reason_.empty()) return false;
-    os::forget_temporary(temporary_.c_str());
+    os::forget_temporary(&watched_);
     temporary_.clear();
     return true;
 }
@@ -275,6 +350,12 @@ bool file_output::write(std::string_view bytes) {
 bool file_output::finish() {
     if (!file_.is_open()) return false;
     if (path_ == "-") return !failed_;
+    // A source written whole is named before its handle goes: a file with
+    // no name goes with its last handle.
+    if (unnamed_ && !failed_ && !name_new_file()) {
+        file_.close();
+        return false;
+    }
     if (std::string why = file_.close(); !why.empty() && !failed_) {
         failed_ = true;
         reason_ = std::move(why);

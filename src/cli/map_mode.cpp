@@ -260,7 +260,7 @@ std::size_t map_collector::threads() {
     return std::clamp<std::size_t>(platform::available_processors(), 1, MAP_THREADS);
 }
 
-bool map_collector::finish(const command_line& line, work_pool& pool) {
+bool map_collector::finish(const command_line& line, work_pool& pool, const output_rules& rules) {
     std::vector<mapped_program> programs;
     programs.reserve(programs_.size());
     for (mapped_program& program : programs_) {
@@ -307,14 +307,14 @@ bool map_collector::finish(const command_line& line, work_pool& pool) {
         std::string& path = paths.emplace_back(line.output_dir);
         if (!path.empty() && path.back() != '/') path += '/';
         path += names[f];
-        file_output& out = outs.emplace_back(path, nullptr);
+        file_output& out = outs.emplace_back(path, nullptr, rules);
         files.emplace_back(out, out.open() == open_refusal::none, std::move(rows[f]));
     }
     write_side_by_side(files, pool, threads, steps, letting_go(resolved, threads));
     bool all_written = true;
     for (std::size_t f = 0; f < outs.size(); ++f) {
         const bool written = outs[f].finish() && files[f].written;
-        if (!written) std::fprintf(stderr, "Can not write map file %s\n", paths[f].c_str());
+        if (!written) report_file_error(paths[f], outs[f].reason().empty() ? "Can not write map file" : outs[f].reason());
         all_written = all_written && written;
     }
     return all_written;

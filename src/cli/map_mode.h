@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/file_io.h"
 #include "keldrave/keldrave.h"
 #include "run/work_pool.h"
 
@@ -35,9 +36,9 @@ public:
     static std::size_t threads();
 
     // Builds the map and writes or prints it as the command line asks, on
-    // this thread and the pool's; false when a map file could not be
-    // written.
-    bool finish(const command_line& line, work_pool& pool);
+    // this thread and the pool's, its files under `rules`; false when a map
+    // file could not be written.
+    bool finish(const command_line& line, work_pool& pool, const output_rules& rules);
 
 private:
     std::vector<mapped_program> programs_;
