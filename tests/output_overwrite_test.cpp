@@ -320,6 +320,31 @@ TEST_F(OutputRules, NoOutputIsWrittenOverAnInputOfItsRun) {
     }
 }
 
+// The new file is named in its folder by a short name: an output path
+// just short of the system's limit is written, in one run and in a batch.
+TEST_F(OutputRules, AnyOutputPathTheSystemAcceptsIsAccepted) {
+    std::string folder;
+    while (folder.size() < 4074) {
+        const std::size_t room = 4074 - folder.size() - (folder.empty() ? 0 : 1);
+        if (!folder.empty()) folder += '/';
+        folder += std::string(std::min<std::size_t>(room, 250), 'd');
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0) << folder.size();
+    }
+    ASSERT_EQ(folder.size(), 4074u);
+    write_file("in.fox", text_of(busy_program(1, 3)));
+    write_file("A.FOX", text_of(busy_program(1, 3)));
+
+    const process_result one = run_process({keldrave_binary(), "in.fox", folder + "/a.prg"});
+    EXPECT_EQ(one.status, 0) << one.out;
+    const process_result batch = run_process({keldrave_binary(), "-o", folder, "A.FOX"});
+    EXPECT_EQ(batch.status, 0) << batch.out;
+    EXPECT_EQ(lines_of(batch.out).front(), "ok       A.FOX  2 blocks, 96 bytes, 4 names");
+    struct stat st {};
+    EXPECT_EQ(stat((folder + "/a.prg").c_str(), &st), 0);
+    EXPECT_EQ(stat((folder + "/A.PRG").c_str(), &st), 0);
+    EXPECT_TRUE(temporaries_under(".").empty());
+}
+
 // An existing output that the run may write but not read might be a
 // compiled program: it is refused, not replaced.
 TEST_F(OutputRules, AnOutputThatCannotBeReadIsNotReplaced) {
