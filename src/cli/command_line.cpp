@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/platform/process.h"
+#include "run/shown_path.h"
 
 namespace keldrave {
 
@@ -43,11 +44,11 @@ std::optional<valued> match_valued(std::span<const char* const> args, std::size_
 }
 
 std::string missing_value(std::string_view option, std::string_view wanted) {
-    return "Missing value for " + std::string(option) + " (" + std::string(wanted) + ")";
+    return "Missing value for " + shown_path(option) + " (" + std::string(wanted) + ")";
 }
 
 std::string bad_value(std::string_view option, std::string_view value, std::string_view wanted) {
-    return "Bad value for " + std::string(option) + ": " + std::string(value) + " (" + std::string(wanted) + ")";
+    return "Bad value for " + shown_path(option) + ": " + shown_path(value) + " (" + std::string(wanted) + ")";
 }
 
 }  // namespace
@@ -116,7 +117,7 @@ command_line parse_command_line(std::span<const char* const> args) {
         } else if (arg == "--salvage") {
             line.salvage = true;
         } else {
-            return unusable("Unknown option: " + std::string(arg));
+            return unusable("Unknown option: " + shown_path(arg));
         }
     }
     const std::size_t n = line.operands.size();
