@@ -95,6 +95,9 @@ constexpr std::string_view UNREADABLE = "cannot be read to check that it is no c
 std::string try_creating_in(const std::string& folder) {
     os::opened_folder opened = os::open_folder(folder);
     if (!opened.reason.empty()) return opened.reason;
+    // A file with no name, where the system makes one, leaves nothing
+    // behind whenever the process ends.
+    if (os::opened_file unnamed = os::create_unnamed(opened.folder); unnamed.reason.empty()) return {};
     const std::string probe = "check-" + std::to_string(os::process_number());
     std::string name;
     os::watched_file watched;
@@ -286,16 +289,82 @@ open_refusal file_output::open_new_file() {
     return open_refusal::none;
 }
 
-// Gives the whole new file that has no name a temporary name, for the
-// moment until it is renamed into place.
-bool file_output::name_new_file() {
+// Names the whole new file that has no name at the output's name, where
+// there was nothing when it was checked: the one step fails when a file has
+// appeared there meanwhile, which is kept. No temporary name is needed.
+bool file_output::place_new_file() {
     unnamed_ = false;
-    std::string why = make_watched(folder_, target_, temporary_, watched_,
-                                   [&](const std::string& name) { return os::name_unnamed(file_, folder_, name); });
-    if (why.empty()) return true;
-    failed_ = true;
-    reason_ = std::move(why);
-    return false;
+    const std::optional<os::file_facts> made = file_.facts();
+    const os::linked linked = os::name_unnamed(file_, folder_, target_name_);
+    if (!linked.reason.empty()) {
+        file_.close();
+        if (!linked.name_taken) {
+            reason_ = linked.reason;
+        } else if (rules_.no_clobber) {
+            skipped_ = true;
+            reason_ = "File exists";
+        } else {
+            reason_ = "The file changed while the output was written; it is left as it is";
+        }
+        return false;
+    }
+    if (std::string why = file_.close(); !why.empty()) {
+        // What closing found wrong is not left under the output's name.
+        const os::looked_up there = os::look_at(target_);
+        if (made && there.reason.empty() && there.facts.identity == made->identity) {
+            (void)os::remove_in(folder_, target_name_);
+        }
+        failed_ = true;
+        reason_ = std::move(why);
+        return false;
+    }
+    return true;
+}
+
+// Puts the whole new file that has no name in place of the old file that
+// was checked: the old file is looked at first, then the new file is given
+// a temporary name and at once renamed onto the output's name, the stops
+// held back meanwhile, so that its temporary name exists for as short a
+// moment as can be (a kill then is the only way to leave it behind).
+bool file_output::replace_with_new_file() {
+    unnamed_ = false;
+    const auto give_up = [&](std::string why) {
+        file_.close();
+        reason_ = std::move(why);
+        return false;
+    };
+    const os::looked_up there = os::look_at(target_);
+    if (!there.reason.empty()) return give_up(there.reason);
+    if (there.facts.kind != os::file_kind::missing &&
+        (there.facts.kind != os::file_kind::regular || there.facts.identity != replaced_->identity)) {
+        return give_up("The file changed while the output was written; it is left as it is");
+    }
+    for (unsigned attempt = 0;; ++attempt) {
+        temporary_ = temporary_name(target_, attempt);
+        watched_ = os::watched_in(folder_, temporary_);
+        if (!os::watch_temporary(&watched_)) {
+            temporary_.clear();
+            return give_up("Too many files open at once");
+        }
+        const os::linked linked = os::name_unnamed(file_, folder_, temporary_);
+        if (linked.reason.empty()) break;
+        os::end_creation();
+        os::forget_temporary(&watched_);
+        temporary_.clear();
+        if (!linked.name_taken) return give_up(linked.reason);
+    }
+    std::string why = file_.close();
+    if (why.empty()) why = os::rename_in(folder_, temporary_, target_name_);
+    os::end_creation();
+    if (!why.empty()) {
+        failed_ = true;
+        reason_ = std::move(why);
+        drop_new_file();
+        return false;
+    }
+    os::forget_temporary(&watched_);
+    temporary_.clear();
+    return true;
 }
 
 void file_output::drop_new_file() {
@@ -350,11 +419,12 @@ bool file_output::write(std::string_view bytes) {
 bool file_output::finish() {
     if (!file_.is_open()) return false;
     if (path_ == "-") return !failed_;
-    // A source written whole is named before its handle goes: a file with
-    // no name goes with its last handle.
-    if (unnamed_ && !failed_ && !name_new_file()) {
-        file_.close();
-        return false;
+    if (unnamed_) {
+        if (failed_) {
+            file_.close();  // a file with no name goes with its last handle
+            return false;
+        }
+        return replaced_ ? replace_with_new_file() : place_new_file();
     }
     if (std::string why = file_.close(); !why.empty() && !failed_) {
         failed_ = true;

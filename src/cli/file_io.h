@@ -107,7 +107,8 @@ private:
     open_refusal refuse(std::string reason);
     bool is_an_input(const platform::file_identity& id) const;
     open_refusal open_new_file();
-    bool name_new_file();
+    bool place_new_file();
+    bool replace_with_new_file();
     bool put_in_place();
     void drop_new_file();
 
