@@ -198,10 +198,9 @@ open_refusal file_output::refuse(std::string reason) {
     return open_refusal::cannot_open;
 }
 
+// Whether a file is one of the run's other inputs (the output's own is
+// checked on its own, with a refusal of its own).
 bool file_output::is_an_input(const os::file_identity& id) const {
-    if (input_ != nullptr) {
-        if (const std::optional<os::file_identity> in = input_->identity(); in && *in == id) return true;
-    }
     return rules_.inputs != nullptr && rules_.inputs->contains(id);
 }
 
@@ -209,8 +208,10 @@ open_refusal file_output::open() {
     if (path_ == "-") {
         file_ = os::file_handle::standard_output();
         // Standard output sent to a file of the run (`1<>input`, `>> input`).
-        if (const std::optional<os::file_facts> facts = file_.facts();
-            facts && facts->kind == os::file_kind::regular && is_an_input(facts->identity)) {
+        const std::optional<os::file_facts> facts = file_.facts();
+        const std::optional<os::file_identity> in = input_ != nullptr ? input_->identity() : std::nullopt;
+        const bool of_the_run = facts && ((in && *in == facts->identity) || is_an_input(facts->identity));
+        if (of_the_run && facts->kind == os::file_kind::regular) {
             file_ = os::file_handle();
             return refuse(std::string(AN_INPUT));
         }
