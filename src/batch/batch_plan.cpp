@@ -77,10 +77,14 @@ batch_plan plan_batch(std::span<const batch_input> inputs) {
     std::unordered_map<std::string, std::string> owner;
     for (const std::size_t i : order) {
         const batch_input& in = inputs[i];
-        for (std::size_t slash = in.place.find('/'); slash != std::string::npos; slash = in.place.find('/', slash + 1)) {
-            owner.try_emplace(place_key(std::string_view(in.place).substr(0, slash)), folder_path(in, slash));
+        // A folder's key is its place's key up to the same '/': no letter
+        // folds to one.
+        const std::string key = place_key(in.place);
+        for (std::size_t slash = in.place.find('/'), in_key = key.find('/'); slash != std::string::npos;
+             slash = in.place.find('/', slash + 1), in_key = key.find('/', in_key + 1)) {
+            owner.try_emplace(key.substr(0, in_key), folder_path(in, slash));
         }
-        if (in.folder && !in.place.empty()) owner.try_emplace(place_key(in.place), in.path);
+        if (in.folder && !in.place.empty()) owner.try_emplace(key, in.path);
     }
     // Then each file's first name, in order; the files that find theirs
     // taken are named once every first name is known.

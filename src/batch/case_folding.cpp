@@ -99,7 +99,10 @@ void append_folded_non_utf8(std::string_view name, std::string& key) {
 std::string folded_name(std::string_view name) {
     std::string key;
     key.reserve(name.size());
-    if (is_utf8(name)) {
+    // Most names are ASCII, which both foldings fold alike.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        append_folded_non_utf8(name, key);
+    } else if (is_utf8(name)) {
         append_folded_utf8(name, key);
     } else {
         append_folded_non_utf8(name, key);
