@@ -41,14 +41,25 @@ bytes program_with_control_names() {
         .data();
 }
 
-TEST(ShownNames, ControlCharactersInNamesAreWrittenAsQuestionMarks) {
-    options how;
-    how.input_name = "x\nERASE ALL.fox";
-    how.output_name = "o\rut.prg";
-    how.date = 634053909;
+// A program decoded in memory under the given file names.
+struct decoded {
+    result r;
     std::string source;
     std::string console;
-    const result r = decompile(program_with_control_names(), how, source, console);
+};
+
+decoded decode_as(const bytes& program, std::string_view input_name, std::string_view output_name) {
+    options how;
+    how.input_name = input_name;
+    how.output_name = output_name;
+    how.date = 634053909;
+    decoded run;
+    run.r = decompile(program, how, run.source, run.console);
+    return run;
+}
+
+TEST(ShownNames, ControlCharactersInNamesAreWrittenAsQuestionMarks) {
+    const auto [r, source, console] = decode_as(program_with_control_names(), "x\nERASE ALL.fox", "o\rut.prg");
     ASSERT_EQ(r.status, status_complete) << console;
 
     const std::vector<std::string> lines = lines_of(source);
@@ -95,13 +106,8 @@ TEST(ShownNames, NamesOfTheProgramKeepTheirLettersOfACodePage) {
                               .block(records({record(OPCODE_RETURN)}))
                               .directory({"\x82T\x82"})
                               .data();
-    options how;
-    how.input_name = "in.fox";
-    how.output_name = "out.prg";
-    how.date = 634053909;
-    std::string source;
-    std::string console;
-    ASSERT_EQ(decompile(program, how, source, console).status, status_complete) << console;
+    const auto [r, source, console] = decode_as(program, "in.fox", "out.prg");
+    ASSERT_EQ(r.status, status_complete) << console;
     EXPECT_NE(source.find("TO caf\x82\x9B\n"), std::string::npos) << source;
     EXPECT_NE(source.find("\nPROCEDURE \x82t\x82\n"), std::string::npos) << source;
     EXPECT_NE(console.find("<Module \x82t\x82 contains "), std::string::npos) << console;
