@@ -65,12 +65,16 @@ std::string temporary_name(const std::string& target, unsigned attempt) {
     return name.data();
 }
 
+// Whether a creation that succeeded is closed at once or left open, the
+// stops held back until the caller closes it.
+enum class creation : std::uint8_t { closed, held };
+
 // Makes a file named by `make` in `folder` under a temporary name of
 // `target`'s, watched from before it exists: the name, or the reason when
 // no file could be made.
 template <typename Make>
 std::string make_watched(const os::folder_handle& folder, const std::string& target, std::string& name,
-                         os::watched_file& watched, Make make) {
+                         os::watched_file& watched, Make make, creation after = creation::closed) {
     for (unsigned attempt = 0;; ++attempt) {
         name = temporary_name(target, attempt);
         watched = os::watched_in(folder, name);
@@ -79,8 +83,11 @@ std::string make_watched(const os::folder_handle& folder, const std::string& tar
             return "Too many files open at once";
         }
         const auto made = make(name);
+        if (made.reason.empty()) {
+            if (after == creation::closed) os::end_creation();
+            return {};
+        }
         os::end_creation();
-        if (made.reason.empty()) return {};
         os::forget_temporary(&watched);
         name.clear();
         if (!made.name_taken) return made.reason;
@@ -340,19 +347,11 @@ bool file_output::replace_with_new_file() {
         (there.facts.kind != os::file_kind::regular || there.facts.identity != replaced_->identity)) {
         return give_up("The file changed while the output was written; it is left as it is");
     }
-    for (unsigned attempt = 0;; ++attempt) {
-        temporary_ = temporary_name(target_, attempt);
-        watched_ = os::watched_in(folder_, temporary_);
-        if (!os::watch_temporary(&watched_)) {
-            temporary_.clear();
-            return give_up("Too many files open at once");
-        }
-        const os::linked linked = os::name_unnamed(file_, folder_, temporary_);
-        if (linked.reason.empty()) break;
-        os::end_creation();
-        os::forget_temporary(&watched_);
-        temporary_.clear();
-        if (!linked.name_taken) return give_up(linked.reason);
+    if (std::string why = make_watched(
+            folder_, target_, temporary_, watched_,
+            [&](const std::string& name) { return os::name_unnamed(file_, folder_, name); }, creation::held);
+        !why.empty()) {
+        return give_up(std::move(why));
     }
     std::string why = file_.close();
     if (why.empty()) why = os::rename_in(folder_, temporary_, target_name_);
