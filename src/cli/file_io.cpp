@@ -95,6 +95,7 @@ std::string make_watched(const os::folder_handle& folder, const std::string& tar
 }
 
 constexpr std::string_view AN_INPUT = "is an input of this run";
+constexpr std::string_view CHANGED = "The file changed while the output was written; it is left as it is";
 constexpr std::string_view UNREADABLE = "cannot be read to check that it is no compiled program";
 
 }  // namespace
@@ -312,7 +313,7 @@ bool file_output::place_new_file() {
             skipped_ = true;
             reason_ = "File exists";
         } else {
-            reason_ = "The file changed while the output was written; it is left as it is";
+            reason_ = CHANGED;
         }
         return false;
     }
@@ -345,7 +346,7 @@ bool file_output::replace_with_new_file() {
     if (!there.reason.empty()) return give_up(there.reason);
     if (there.facts.kind != os::file_kind::missing &&
         (there.facts.kind != os::file_kind::regular || there.facts.identity != replaced_->identity)) {
-        return give_up("The file changed while the output was written; it is left as it is");
+        return give_up(std::string(CHANGED));
     }
     if (std::string why = make_watched(
             folder_, target_, temporary_, watched_,
@@ -387,7 +388,7 @@ bool file_output::put_in_place() {
                                            there.facts.identity == replaced_->identity
                                      : there.facts.kind == os::file_kind::missing;
     if (!unchanged && there.facts.kind != os::file_kind::missing) {
-        reason_ = "The file changed while the output was written; it is left as it is";
+        reason_ = CHANGED;
         return false;
     }
     if (rules_.no_clobber) {
