@@ -1,6 +1,7 @@
 #include "keldrave/batch_plan.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <unordered_map>
 
@@ -40,14 +41,30 @@ std::string place_key(std::string_view place) {
     return key;
 }
 
-// The path of the folder an input lies in, `length` bytes of its place:
-// the input's own path cut there, when the path ends with the place.
-std::string folder_path(const batch_input& in, std::size_t length) {
+// Who keeps an output's name: an input, or the folder it lies in, the
+// first `length` bytes of its place.
+struct keeper {
+    std::size_t input = 0;
+    std::size_t length = std::string::npos;  // npos: the input itself
+};
+
+// The path of the one that keeps a name: a folder's is the input's own path
+// cut where its place is, when the path ends with the place.
+std::string keeper_path(std::span<const batch_input> inputs, const keeper& k) {
+    const batch_input& in = inputs[k.input];
+    if (k.length == std::string::npos) return in.path;
     if (in.path.size() >= in.place.size() && in.path.ends_with(in.place)) {
-        return in.path.substr(0, in.path.size() - in.place.size() + length);
+        return in.path.substr(0, in.path.size() - in.place.size() + k.length);
     }
-    return in.place.substr(0, length);
+    return in.place.substr(0, k.length);
 }
+
+// Keys looked up by their text, with no string made for a lookup.
+struct key_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using owners = std::unordered_map<std::string, keeper, key_hash, std::equal_to<>>;
 
 }  // namespace
 
@@ -74,7 +91,8 @@ batch_plan plan_batch(std::span<const batch_input> inputs) {
     // Folded output place -> the input path that keeps it. Folders first:
     // a folder keeps its name whatever comes before it, since the outputs
     // below it cannot move.
-    std::unordered_map<std::string, std::string> owner;
+    owners owner;
+    owner.reserve(inputs.size() * 2);
     for (const std::size_t i : order) {
         const batch_input& in = inputs[i];
         // A folder's key is its place's key up to the same '/': no letter
@@ -82,9 +100,10 @@ batch_plan plan_batch(std::span<const batch_input> inputs) {
         const std::string key = place_key(in.place);
         for (std::size_t slash = in.place.find('/'), in_key = key.find('/'); slash != std::string::npos;
              slash = in.place.find('/', slash + 1), in_key = key.find('/', in_key + 1)) {
-            owner.try_emplace(key.substr(0, in_key), folder_path(in, slash));
+            const std::string_view folder = std::string_view(key).substr(0, in_key);
+            if (!owner.contains(folder)) owner.emplace(std::string(folder), keeper{i, slash});
         }
-        if (in.folder && !in.place.empty()) owner.try_emplace(key, in.path);
+        if (in.folder && !in.place.empty()) owner.try_emplace(key, keeper{i});
     }
     // Then each file's first name, in order; the files that find theirs
     // taken are named once every first name is known.
@@ -97,9 +116,9 @@ batch_plan plan_batch(std::span<const batch_input> inputs) {
         const std::size_t slash = in.place.rfind('/');
         const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
         out.output = in.place.substr(0, name_at) + source_file_name(std::string_view(in.place).substr(name_at));
-        const auto [kept, fresh] = owner.try_emplace(place_key(out.output), in.path);
+        const auto [kept, fresh] = owner.try_emplace(place_key(out.output), keeper{out.input});
         if (!fresh) {
-            out.same_name_as = kept->second;
+            out.same_name_as = keeper_path(inputs, kept->second);
             renamed.push_back(line);
         }
     }
@@ -110,7 +129,7 @@ batch_plan plan_batch(std::span<const batch_input> inputs) {
         const std::string tail = out.output.substr(extension);
         for (unsigned n = 2;; ++n) {
             std::string candidate = stem + "~" + std::to_string(n) + tail;
-            if (owner.try_emplace(place_key(candidate), inputs[out.input].path).second) {
+            if (owner.try_emplace(place_key(candidate), keeper{out.input}).second) {
                 out.output = std::move(candidate);
                 break;
             }

@@ -150,14 +150,15 @@ std::vector<batch_file> once_each(std::vector<batch_file> files, run_inputs& inp
 std::vector<batch_file> in_plan_order(std::vector<batch_file> files, const std::string& output_folder) {
     std::vector<batch_input> inputs;
     inputs.reserve(files.size());
-    for (const batch_file& file : files) {
-        inputs.push_back({file.input_path, file.place, file.operand, !file.walk_failure.empty()});
+    for (batch_file& file : files) {
+        inputs.push_back({std::move(file.input_path), std::move(file.place), file.operand, !file.walk_failure.empty()});
     }
     const batch_plan plan = plan_batch(inputs);
     std::vector<batch_file> planned;
     planned.reserve(files.size());
     for (const planned_output& out : plan.files) {
         batch_file& file = planned.emplace_back(std::move(files[out.input]));
+        file.input_path = std::move(inputs[out.input].path);
         if (!file.walk_failure.empty()) continue;
         file.output_path = join(output_folder, out.output);
         file.stem_path = file.output_path.substr(0, file.output_path.size() - 4);
