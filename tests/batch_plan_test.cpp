@@ -43,7 +43,7 @@ const plan_case PLAN_CASES[] = {
       {"b/k.fox", "k~2.prg", "a/\xE2\x84\xAA.fox"},
       {"c/\xCF\x82.fox", "\xCF\x82.prg", ""},
       {"d/\xCE\xA3.fox", "\xCE\xA3~2.prg", "c/\xCF\x82.fox"}}},
-    {"names that are not UTF-8 fold A to Z and keep their other bytes apart",
+    {"names that are not UTF-8 fold as code page 437 and keep their other bytes apart",
      {file("u/bad\xFF.fox", "bad\xFF.fox"), file("u/BAD\xFF.FOX", "BAD\xFF.FOX"), file("u/bad\xFE.fox", "bad\xFE.fox")},
      {{"u/BAD\xFF.FOX", "BAD\xFF.PRG", ""},
       {"u/bad\xFE.fox", "bad\xFE.prg", ""},
@@ -139,9 +139,10 @@ TEST(case_folding, folds_a_name_by_what_its_bytes_are) {
         {"MENU.Fox", "menu.fox"},
         {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},                  // ÉTÉ
         {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                    // Deseret capital long I, four bytes
-        {"\xC3\x89\xFF", "\xC3\x89\xFF"},                            // not UTF-8: only A to Z fold
-        {"AB\xC0\xAF", "ab\xC0\xAF"},                                // an overlong form is not UTF-8
-        {"\xED\xA0\x80Z", "\xED\xA0\x80z"},                          // nor a surrogate
+        {"\xC3\x89\xFF", "\xE2\x94\x9C\xC3\xAB\xC2\xA0"},              // not UTF-8: read as 437
+        {"\x90T\x82", "\xC3\xA9t\xC3\xA9"},                          // 437's ÉTé folds as ÉTÉ does
+        {"AB\xC0\xAF", "ab\xE2\x94\x94\xC2\xBB"},                      // an overlong form is not UTF-8
+        {"\xED\xA0\x80Z", "\xCF\x86\xC3\xA1\xC3\xA7z"},                // nor a surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(folded_name(c.name), c.key) << c.name;
 }

@@ -57,8 +57,8 @@ batch_plan plan_batch(std::span<const batch_input> inputs);
 std::string source_file_name(std::string_view compiled_name);
 
 // A file or folder name folded as Windows compares names: full Unicode
-// simple case folding of a UTF-8 name; a name that is not UTF-8 has its
-// letters A to Z folded.
+// simple case folding of a UTF-8 name; a name that is not UTF-8 is read
+// in code page 437 and folded the same way.
 std::string folded_name(std::string_view name);
 
 }  // namespace keldrave

@@ -6,6 +6,7 @@
 
 #include "batch/case_folding_table.h"
 #include "keldrave/batch_plan.h"
+#include "keldrave/code_page.h"
 
 namespace keldrave {
 
@@ -93,7 +94,11 @@ void append_folded_utf8(std::string_view name, std::string& key) {
 }
 
 void append_folded_non_utf8(std::string_view name, std::string& key) {
-    for (const char c : name) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    // Read as code page 437, the DOS page such names most often come from,
+    // then folded as UTF-8: "\x90" (437's É) and "\x82" (its é) are one name.
+    std::string read;
+    keldrave::append_utf8(read, name, code_page::cp437);
+    append_folded_utf8(read, key);
 }
 
 std::string folded_name(std::string_view name) {
@@ -101,7 +106,7 @@ std::string folded_name(std::string_view name) {
     key.reserve(name.size());
     // Most names are ASCII, which both foldings fold alike.
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        append_folded_non_utf8(name, key);
+        for (const char c : name) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     } else if (is_utf8(name)) {
         append_folded_utf8(name, key);
     } else {

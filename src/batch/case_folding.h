@@ -13,7 +13,7 @@ char32_t folded_code_point(char32_t c);
 void append_folded_utf8(std::string_view name, std::string& key);
 
 // Appends a name that is not valid UTF-8, and so is in some code page of
-// its own, with the letters A to Z folded and every other byte kept.
+// its own, read as code page 437 and folded as a UTF-8 name is.
 void append_folded_non_utf8(std::string_view name, std::string& key);
 
 }  // namespace keldrave
