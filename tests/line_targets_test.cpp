@@ -14,7 +14,7 @@
 namespace keldrave::test {
 namespace {
 
-constexpr std::string_view KINDS[] = {"database", "index", "format", "report", "label", "memory", "other"};
+constexpr std::string_view KINDS[] = {"database", "index", "format", "report", "label", "memory", "alternate", "other"};
 constexpr std::string_view CALLS[] = {"do", "function", "set_procedure", "on_error", "on_escape", "on_key"};
 
 // Each target as one short text: "do NAME>LOOKUP [with]", "file KIND NAME

@@ -24,8 +24,8 @@ constexpr std::uint8_t CLAUSE_BLANK = clause_code("BLANK");
 constexpr std::uint8_t CLAUSE_ON = clause_code("ON");
 constexpr std::uint8_t CLAUSE_STRUCTURE = clause_code("STRUCTURE");
 
-constexpr std::string_view KINDS[] = {"database", "index", "format", "report", "label", "memory", "other"};
-constexpr std::string_view CALLS[] = {"do", "function", "set_procedure"};
+constexpr std::string_view KINDS[] = {"database", "index", "format", "report", "label", "memory", "alternate", "other"};
+constexpr std::string_view CALLS[] = {"do", "function", "set_procedure", "on_error", "on_escape", "on_key"};
 
 // Each fact as one short text: "do NAME [with] LINE", "file KIND NAME
 // COMMAND LINE", "dynamic COMMAND TEXT LINE", "array NAME".
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         facts_case{"DIMENSION declares arrays, whose elements are no calls",
                    record(OPCODE_DIMENSION, {call_name(0), expr({byte_const(2, 10)}), c(OPERATOR_PARENTHESIS)}), {"ARR"},
                    {"array arr"}},
-        facts_case{"a name past the block's names is no plain name", record(OPCODE_DO, {n(7)}), {}, {"dynamic DO DO ?NAME? 5"}}));
+        facts_case{"a name past the block's names is no plain name", record(OPCODE_DO, {n(7)}), {}, {"dynamic DO ?NAME? 5"}}));
 
 // The records that may call a function are picked by a search for the
 // name-call code that goes on from record to record through the block: the
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"function tax 7"}},
         facts_case{"the code in a file command's name index, then calls",
                    records({record(OPCODE_CLEAR), record(OPCODE_DO, {n(0xF6)}), call_behind_word(0), call_behind_word(0)}),
-                   {"TAX", "X"}, {"function tax 7", "function tax 8", "dynamic DO DO ?NAME? 6"}}));
+                   {"TAX", "X"}, {"function tax 7", "function tax 8", "dynamic DO ?NAME? 6"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     files, record_facts,
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                             record(OPCODE_SET, {c(CLAUSE_TALK), c(CLAUSE_OFF)})}),
                    {"TELA", "NOME", "DATA", "LOG"},
                    {"file format tela SET FORMAT TO 5", "file index nome SET INDEX TO 6", "file index data SET INDEX TO 6",
-                    "file other log SET ALTERNATE TO 7"}},
+                    "file alternate log SET ALTERNATE TO 7"}},
         facts_case{"REPORT FORM, LABEL FORM and INDEX ON TO",
                    records({record(OPCODE_REPORT, {c(CLAUSE_FORM), n(0), c(CLAUSE_TO), c(CLAUSE_PRINT)}),
                             record(OPCODE_LABEL, {c(CLAUSE_FORM), n(1)}),
@@ -188,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         facts_case{"a file name stored as a string ends at its first zero byte",
                    record(OPCODE_USE, {string_const(std::string("CHEQUES\0OLD", 11))}), {},
                    {"file database CHEQUES USE 5"}},
-        facts_case{"an expression as the target is dynamic, shown by its line",
-                   record(OPCODE_USE, {expr({n(0), n(1), code_byte(OPERATOR_PLUS)})}), {"A", "B"}, {"dynamic USE USE a+b 5"}}));
+        facts_case{"an expression as the target is dynamic, shown as the line writes it",
+                   record(OPCODE_USE, {expr({n(0), n(1), code_byte(OPERATOR_PLUS)})}), {"A", "B"}, {"dynamic USE a+b 5"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     macro_lines, record_facts,
@@ -242,7 +242,7 @@ TEST(fact_lines, are_the_lines_of_the_written_source) {
 // lines are continued among them, and between the facts stand stretches of
 // text from none to hundreds of lines, of lines as long as the counting
 // steps. Each call's line is still the line that shows it, and a dynamic
-// target's text is still its whole line.
+// target's text is still its whole target.
 TEST(fact_lines, stay_the_lines_of_the_source_across_long_texts_and_full_buffers) {
     const std::vector<std::string> names = {"ALPHA", "B", "GAMMA_LONG", "D", "X", "Y"};
     // "? "...."" and its line break: 48 characters.
@@ -286,8 +286,8 @@ TEST(fact_lines, stay_the_lines_of_the_source_across_long_texts_and_full_buffers
     }
     for (const dynamic_fact& target : d.facts.dynamic) {
         ASSERT_TRUE(target.line >= 1 && target.line <= lines.size());
-        ASSERT_EQ(target.text, "USE " + sum_text) << "line " << target.line;
-        ASSERT_EQ(lines[target.line - 1], target.text.substr(0, lines[target.line - 1].size() - 1) + ";")
+        ASSERT_EQ(target.text, sum_text) << "line " << target.line;
+        ASSERT_EQ(lines[target.line - 1], ("USE " + target.text).substr(0, lines[target.line - 1].size() - 1) + ";")
             << "line " << target.line;
     }
 }

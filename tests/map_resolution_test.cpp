@@ -142,11 +142,11 @@ TEST(application_map, entry_points_and_what_no_entry_point_reaches) {
 // uses it twice is named once.
 TEST(application_map, files_used_by_name_and_kind) {
     mapped_program menu = program("MENU.FOX");
-    menu.facts.files = {{"cheques", file_kind::database, "USE", 5, 0},
-                        {"CHEQUES", file_kind::database, "USE", 9, 0},
-                        {"cheques", file_kind::index, "SET INDEX TO", 6, 0}};
+    menu.facts.files = {{"cheques", file_kind::database, "USE", 5, 0, {}},
+                        {"CHEQUES", file_kind::database, "USE", 9, 0, {}},
+                        {"cheques", file_kind::index, "SET INDEX TO", 6, 0, {}}};
     mapped_program add = program("ADD.FOX");
-    add.facts.files = {{"Cheques", file_kind::database, "USE", 5, 0}};
+    add.facts.files = {{"Cheques", file_kind::database, "USE", 5, 0, {}}};
     const application_map map = map_application({menu, add});
     ASSERT_EQ(map.files_used.size(), 2u);
     EXPECT_EQ(map.files_used[0].name, "cheques");
