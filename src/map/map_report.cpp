@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::string_view_literals;  // a literal's length is known where it is written
 
-void add_count(std::string& text, std::size_t count, std::string_view one, std::string_view many) {
+void add_count(std::string& text, std::uint64_t count, std::string_view one, std::string_view many) {
     append_number(text, count);
     text += ' ';
     text += count == 1 ? one : many;
