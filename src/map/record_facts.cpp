@@ -1,9 +1,6 @@
 #include "map/record_facts.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
 #include <string>
 #include <vector>
 
