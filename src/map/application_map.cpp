@@ -200,6 +200,19 @@ std::vector<file_use> files_used(const std::vector<mapped_program>& programs, co
         for (const file_fact& file : programs[p].facts.files) namings.push_back({file.name, file.kind, p});
     }
     const file_locator locator({}, files.paths);
+    // The programs' folders, each once: a file used by many programs is
+    // looked for in each of their folders once.
+    std::vector<std::string_view> folder_names;
+    std::vector<std::size_t> folder_of_program(programs.size());
+    {
+        std::unordered_map<std::string_view, std::size_t> index;
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            const auto [at, added] = index.try_emplace(folder_of(programs[p].file), folder_names.size());
+            if (added) folder_names.push_back(at->first);
+            folder_of_program[p] = at->second;
+        }
+    }
+    std::vector<std::size_t> taken_for(folder_names.size(), findings::NONE);  // the last file each folder was taken for
     std::vector<file_use> used;
     std::vector<std::string_view> folders;
     for (used_file& merged : merge_files_used(namings)) {
@@ -209,7 +222,12 @@ std::vector<file_use> files_used(const std::vector<mapped_program>& programs, co
         file.spellings = std::move(merged.spellings);
         file.used_by = std::move(merged.used_by);
         folders.clear();
-        for (const std::size_t p : file.used_by) folders.push_back(folder_of(programs[p].file));
+        for (const std::size_t p : file.used_by) {
+            const std::size_t folder = folder_of_program[p];
+            if (taken_for[folder] == used.size()) continue;
+            taken_for[folder] = used.size();
+            folders.push_back(folder_names[folder]);
+        }
         for (const std::string& spelling : file.spellings) {
             if (const auto path = locator.find(spelling, file.kind, folders)) {
                 file.on_disk = std::string(*path);
