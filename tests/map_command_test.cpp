@@ -236,6 +236,13 @@ TEST_F(map_mode, writes_json_that_its_schema_accepts) {
     write_file("broken.json", broken);
     const process_result refused = run_process({KELDRAVE_PYTHON, KELDRAVE_VALIDATOR, schema, "broken.json"});
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    // Nor is one whose reference names a program by its file rather than its id.
+    std::string by_file = read_file("out/keldrave-map.json");
+    const std::size_t used_by = by_file.find("\"used_by\":[\"p");
+    ASSERT_NE(used_by, std::string::npos);
+    by_file.replace(used_by, 12, "\"used_by\":[\"app/");
+    write_file("by_file.json", by_file);
+    EXPECT_EQ(run_process({KELDRAVE_PYTHON, KELDRAVE_VALIDATOR, schema, "by_file.json"}).status, 1);
 }
 
 // The files under `folder`, as the command lists them: each folder's in
@@ -312,6 +319,9 @@ TEST_F(map_mode, a_large_application_gives_the_library_bytes) {
     ASSERT_EQ(keldrave({"-o", "out", "--map", "big"}).status, status_failed);
     ASSERT_GT(json::parse(read_file("out/keldrave-map.json"))["programs"].size(), 200u);
     expect_the_library_bytes("big");
+    const process_result valid =
+        run_process({KELDRAVE_PYTHON, KELDRAVE_VALIDATOR, KELDRAVE_MAP_SCHEMA, "out/keldrave-map.json"});
+    EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
 }
 
 struct command_case {
@@ -333,7 +343,14 @@ TEST_P(map_command_line, takes_the_forms_of_the_mode) {
     write_file("kept/keldrave-map.txt", "\xFB compiled");
     const process_result run = keldrave(c.args);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
-    for (const std::string& path : c.made) EXPECT_TRUE(fs::exists(path)) << path;
+    for (const std::string& path : c.made) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+        // Every map a run writes is one its schema accepts.
+        if (path.ends_with("keldrave-map.json")) {
+            const process_result valid = run_process({KELDRAVE_PYTHON, KELDRAVE_VALIDATOR, KELDRAVE_MAP_SCHEMA, path});
+            EXPECT_EQ(valid.status, 0) << path << valid.out << valid.err;
+        }
+    }
     for (const std::string& path : c.absent) EXPECT_FALSE(fs::exists(path)) << path;
     EXPECT_EQ(read_file("kept/keldrave-map.txt"), "\xFB compiled");
 }
