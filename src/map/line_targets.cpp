@@ -352,15 +352,14 @@ void apply_rows(const line_reading& line, line_targets& targets) {
 
 struct on_row {
     std::string_view word;     // the clause behind ON
-    std::uint8_t clause;       // its code in a compiled line
     target_call kind;
     std::string_view command;  // as a dynamic target shows it
 };
 
 constexpr std::array<on_row, 3> ON_ROWS{{
-    {"ERROR", clause_code("ERROR"), target_call::on_error, "ON ERROR DO"},
-    {"ESCAPE", clause_code("ESCAPE"), target_call::on_escape, "ON ESCAPE DO"},
-    {"KEY", clause_code("KEY"), target_call::on_key, "ON KEY DO"},
+    {"ERROR", target_call::on_error, "ON ERROR DO"},
+    {"ESCAPE", target_call::on_escape, "ON ESCAPE DO"},
+    {"KEY", target_call::on_key, "ON KEY DO"},
 }};
 
 // Where the DO of an ON line stands among its words (`words[0]` being ON),
@@ -469,28 +468,9 @@ line_targets macro_line_targets(std::string_view text) {
 
 line_targets compiled_line_targets(std::uint8_t opcode, std::span<const line_piece> pieces) {
     line_targets targets;
-    if (opcode == OPCODE_ON) {
-        // ON keeps the command it runs as text: it is read as a line.
-        const on_row* on = nullptr;
-        auto behind = pieces.begin();
-        for (; behind != pieces.end() && on == nullptr; ++behind) {
-            for (const on_row& row : ON_ROWS) {
-                if (behind->type == line_piece_type::clause && behind->clause == row.clause) on = &row;
-            }
-        }
-        if (on == nullptr) return targets;
-        const std::string_view word = on->word;
-        for (auto p = behind; p != pieces.end(); ++p) {
-            if (p->type != line_piece_type::operand) continue;
-            const std::string line = "ON " + std::string(word) + " " + std::string(p->text);
-            line_targets run = macro_line_targets(line);
-            for (called_target& call : run.calls) {
-                if (call.kind != target_call::name_call) targets.calls.push_back(std::move(call));
-            }
-            for (dynamic_target& d : run.dynamic) targets.dynamic.push_back({d.command, std::move(d.text), {}});
-        }
-        return targets;
-    }
+    // ON keeps the command it runs as the source writes it: its line is
+    // read by its text, as a macro line's.
+    if (opcode == OPCODE_ON) return targets;
     std::vector<unit> units;
     units.reserve(pieces.size());
     for (const line_piece& p : pieces) units.push_back({p.type, p.clause, p.text, p.plain});
