@@ -14,7 +14,7 @@
 namespace keldrave::test {
 namespace {
 
-constexpr std::string_view KINDS[] = {"database", "index", "format", "report", "label", "memory", "other"};
+constexpr std::string_view KINDS[] = {"database", "index", "format", "report", "label", "memory", "alternate", "other"};
 constexpr std::string_view CALLS[] = {"do", "function", "set_procedure", "on_error", "on_escape", "on_key"};
 
 // Each target as one short text: "do NAME>LOOKUP [with]", "file KIND NAME
@@ -127,7 +127,6 @@ TEST(line_targets, macro_lines) {
 
 constexpr std::uint8_t CLAUSE_ALIAS = clause_code("ALIAS");
 constexpr std::uint8_t CLAUSE_ERROR = clause_code("ERROR");
-constexpr std::uint8_t CLAUSE_KEY = clause_code("KEY");
 constexpr std::uint8_t CLAUSE_ON = clause_code("ON");
 
 line_piece clause(std::uint8_t code) { return {line_piece_type::clause, code, {}, false}; }
@@ -163,10 +162,7 @@ TEST(line_targets, compiled_lines) {
          {clause(CLAUSE_ON), plain("codigo"), clause(CLAUSE_TO), plain("i1")},
          {"file index i1 (INDEX ON TO) key codigo"}},
         {"RUN takes its command's first word", OPCODE_RUN, {plain("copy a b")}, {"file other copy (RUN)"}},
-        {"ON ERROR's command", OPCODE_ON, {clause(CLAUSE_ERROR), plain("DO errproc")}, {"on_error errproc"}},
-        {"ON KEY LABEL's command", OPCODE_ON, {clause(CLAUSE_KEY), clause(CLAUSE_LABEL), plain("F2"), plain("DO ajuda")},
-         {"on_key ajuda"}},
-        {"ON KEY with no DO", OPCODE_ON, {clause(CLAUSE_KEY), plain("x")}, {}},
+        {"ON is read by its line's text, not its pieces", OPCODE_ON, {clause(CLAUSE_ERROR), plain("DO errproc")}, {}},
     };
     for (const compiled_case& c : cases) {
         EXPECT_EQ(target_texts(compiled_line_targets(c.opcode, c.pieces)), c.targets) << c.what;

@@ -23,12 +23,16 @@ constexpr std::uint8_t CLAUSE_ADDITIVE = clause_code("ADDITIVE");
 constexpr std::uint8_t CLAUSE_BLANK = clause_code("BLANK");
 constexpr std::uint8_t CLAUSE_ON = clause_code("ON");
 constexpr std::uint8_t CLAUSE_STRUCTURE = clause_code("STRUCTURE");
+constexpr std::uint8_t CLAUSE_ERROR = clause_code("ERROR");
+constexpr std::uint8_t CLAUSE_ESCAPE = clause_code("ESCAPE");
+constexpr std::uint8_t CLAUSE_KEY = clause_code("KEY");
 
-constexpr std::string_view KINDS[] = {"database", "index", "format", "report", "label", "memory", "other"};
-constexpr std::string_view CALLS[] = {"do", "function", "set_procedure"};
+constexpr std::string_view KINDS[] = {"database", "index", "format", "report", "label", "memory", "alternate", "other"};
+constexpr std::string_view CALLS[] = {"do", "function", "set_procedure", "on_error", "on_escape", "on_key"};
 
 // Each fact as one short text: "do NAME [with] LINE", "file KIND NAME
-// COMMAND LINE", "dynamic COMMAND TEXT LINE", "array NAME".
+// COMMAND LINE [key KEY]", "dynamic COMMAND TEXT LINE [key KEY]", "array
+// NAME".
 std::vector<std::string> fact_texts(const program_facts& facts) {
     std::vector<std::string> texts;
     for (const call_fact& c : facts.calls) {
@@ -37,10 +41,11 @@ std::vector<std::string> fact_texts(const program_facts& facts) {
     }
     for (const file_fact& f : facts.files) {
         texts.push_back("file " + std::string(KINDS[static_cast<std::size_t>(f.kind)]) + " " + f.name + " " + f.command +
-                        " " + std::to_string(f.line));
+                        " " + std::to_string(f.line) + (f.key.empty() ? "" : " key " + f.key));
     }
     for (const dynamic_fact& d : facts.dynamic) {
-        texts.push_back("dynamic " + d.command + " " + d.text + " " + std::to_string(d.line));
+        texts.push_back("dynamic " + d.command + " " + d.text + " " + std::to_string(d.line) +
+                        (d.key.empty() ? "" : " key " + d.key));
     }
     for (const std::string& a : facts.arrays) texts.push_back("array " + a);
     return texts;
@@ -119,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         facts_case{"DIMENSION declares arrays, whose elements are no calls",
                    record(OPCODE_DIMENSION, {call_name(0), expr({byte_const(2, 10)}), c(OPERATOR_PARENTHESIS)}), {"ARR"},
                    {"array arr"}},
-        facts_case{"a name past the block's names is no plain name", record(OPCODE_DO, {n(7)}), {}, {"dynamic DO DO ?NAME? 5"}}));
+        facts_case{"a name past the block's names is no plain name", record(OPCODE_DO, {n(7)}), {}, {"dynamic DO ?NAME? 5"}}));
 
 // The records that may call a function are picked by a search for the
 // name-call code that goes on from record to record through the block: the
@@ -139,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"function tax 7"}},
         facts_case{"the code in a file command's name index, then calls",
                    records({record(OPCODE_CLEAR), record(OPCODE_DO, {n(0xF6)}), call_behind_word(0), call_behind_word(0)}),
-                   {"TAX", "X"}, {"function tax 7", "function tax 8", "dynamic DO DO ?NAME? 6"}}));
+                   {"TAX", "X"}, {"function tax 7", "function tax 8", "dynamic DO ?NAME? 6"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     files, record_facts,
@@ -169,13 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                             record(OPCODE_SET, {c(CLAUSE_TALK), c(CLAUSE_OFF)})}),
                    {"TELA", "NOME", "DATA", "LOG"},
                    {"file format tela SET FORMAT TO 5", "file index nome SET INDEX TO 6", "file index data SET INDEX TO 6",
-                    "file other log SET ALTERNATE TO 7"}},
+                    "file alternate log SET ALTERNATE TO 7"}},
         facts_case{"REPORT FORM, LABEL FORM and INDEX ON TO",
                    records({record(OPCODE_REPORT, {c(CLAUSE_FORM), n(0), c(CLAUSE_TO), c(CLAUSE_PRINT)}),
                             record(OPCODE_LABEL, {c(CLAUSE_FORM), n(1)}),
                             record(OPCODE_INDEX, {c(CLAUSE_ON), n(2), c(CLAUSE_TO), n(3)})}),
                    {"LISTA", "ETIQ", "NOME", "NOMES"},
-                   {"file report lista REPORT FORM 5", "file label etiq LABEL FORM 6", "file index nomes INDEX ON TO 7"}},
+                   {"file report lista REPORT FORM 5", "file label etiq LABEL FORM 6", "file index nomes INDEX ON TO 7 key nome"}},
         facts_case{"SORT, TOTAL and JOIN write databases",
                    records({record(OPCODE_SORT, {c(CLAUSE_TO), n(0), c(CLAUSE_ON), n(1)}),
                             record(OPCODE_TOTAL, {c(CLAUSE_ON), n(1), c(CLAUSE_TO), n(2)}),
@@ -188,8 +193,47 @@ INSTANTIATE_TEST_SUITE_P(
         facts_case{"a file name stored as a string ends at its first zero byte",
                    record(OPCODE_USE, {string_const(std::string("CHEQUES\0OLD", 11))}), {},
                    {"file database CHEQUES USE 5"}},
-        facts_case{"an expression as the target is dynamic, shown by its line",
-                   record(OPCODE_USE, {expr({n(0), n(1), code_byte(OPERATOR_PLUS)})}), {"A", "B"}, {"dynamic USE USE a+b 5"}}));
+        facts_case{"an expression as the target is dynamic, shown as the line writes it",
+                   record(OPCODE_USE, {expr({n(0), n(1), code_byte(OPERATOR_PLUS)})}), {"A", "B"}, {"dynamic USE a+b 5"}}));
+
+// What a line names, compiled or stored as a macro line: the first word
+// behind the command or its clause is the target, a plain name whatever
+// follows; a file name's extension is kept and dropped for the lookup;
+// macro lines' name calls; the handlers of ON; a dynamic target's whole
+// text; INDEX ON's key.
+INSTANTIATE_TEST_SUITE_P(
+    targets, record_facts,
+    ::testing::Values(
+        facts_case{"a plain database followed by another word, compiled", record(OPCODE_USE, {n(0), n(1)}),
+                   {"EST000", "NEW"}, {"file database est000 USE 5"}},
+        facts_case{"a plain database followed by other clauses, in a macro line",
+                   macro_line("use ssf003 in 0 alias s03 order 1"), {}, {"file database ssf003 USE 5"}},
+        facts_case{"DO name IN file calls the name", macro_line("DO top IN tbl_proc.prg"), {}, {"do top 5"}},
+        facts_case{"DO name.ext keeps its extension, compiled", record(OPCODE_DO, {n(0)}), {"LISTAR.PRG"},
+                   {"do listar.prg 5"}},
+        facts_case{"SET PROCEDURE TO name.ext in a macro line", macro_line("SET PROCEDURE TO funcoes.prg"), {},
+                   {"set_procedure funcoes.prg 5"}},
+        facts_case{"a name call in a macro line", macro_line("x = valida(&campo)"), {}, {"function valida 5"}},
+        facts_case{"ON ERROR DO, compiled with its command as a string",
+                   record(OPCODE_ON, {c(CLAUSE_ERROR), string_const("DO errproc WITH ERROR()")}), {},
+                   {"on_error errproc with 5"}},
+        facts_case{"ON ESCAPE DO, compiled with its command as names",
+                   record(OPCODE_ON, {c(CLAUSE_ESCAPE), n(0), n(1)}), {"DO", "SAIR"}, {"on_escape sair 5"}},
+        facts_case{"ON KEY LABEL k DO, compiled",
+                   record(OPCODE_ON, {c(CLAUSE_KEY), c(CLAUSE_LABEL), n(0), string_const("DO ajuda")}), {"F2"},
+                   {"on_key ajuda 5"}},
+        facts_case{"ON KEY = n DO, in a macro line", macro_line("ON KEY = 300 DO x.prg"), {}, {"on_key x.prg 5"}},
+        facts_case{"ON ERROR of a macro", macro_line("ON ERROR DO &h"), {}, {"dynamic ON ERROR DO &h 5"}},
+        facts_case{"a dynamic target's text is never cut inside parentheses",
+                   macro_line("USE s_path+(arr_list(i,1)) ALIAS x"), {},
+                   {"function arr_list 5", "dynamic USE s_path+(arr_list(i,1)) 5"}},
+        facts_case{"INDEX ON keeps its key for a dynamic target", macro_line("INDEX ON key TO &x"), {},
+                   {"dynamic INDEX ON TO &x 5 key key"}},
+        facts_case{"INDEX ON keeps its key expression, compiled",
+                   record(OPCODE_INDEX, {c(CLAUSE_ON), expr({n(0), n(1), code_byte(OPERATOR_PLUS)}), c(CLAUSE_TO), n(2)}),
+                   {"CODIGO", "NOME", "CLICOD"}, {"file index clicod INDEX ON TO 5 key codigo+nome"}},
+        facts_case{"SET ALTERNATE TO names an alternate file", macro_line("SET ALTERNATE TO log"), {},
+                   {"file alternate log SET ALTERNATE TO 5"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     macro_lines, record_facts,
@@ -242,7 +286,7 @@ TEST(fact_lines, are_the_lines_of_the_written_source) {
 // lines are continued among them, and between the facts stand stretches of
 // text from none to hundreds of lines, of lines as long as the counting
 // steps. Each call's line is still the line that shows it, and a dynamic
-// target's text is still its whole line.
+// target's text is still its whole target.
 TEST(fact_lines, stay_the_lines_of_the_source_across_long_texts_and_full_buffers) {
     const std::vector<std::string> names = {"ALPHA", "B", "GAMMA_LONG", "D", "X", "Y"};
     // "? "...."" and its line break: 48 characters.
@@ -286,8 +330,8 @@ TEST(fact_lines, stay_the_lines_of_the_source_across_long_texts_and_full_buffers
     }
     for (const dynamic_fact& target : d.facts.dynamic) {
         ASSERT_TRUE(target.line >= 1 && target.line <= lines.size());
-        ASSERT_EQ(target.text, "USE " + sum_text) << "line " << target.line;
-        ASSERT_EQ(lines[target.line - 1], target.text.substr(0, lines[target.line - 1].size() - 1) + ";")
+        ASSERT_EQ(target.text, sum_text) << "line " << target.line;
+        ASSERT_EQ(lines[target.line - 1], ("USE " + target.text).substr(0, lines[target.line - 1].size() - 1) + ";")
             << "line " << target.line;
     }
 }

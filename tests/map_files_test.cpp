@@ -21,6 +21,7 @@ TEST(files_used, one_entry_per_file_and_kind_with_every_spelling) {
         {"vars.mem", file_kind::memory, 0},      {"vars", file_kind::memory, 1},
         {"tela.fmt", file_kind::format, 0},      {"r.frm", file_kind::report, 0},
         {"e.lbl", file_kind::label, 0},          {"notas.txt", file_kind::other, 0},
+        {"log.txt", file_kind::alternate, 0},    {"LOG", file_kind::alternate, 1},
         {"notas", file_kind::other, 1},          {".dbf", file_kind::database, 0},
         {"est.dat", file_kind::database, 0},     {"dados\\cli.dbf", file_kind::database, 4},
     };
@@ -39,6 +40,7 @@ TEST(files_used, one_entry_per_file_and_kind_with_every_spelling) {
         {"e", file_kind::label, {"e.lbl"}, {0}},
         // A kind with no default extension keeps every extension.
         {"notas.txt", file_kind::other, {"notas.txt"}, {0}},
+        {"log", file_kind::alternate, {"log.txt", "LOG"}, {0, 1}},
         {"notas", file_kind::other, {"notas"}, {1}},
         // The extension alone is a name; another extension is kept.
         {".dbf", file_kind::database, {".dbf"}, {0}},

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
 #include <map>
 
 #include <chrono>
@@ -490,10 +494,9 @@ TEST_F(OutputRules, AKilledRunLeavesTheOldOutputWhole) {
     if (WIFSIGNALED(status)) {
         EXPECT_EQ(read_file("big.prg"), old);
         // The new file had no name yet, where the file system can make one
-        // without; else it is left, and the next runs must pass it over.
-        if (unnamed_files_work()) {
-            EXPECT_EQ(temporaries_under("."), std::vector<std::string>{});
-        }
+        // without, but for the instant between its naming and its renaming
+        // into place; a temporary left then is the next run's to remove.
+        EXPECT_LE(temporaries_under(".").size(), unnamed_files_work() ? 1u : 2u);
     } else {
         // On a loaded machine the run may end before the kill: then the
         // whole new source is in place.
@@ -507,6 +510,39 @@ TEST_F(OutputRules, AKilledRunLeavesTheOldOutputWhole) {
     EXPECT_EQ(lines_of(batch.out).size(), 2u) << batch.out;
     EXPECT_EQ(run_process({keldrave_binary(), "big.fox", "big.prg"}).status, 0);
     EXPECT_TRUE(read_file("big.prg").ends_with("\n*   EOF big.prg"));
+    EXPECT_EQ(temporaries_under("."), std::vector<std::string>{});
+}
+
+// A temporary that a stopped run left beside an output is removed, and
+// said so, by the next run that writes the output; one that a running
+// process holds is passed over.
+TEST_F(OutputRules, TheNextRunRemovesWhatAStoppedRunLeft) {
+    write_file("a.fox", text_of(busy_program(1, 2)));
+    write_file("a.prg", "old");
+    // The first temporary name of a run that replaces a.prg.
+    std::array<char, 64> name{};
+    std::snprintf(name.data(), name.size(), ".keldrave-%llx-0.tmp",
+                  static_cast<unsigned long long>(std::hash<std::string>{}("a.prg")));
+    const std::string left = name.data();
+
+    write_file(left, "half a source");
+    process_result run = run_process({keldrave_binary(), "a.fox", "a.prg"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("keldrave: a.prg: removed a temporary file that a stopped run left beside it: " + left),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(temporaries_under("."), std::vector<std::string>{});
+    EXPECT_TRUE(read_file("a.prg").ends_with("\n*   EOF a.prg"));
+
+    write_file(left, "being written");
+    const int held = ::open(left.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    run = run_process({keldrave_binary(), "a.fox", "a.prg"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(left), "being written");
+    ::close(held);
 }
 
 // A console that nobody reads does not stop the work on the files, and the

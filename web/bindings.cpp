@@ -161,7 +161,19 @@ public:
         std::vector<keldrave::mapped_program> programs;
         programs.reserve(in_order.size());
         for (const auto* program : in_order) programs.push_back(program->second);
-        const keldrave::application_map made = keldrave::map_application(std::move(programs));
+        keldrave::application_files files;
+        for (const auto& [path, head] : files_) files.paths.push_back(path);
+        files.read_head = [this](const std::string& path, std::size_t at_most) -> std::optional<keldrave::file_head> {
+            for (const auto& [named, head] : files_) {
+                if (named != path) continue;
+                keldrave::file_head part{{head.bytes.begin(), head.bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                                            std::min(at_most, head.bytes.size()))},
+                                         head.size};
+                return part;
+            }
+            return std::nullopt;
+        };
+        const keldrave::application_map made = keldrave::map_application(std::move(programs), files);
         val out = val::object();
         out.set("json", bytes_to_page(keldrave::map_json(made)));
         out.set("report", bytes_to_page(keldrave::map_report(made)));
@@ -175,11 +187,21 @@ public:
     void clear(int opening) {
         opening_ = opening;
         programs_.clear();
+        files_.clear();
+    }
+
+    // Keeps the first bytes of a file opened beside the programs, which is
+    // no compiled program, and its whole size: the map looks for the files
+    // the programs use among them.
+    void file(const val& head, const std::string& path, double size, int opening) {
+        if (opening != opening_) return;
+        files_.emplace_back(path, keldrave::file_head{bytes_from_page(head), static_cast<std::uint64_t>(size)});
     }
 
 private:
     int opening_ = 0;
     std::vector<std::pair<int, keldrave::mapped_program>> programs_;  // each with its place among the files
+    std::vector<std::pair<std::string, keldrave::file_head>> files_;  // the other files, in their order
 };
 
 // Lists the file record by record, as `keldrave --list FILE` does:
@@ -218,6 +240,7 @@ EMSCRIPTEN_BINDINGS(keldrave) {
         .function("decompile", &application::decompile)
         .function("gather", &application::gather)
         .function("map", &application::map)
+        .function("file", &application::file)
         .function("clear", &application::clear);
     emscripten::function("list", &list);
     emscripten::function("salvage", &salvage);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -273,15 +274,18 @@ enum class call_kind : std::uint8_t {
     do_command,     // DO name, with or without WITH
     name_call,      // a user function called by name in an expression
     set_procedure,  // SET PROCEDURE TO name
+    on_error,       // ON ERROR DO name
+    on_escape,      // ON ESCAPE DO name
+    on_key,         // ON KEY [LABEL k | = n] DO name
 };
 
-enum class file_kind : std::uint8_t { database, index, format, report, label, memory, other };
+enum class file_kind : std::uint8_t { database, index, format, report, label, memory, alternate, other };
 
 // A line is the 1-based line of the decompiled source file where the
 // command's line starts; the header comment and continuation lines count.
 // A block is 0 for the main program and k for procedure k.
 struct call_fact {
-    std::string name;  // as the source writes it
+    std::string name;  // as the source writes it: "listar.prg"; looked up without its extension
     call_kind kind = call_kind::do_command;
     bool with = false;  // DO ... WITH
     std::uint64_t line = 0;
@@ -294,15 +298,17 @@ struct file_fact {
     std::string command;  // "USE", "SET INDEX TO", ...
     std::uint64_t line = 0;
     std::uint32_t block = 0;
+    std::string key;  // INDEX ON: the key expression as written
 };
 
 // A command that names a file or a program by something other than a plain
 // name: a macro (&x) or an expression.
 struct dynamic_fact {
-    std::string command;  // as a file_fact's, or "DO", "SET PROCEDURE TO"
-    std::string text;     // the target as the source writes it
+    std::string command;  // as a file_fact's, or "DO", "SET PROCEDURE TO", "ON ERROR DO", ...
+    std::string text;     // the whole target as the source writes it
     std::uint64_t line = 0;
     std::uint32_t block = 0;
+    std::string key;  // INDEX ON: the key expression as written
 };
 
 // What one program defines, calls and opens, from its decoded lines. A
@@ -364,8 +370,10 @@ struct call_site {
     std::uint64_t line = 0;    // that call's line, as its fact gives it
 };
 
+// A name that nothing of the application defines: a program (called by DO,
+// SET PROCEDURE TO or ON ... DO) or a function (a name call).
 struct missing_program {
-    std::string name;  // case-folded
+    std::string name;  // case-folded, without an extension
     std::vector<call_site> called_from;
 };
 
@@ -375,17 +383,50 @@ struct program_block {
     std::uint32_t block = 0;
 };
 
+struct data_field {
+    std::string name;  // as stored: upper case, up to its zero byte
+    char type = 'C';
+    std::uint8_t width = 0;
+    std::uint8_t decimals = 0;
+};
+
 struct file_use {
-    std::string name;  // case-folded
+    std::string name;  // case-folded, without the default extension of its kind
     file_kind kind = file_kind::other;
-    std::vector<std::size_t> used_by;  // programs, in their order
+    std::vector<std::string> spellings;  // as the programs write it, each once
+    std::vector<std::size_t> used_by;    // programs, in their order
+    std::optional<std::string> on_disk;  // the path it was found at; none: absent
+    // What a database's or an index's header holds, for one found on disk:
+    std::optional<std::uint64_t> records;  // a database's record count
+    std::vector<data_field> fields;        // a database's fields
+    std::optional<std::string> key;        // an index's key expression
+    std::string damaged;                   // why its header cannot be trusted; empty: it can
+};
+
+// The files a run has, where map_application looks for the files used:
+// every file under the run's PATHs in the run's order (the command lists
+// its folders; the page gives the files picked), and a way to read the
+// first bytes of one of them. A file used is looked for case-folded, with
+// its default extension, in the folder of each program that names it,
+// then anywhere among the paths.
+struct file_head {
+    std::vector<unsigned char> bytes;  // the file's first bytes, at most as many as asked
+    std::uint64_t size = 0;            // the whole file's size
+};
+
+struct application_files {
+    std::vector<std::string> paths;
+    // The first `at_most` bytes of the file at one of `paths`; none when it
+    // cannot be read. Not set: no header is read.
+    std::function<std::optional<file_head>(const std::string& path, std::size_t at_most)> read_head;
 };
 
 struct application_map {
     std::vector<mapped_program> programs;
     std::vector<std::vector<call_target>> targets;  // per program, per call of its facts
     std::vector<std::size_t> entry_points;          // programs that no other program calls
-    std::vector<missing_program> missing;           // in the order they are first called
+    std::vector<missing_program> missing;           // programs, in the order they are first called
+    std::vector<missing_program> unresolved;        // functions, in the order they are first called
     std::vector<program_block> never_called;        // not reached from any entry point
     std::vector<file_use> files_used;               // in the order they are first used
 };
@@ -393,10 +434,12 @@ struct application_map {
 // Resolves every call as FoxBASE does when the program runs: a procedure of
 // the same program; else a procedure of a program that a SET PROCEDURE TO
 // of the application names; else a program whose file name, without its
-// extension and case-folded, is the name; else the program is missing.
-application_map map_application(std::vector<mapped_program> programs);
+// extension and case-folded, is the name (an extension the call writes is
+// dropped); else the program is missing, or for a name call, the function
+// is unresolved. The files used are looked for among `files`.
+application_map map_application(std::vector<mapped_program> programs, const application_files& files = {});
 
-// The map as keldrave-map.json (format "keldrave-map", version 1),
+// The map as keldrave-map.json (format "keldrave-map", version 2),
 // keldrave-map.txt (the readable report) and keldrave-map.dot (the call
 // graph for Graphviz).
 std::string map_json(const application_map& map);

@@ -55,15 +55,18 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name for the new file beside `target` that says whose it is and that
-// another file of this process or another process does not take.
+// A name for the new file beside `target` that says whose it is; a later
+// attempt takes the next one when another run holds it. The same target
+// always starts from the same name, so that a run finds what a stopped run
+// writing it left.
 std::string temporary_name(const std::string& target, unsigned attempt) {
     std::array<char, 64> name{};
     const auto key = static_cast<unsigned long long>(std::hash<std::string>{}(target));
-    std::snprintf(name.data(), name.size(), ".keldrave-%llx-%llx-%u.tmp",
-                  static_cast<unsigned long long>(os::process_number()), key, attempt);
+    std::snprintf(name.data(), name.size(), ".keldrave-%llx-%u.tmp", key, attempt);
     return name.data();
 }
+
+constexpr std::string_view LEFT_BY_A_STOPPED_RUN = "removed a temporary file that a stopped run left beside it: ";
 
 // Whether a creation that succeeded is closed at once or left open, the
 // stops held back until the caller closes it.
@@ -75,6 +78,7 @@ enum class creation : std::uint8_t { closed, held };
 template <typename Make>
 std::string make_watched(const os::folder_handle& folder, const std::string& target, std::string& name,
                          os::watched_file& watched, Make make, creation after = creation::closed) {
+    bool retried = false;  // the name's file was removed as a stopped run's
     for (unsigned attempt = 0;; ++attempt) {
         name = temporary_name(target, attempt);
         watched = os::watched_in(folder, name);
@@ -89,6 +93,14 @@ std::string make_watched(const os::folder_handle& folder, const std::string& tar
         }
         os::end_creation();
         os::forget_temporary(&watched);
+        if (made.name_taken && !retried && os::remove_if_abandoned(folder, name)) {
+            report_file_error(target, std::string(LEFT_BY_A_STOPPED_RUN) + name);
+            retried = true;
+            --attempt;  // the name is free again
+            name.clear();
+            continue;
+        }
+        retried = false;
         name.clear();
         if (!made.name_taken) return made.reason;
     }

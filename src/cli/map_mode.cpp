@@ -1,15 +1,95 @@
 #include "cli/map_mode.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/platform/files.h"
 #include "run/work_pool.h"
 
 namespace keldrave {
+
+namespace {
+
+namespace os = platform;
+
+std::string joined(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && os::path_separators().find(path.back()) == std::string_view::npos) path += '/';
+    path += name;
+    return path;
+}
+
+// Adds the files of a folder, in the order of their names, and with
+// `below`, those of the folders under it. Links to folders are not
+// followed, as the batch walk follows none.
+struct listed_files {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> folders;  // those listed, as they were named
+};
+
+void list_folder(const std::string& folder, bool below, listed_files& listed) {
+    if (!listed.folders.insert(folder).second) return;
+    os::folder_listing listing = os::read_folder(folder.empty() ? std::string(".") : folder);
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const os::folder_entry& a, const os::folder_entry& b) { return a.name < b.name; });
+    for (const os::folder_entry& entry : listing.entries) {
+        std::string path = joined(folder, entry.name);
+        if (entry.kind == os::file_kind::directory) {
+            if (below) list_folder(path, true, listed);
+        } else if (entry.kind == os::file_kind::regular || entry.kind == os::file_kind::link) {
+            listed.paths.push_back(std::move(path));
+        }
+    }
+}
+
+// The folder a program's path names, empty for the current one.
+std::string_view folder_of_path(std::string_view path) {
+    const std::size_t slash = path.find_last_of(os::path_separators());
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// The files a map looks for the files used among: every file under the
+// operands that are folders, in their order, and those beside a program
+// named by itself.
+std::vector<std::string> run_files(const command_line& line, const std::vector<mapped_program>& programs) {
+    listed_files listed;
+    for (const std::string& operand : line.operands) {
+        if (os::look_through(operand).facts.kind == os::file_kind::directory) list_folder(operand, true, listed);
+    }
+    for (const mapped_program& program : programs) list_folder(std::string(folder_of_path(program.file)), false, listed);
+    return std::move(listed.paths);
+}
+
+// The first bytes of a file found, and its size; none for anything but a
+// regular file (a pipe would wait for a writer) or one that cannot be read.
+std::optional<file_head> read_file_head(const std::string& path, std::size_t at_most) {
+    if (os::look_through(path).facts.kind != os::file_kind::regular) return std::nullopt;
+    os::opened_file opened = os::open_to_read(path);
+    if (!opened.reason.empty()) return std::nullopt;
+    const std::optional<std::uint64_t> size = opened.file.size();
+    if (!size) return std::nullopt;
+    file_head head;
+    head.size = *size;
+    head.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(at_most, *size)));
+    std::size_t filled = 0;
+    while (filled < head.bytes.size()) {
+        const os::read_result got = opened.file.read(std::span(head.bytes).subspan(filled));
+        if (!got.reason.empty()) return std::nullopt;
+        if (got.bytes == 0) break;
+        filled += got.bytes;
+    }
+    head.bytes.resize(filled);
+    return head;
+}
+
+}  // namespace
 
 bool map_collector::finish(const command_line& line, work_pool& pool, const output_rules& rules) {
     std::vector<mapped_program> programs;
@@ -17,7 +97,10 @@ bool map_collector::finish(const command_line& line, work_pool& pool, const outp
     for (mapped_program& program : programs_) {
         if (!program.file.empty()) programs.push_back(std::move(program));
     }
-    const application_map map = map_application(std::move(programs));
+    application_files on_disk;
+    on_disk.paths = run_files(line, programs);
+    on_disk.read_head = read_file_head;
+    const application_map map = map_application(std::move(programs), on_disk);
     if (line.output_dir.empty()) {
         stream_output console(stdout);
         const bool printed = write_map_report(map, console);

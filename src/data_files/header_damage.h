@@ -23,6 +23,8 @@ enum class header_damage : std::uint8_t {
     root_past_pages,      // the root page, the page count
     key_unended,          // the key expression has no end within the header
     no_key,               // the key expression is empty
+    // Either.
+    unreadable,           // the file could not be read
 };
 
 struct header_fault {

@@ -10,8 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "data_files/dbf_header.h"
+#include "data_files/ndx_header.h"
 #include "keldrave/keldrave.h"
+#include "map/files_on_disk.h"
+#include "map/files_used.h"
+#include "map/line_targets.h"
 #include "map/map_names.h"
+#include "run/messages.h"
 
 namespace keldrave {
 
@@ -48,6 +54,10 @@ bool find_procedure(const name_tables& t, std::size_t program, const std::string
     return true;
 }
 
+// The name a call looks its target up by: case-folded, without the
+// extension it may write (DO listar.prg runs LISTAR).
+std::string lookup_name(const call_fact& call) { return folded(without_extension(call.name)); }
+
 // The tables, and the programs a SET PROCEDURE TO names, in the order
 // they are first named.
 name_tables make_tables(const std::vector<mapped_program>& programs) {
@@ -64,7 +74,7 @@ name_tables make_tables(const std::vector<mapped_program>& programs) {
     for (const mapped_program& program : programs) {
         for (const call_fact& call : program.facts.calls) {
             std::size_t target = 0;
-            if (call.kind == call_kind::set_procedure && find_program(t, folded(call.name), target) &&
+            if (call.kind == call_kind::set_procedure && find_program(t, lookup_name(call), target) &&
                 std::find(t.procedure_files.begin(), t.procedure_files.end(), target) == t.procedure_files.end()) {
                 t.procedure_files.push_back(target);
             }
@@ -89,19 +99,19 @@ call_target resolve_in_application(const name_tables& t, const std::string& name
 }
 
 // What the resolution finds as it goes: the names resolved so far outside
-// their programs, and the missing programs and files used in the order
-// they are met.
+// their programs, and the missing programs and unresolved functions in the
+// order they are met.
 struct findings {
     static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     struct known_name {
         call_target target;
-        std::size_t missing = NONE;  // where the name stands in `missing`, once a call of it is missing
+        std::size_t missing = NONE;     // where the name stands in `missing`, once a program call of it is
+        std::size_t unresolved = NONE;  // where it stands in `unresolved`, once a name call of it is
     };
     std::unordered_map<std::string, known_name> known;
     std::vector<missing_program> missing;
     std::unordered_map<std::string, std::size_t> missing_index;
-    std::vector<file_use> files;
-    std::unordered_map<std::string, std::size_t> file_index;
+    std::vector<missing_program> unresolved;
 
     // Where the missing program `name` stands in `missing`.
     std::size_t missing_at(const std::string& name) {
@@ -115,7 +125,7 @@ struct findings {
 // the names resolved so far; a missing call is added to its missing program.
 call_target resolve(const name_tables& t, std::size_t program, std::size_t c, const call_fact& call,
                     findings& found) {
-    const std::string name = folded(call.name);
+    const std::string name = lookup_name(call);
     call_target target;
     if (call.kind == call_kind::set_procedure) {
         if (find_program(t, name, target.program)) {
@@ -140,28 +150,93 @@ call_target resolve(const name_tables& t, std::size_t program, std::size_t c, co
         target.kind = target_kind::array;
         return target;
     }
+    if (call.kind == call_kind::name_call) {
+        if (known->second.unresolved == findings::NONE) {
+            known->second.unresolved = found.unresolved.size();
+            found.unresolved.push_back({name, {}});
+        }
+        found.unresolved[known->second.unresolved].called_from.push_back({program, c, call.line});
+        return target;
+    }
     if (known->second.missing == findings::NONE) known->second.missing = found.missing_at(name);
     found.missing[known->second.missing].called_from.push_back({program, c, call.line});
     return target;
 }
 
-// Files are told apart by their name and their kind.
-std::string file_key(const std::string& name, file_kind kind) {
-    std::string key = name;
-    key += '\0';
-    key += static_cast<char>(kind);
-    return key;
+// What the header of a database or an index found on disk holds.
+void read_data_header(file_use& file, const application_files& files) {
+    const bool database = file.kind == file_kind::database;
+    if ((!database && file.kind != file_kind::index) || !files.read_head) return;
+    const std::optional<file_head> head = files.read_head(*file.on_disk, database ? DBF_HEADER_MAX : NDX_PAGE_BYTES);
+    if (!head) {
+        file.damaged = header_fault_text({header_damage::unreadable, {}});
+        return;
+    }
+    if (database) {
+        dbf_header header = read_dbf_header(head->bytes, head->size);
+        if (header.fault.what != header_damage::none) {
+            file.damaged = header_fault_text(header.fault);
+            return;
+        }
+        file.records = header.record_count;
+        for (dbf_field& field : header.fields) {
+            file.fields.push_back({std::move(field.name), field.type, field.width, field.decimals});
+        }
+        return;
+    }
+    ndx_header header = read_ndx_header(head->bytes, head->size);
+    if (header.fault.what != header_damage::none) {
+        file.damaged = header_fault_text(header.fault);
+        return;
+    }
+    file.key = std::move(header.key);
 }
 
-// The files a program uses, added to those found.
-void add_files(const mapped_program& program, std::size_t p, findings& found) {
-    for (const file_fact& file : program.facts.files) {
-        std::string name = folded(file.name);
-        const auto [index, added] = found.file_index.try_emplace(file_key(name, file.kind), found.files.size());
-        if (added) found.files.push_back({std::move(name), file.kind, {}});
-        std::vector<std::size_t>& by = found.files[index->second].used_by;
-        if (by.empty() || by.back() != p) by.push_back(p);
+// The files the programs use, one entry per file and kind, each looked for
+// among the run's files and, found, its header read.
+std::vector<file_use> files_used(const std::vector<mapped_program>& programs, const application_files& files) {
+    std::vector<file_naming> namings;
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+        for (const file_fact& file : programs[p].facts.files) namings.push_back({file.name, file.kind, p});
     }
+    const file_locator locator({}, files.paths);
+    // The programs' folders, each once: a file used by many programs is
+    // looked for in each of their folders once.
+    std::vector<std::string_view> folder_names;
+    std::vector<std::size_t> folder_of_program(programs.size());
+    {
+        std::unordered_map<std::string_view, std::size_t> index;
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            const auto [at, added] = index.try_emplace(folder_of(programs[p].file), folder_names.size());
+            if (added) folder_names.push_back(at->first);
+            folder_of_program[p] = at->second;
+        }
+    }
+    std::vector<std::size_t> taken_for(folder_names.size(), findings::NONE);  // the last file each folder was taken for
+    std::vector<file_use> used;
+    std::vector<std::string_view> folders;
+    for (used_file& merged : merge_files_used(namings)) {
+        file_use& file = used.emplace_back();
+        file.name = std::move(merged.name);
+        file.kind = merged.kind;
+        file.spellings = std::move(merged.spellings);
+        file.used_by = std::move(merged.used_by);
+        folders.clear();
+        for (const std::size_t p : file.used_by) {
+            const std::size_t folder = folder_of_program[p];
+            if (taken_for[folder] == used.size()) continue;
+            taken_for[folder] = used.size();
+            folders.push_back(folder_names[folder]);
+        }
+        for (const std::string& spelling : file.spellings) {
+            if (const auto path = locator.find(spelling, file.kind, folders)) {
+                file.on_disk = std::string(*path);
+                break;
+            }
+        }
+        if (file.on_disk) read_data_header(file, files);
+    }
+    return used;
 }
 
 // Programs that no other program calls, runs or names as its procedure file.
@@ -222,7 +297,7 @@ program_status program_status_of(const result& r) {
     return r.warning != warning::none ? program_status::warning : program_status::complete;
 }
 
-application_map map_application(std::vector<mapped_program> programs) {
+application_map map_application(std::vector<mapped_program> programs, const application_files& files) {
     application_map map;
     map.programs = std::move(programs);
     const name_tables tables = make_tables(map.programs);
@@ -232,10 +307,10 @@ application_map map_application(std::vector<mapped_program> programs) {
         const std::vector<call_fact>& calls = map.programs[p].facts.calls;
         map.targets[p].reserve(calls.size());
         for (std::size_t c = 0; c < calls.size(); ++c) map.targets[p].push_back(resolve(tables, p, c, calls[c], found));
-        add_files(map.programs[p], p, found);
     }
     map.missing = std::move(found.missing);
-    map.files_used = std::move(found.files);
+    map.unresolved = std::move(found.unresolved);
+    map.files_used = files_used(map.programs, files);
     map.entry_points = entry_points(map);
     map.never_called = never_called(map);
     return map;

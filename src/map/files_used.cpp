@@ -16,13 +16,14 @@ struct kind_extension {
 };
 
 // The extension FoxBASE gives a file of each kind whose name has none.
-constexpr std::array<kind_extension, 6> DEFAULT_EXTENSIONS{{
+constexpr std::array<kind_extension, 7> DEFAULT_EXTENSIONS{{
     {file_kind::database, ".dbf"},
     {file_kind::index, ".ndx"},
     {file_kind::format, ".fmt"},
     {file_kind::report, ".frm"},
     {file_kind::label, ".lbl"},
     {file_kind::memory, ".mem"},
+    {file_kind::alternate, ".txt"},
 }};
 
 // The entry's key: the kind's number, then the folded name.

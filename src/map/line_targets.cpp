@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 
 #include "vocabulary/codes.h"
@@ -29,13 +30,52 @@ constexpr bool means_keyword(std::string_view word, std::string_view keyword) {
     return true;
 }
 
-// The command a line's first word stands for; `!` is RUN.
-constexpr int command_meant(std::string_view word) {
-    if (word == "!") return OPCODE_RUN;
-    for (const keyword& row : command) {
-        if (!row.word.empty() && means_keyword(word, row.word)) return row.code;
+// The rows of a keyword table by the first letter of their word, in either
+// case, as sets of row numbers: a word is compared only with the rows whose
+// word begins as it does, in table order.
+using row_set = std::array<std::uint64_t, 2>;
+using rows_by_letter = std::array<row_set, 256>;
+
+template <std::size_t N>
+constexpr rows_by_letter index_by_letter(const std::array<keyword, N>& table) {
+    static_assert(N <= 128);
+    rows_by_letter rows{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i].word.empty()) continue;
+        const char first = table[i].word[0];
+        for (const char c : {first, first >= 'A' && first <= 'Z' ? static_cast<char>(first + ('a' - 'A')) : first}) {
+            rows[static_cast<unsigned char>(c)][i / 64] |= std::uint64_t{1} << (i % 64);
+        }
     }
-    return -1;
+    return rows;
+}
+
+constexpr rows_by_letter COMMAND_ROWS = index_by_letter(command);
+constexpr rows_by_letter CLAUSE_ROWS = index_by_letter(modifier);
+constexpr rows_by_letter FUNCTION_ROWS = index_by_letter(function);
+
+// The first row of `table` whose word begins as `word` does and that
+// `matches`, or none.
+template <std::size_t N, typename Matches>
+const keyword* first_row(const std::array<keyword, N>& table, const rows_by_letter& index, std::string_view word,
+                         Matches matches) {
+    if (word.empty()) return nullptr;
+    const row_set& rows = index[static_cast<unsigned char>(word[0])];
+    for (std::size_t part = 0; part < rows.size(); ++part) {
+        for (std::uint64_t bits = rows[part]; bits != 0; bits &= bits - 1) {
+            const keyword& row = table[part * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+            if (matches(row)) return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The command a line's first word stands for; `!` is RUN.
+int command_meant(std::string_view word) {
+    if (word == "!") return OPCODE_RUN;
+    const keyword* row =
+        first_row(command, COMMAND_ROWS, word, [&](const keyword& k) { return means_keyword(word, k.word); });
+    return row == nullptr ? -1 : row->code;
 }
 
 // The clauses that tell where a target stands, which a line may give by
@@ -52,23 +92,23 @@ constexpr std::array<bool, 256> TELLING_CLAUSES = [] {
 
 // The clause code a word of a line's text stands for, or NO_CLAUSE: a
 // clause written out whole, else a telling clause by its start.
-constexpr std::uint8_t clause_meant(std::string_view word) {
+std::uint8_t clause_meant(std::string_view word) {
     for (const bool whole : {true, false}) {
-        for (const keyword& row : modifier) {
-            if (row.code == CLAUSE_LIST_COMMA || (!whole && !TELLING_CLAUSES[row.code])) continue;
-            if ((!whole || row.word.size() == word.size()) && means_keyword(word, row.word)) return row.code;
-        }
+        const keyword* row = first_row(modifier, CLAUSE_ROWS, word, [&](const keyword& k) {
+            if (k.code == CLAUSE_LIST_COMMA || (!whole && !TELLING_CLAUSES[k.code])) return false;
+            return (!whole || k.word.size() == word.size()) && means_keyword(word, k.word);
+        });
+        if (row != nullptr) return row->code;
     }
     return NO_CLAUSE;
 }
 
 // Whether a word is a built-in function's name (its row's word without "(").
-constexpr bool is_built_in(std::string_view word) {
-    for (const keyword& row : function) {
-        const std::size_t open = row.word.find('(');
-        if (open != std::string_view::npos && means_keyword(word, row.word.substr(0, open))) return true;
-    }
-    return false;
+bool is_built_in(std::string_view word) {
+    return first_row(function, FUNCTION_ROWS, word, [&](const keyword& k) {
+               const std::size_t open = k.word.find('(');
+               return open != std::string_view::npos && means_keyword(word, k.word.substr(0, open));
+           }) != nullptr;
 }
 
 // A plain name: letters, digits and the characters of a path, nothing that
@@ -312,15 +352,14 @@ void apply_rows(const line_reading& line, line_targets& targets) {
 
 struct on_row {
     std::string_view word;     // the clause behind ON
-    std::uint8_t clause;       // its code in a compiled line
     target_call kind;
     std::string_view command;  // as a dynamic target shows it
 };
 
 constexpr std::array<on_row, 3> ON_ROWS{{
-    {"ERROR", clause_code("ERROR"), target_call::on_error, "ON ERROR DO"},
-    {"ESCAPE", clause_code("ESCAPE"), target_call::on_escape, "ON ESCAPE DO"},
-    {"KEY", clause_code("KEY"), target_call::on_key, "ON KEY DO"},
+    {"ERROR", target_call::on_error, "ON ERROR DO"},
+    {"ESCAPE", target_call::on_escape, "ON ESCAPE DO"},
+    {"KEY", target_call::on_key, "ON KEY DO"},
 }};
 
 // Where the DO of an ON line stands among its words (`words[0]` being ON),
@@ -429,28 +468,9 @@ line_targets macro_line_targets(std::string_view text) {
 
 line_targets compiled_line_targets(std::uint8_t opcode, std::span<const line_piece> pieces) {
     line_targets targets;
-    if (opcode == OPCODE_ON) {
-        // ON keeps the command it runs as text: it is read as a line.
-        const on_row* on = nullptr;
-        auto behind = pieces.begin();
-        for (; behind != pieces.end() && on == nullptr; ++behind) {
-            for (const on_row& row : ON_ROWS) {
-                if (behind->type == line_piece_type::clause && behind->clause == row.clause) on = &row;
-            }
-        }
-        if (on == nullptr) return targets;
-        const std::string_view word = on->word;
-        for (auto p = behind; p != pieces.end(); ++p) {
-            if (p->type != line_piece_type::operand) continue;
-            const std::string line = "ON " + std::string(word) + " " + std::string(p->text);
-            line_targets run = macro_line_targets(line);
-            for (called_target& call : run.calls) {
-                if (call.kind != target_call::name_call) targets.calls.push_back(std::move(call));
-            }
-            for (dynamic_target& d : run.dynamic) targets.dynamic.push_back({d.command, std::move(d.text), {}});
-        }
-        return targets;
-    }
+    // ON keeps the command it runs as the source writes it: its line is
+    // read by its text, as a macro line's.
+    if (opcode == OPCODE_ON) return targets;
     std::vector<unit> units;
     units.reserve(pieces.size());
     for (const line_piece& p : pieces) units.push_back({p.type, p.clause, p.text, p.plain});

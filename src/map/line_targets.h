@@ -78,8 +78,9 @@ struct line_piece {
 };
 
 // The targets a compiled line of `opcode` names by its pieces. Its name
-// calls are read from its items, not here. An ON line takes its command
-// from the text of the operand behind ERROR, ESCAPE or KEY.
+// calls are read from its items, not here. An ON line keeps the command it
+// runs as the source writes it, in names or a string: it names nothing by
+// its pieces, and its line's text is read as a macro line's.
 line_targets compiled_line_targets(std::uint8_t opcode, std::span<const line_piece> pieces);
 
 // A program's name as a call looks it up: the name without its extension.

@@ -69,6 +69,11 @@ void first_of_each(std::vector<std::pair<edge, std::size_t>>& edges, std::vector
     }
 }
 
+// A name call that reaches nothing: an unresolved function.
+bool unresolved(const call_fact& call, const call_target& target) {
+    return target.kind == target_kind::missing && call.kind == call_kind::name_call;
+}
+
 // Each missing program's number, by the program and call that name it.
 std::vector<std::vector<std::size_t>> missing_numbers(const application_map& map) {
     std::vector<std::vector<std::size_t>> missing_of(map.programs.size());
@@ -130,7 +135,8 @@ void add_edges(map_text& out, const application_map& map) {
         edges.clear();
         for (std::size_t c = 0; c < calls.size(); ++c) {
             const call_target& target = map.targets[p][c];
-            if (target.kind == target_kind::array) continue;
+            // An unresolved function is no program: it is not drawn.
+            if (target.kind == target_kind::array || unresolved(calls[c], target)) continue;
             const bool missing = target.kind == target_kind::missing;
             edges.push_back({{calls[c].block, missing ? map.programs.size() + missing_of[c] : target.program,
                               target.kind == target_kind::procedure ? target.block : 0,

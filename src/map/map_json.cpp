@@ -4,6 +4,7 @@
 // facts, so the document is written as it goes rather than built as a tree
 // first.
 #include <array>
+#include <iterator>
 #include <string>
 
 #include "keldrave/keldrave.h"
@@ -15,13 +16,20 @@ namespace keldrave {
 
 namespace {
 
-// What most facts repeat, written once as JSON: each program's file name,
-// and the members a call's kind and WITH give.
+constexpr call_kind CALL_KINDS[] = {call_kind::do_command, call_kind::name_call, call_kind::set_procedure,
+                                    call_kind::on_error,   call_kind::on_escape, call_kind::on_key};
+
+// What most facts repeat, written once as JSON: each program's id, and the
+// members a call's kind and WITH give.
 struct json_pieces {
     explicit json_pieces(const application_map& map) {
-        files.reserve(map.programs.size());
-        for (const mapped_program& program : map.programs) append_json_string(files.emplace_back(), program.file);
-        for (const call_kind kind : {call_kind::do_command, call_kind::name_call, call_kind::set_procedure}) {
+        ids.reserve(map.programs.size());
+        for (std::size_t p = 0; p < map.programs.size(); ++p) {
+            std::string& id = ids.emplace_back("\"p");
+            append_number(id, p);
+            id += '"';
+        }
+        for (const call_kind kind : CALL_KINDS) {
             for (const bool with : {false, true}) {
                 std::string& members = kind_with[index(kind, with)];
                 members = ",\"kind\":\"";
@@ -34,8 +42,8 @@ struct json_pieces {
         return static_cast<std::size_t>(kind) * 2 + (with ? 1 : 0);
     }
 
-    std::vector<std::string> files;
-    std::array<std::string, 6> kind_with;  // ,"kind":"...","with":...
+    std::vector<std::string> ids;
+    std::array<std::string, std::size(CALL_KINDS) * 2> kind_with;  // ,"kind":"...","with":...
 };
 
 // The document's text, appended to a string.
@@ -43,8 +51,8 @@ class json_text {
 public:
     json_text(std::string& out, const json_pieces& pieces) : out_(out), pieces_(pieces) {}
 
-    // The file name of program `program`.
-    void file(std::size_t program) { out_ += pieces_.files[program]; }
+    // The id of program `program`, which every reference to it uses.
+    void id(std::size_t program) { out_ += pieces_.ids[program]; }
     // A call's "kind" and "with" members, with the comma before them.
     void kind_and_with(call_kind kind, bool with) { out_ += pieces_.kind_with[json_pieces::index(kind, with)]; }
 
@@ -84,8 +92,8 @@ void target_value(json_text& j, const application_map& map, const call_target& t
     j.raw(kind_word(target.kind));
     if (target.kind == target_kind::program || target.kind == target_kind::procedure) {
         const mapped_program& program = map.programs[target.program];
-        j.raw("\",\"file\":");
-        j.file(target.program);
+        j.raw("\",\"program\":");
+        j.id(target.program);
         j.raw(",\"procedure\":");
         if (target.kind == target_kind::procedure) {
             block_value(j, program, target.block);
@@ -98,6 +106,13 @@ void target_value(json_text& j, const application_map& map, const call_target& t
     j.raw("\"}");
 }
 
+// An INDEX ON key, as its member "key"; none for other commands.
+void key_member(json_text& j, const std::string& key) {
+    if (key.empty()) return;
+    j.raw(",\"key\":");
+    j.string(key);
+}
+
 void string_list(json_text& j, const std::vector<std::string>& list) {
     j.raw("[");
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -105,6 +120,37 @@ void string_list(json_text& j, const std::vector<std::string>& list) {
         j.string(list[i]);
     }
     j.raw("]");
+}
+
+// What the header of a file on disk holds: a database's records and
+// fields, an index's key, or why the header cannot be trusted.
+void data_members(json_text& j, const file_use& file) {
+    if (file.records) {
+        j.raw(",\"records\":");
+        j.number(*file.records);
+        j.raw(",\"fields\":[");
+        for (std::size_t i = 0; i < file.fields.size(); ++i) {
+            const data_field& field = file.fields[i];
+            j.raw(i > 0 ? ",{\"name\":" : "{\"name\":");
+            j.string(field.name);
+            j.raw(",\"type\":");
+            j.string(std::string_view(&field.type, 1));
+            j.raw(",\"width\":");
+            j.number(field.width);
+            j.raw(",\"decimals\":");
+            j.number(field.decimals);
+            j.raw("}");
+        }
+        j.raw("]");
+    }
+    if (file.key) {
+        j.raw(",\"key\":");
+        j.string(*file.key);
+    }
+    if (!file.damaged.empty()) {
+        j.raw(",\"damaged\":");
+        j.string(file.damaged);
+    }
 }
 
 // How deep a list of objects stands: the text that opens each of its
@@ -140,8 +186,10 @@ void object_list(json_text& j, std::size_t count, const list_depth& depth, Write
 void program_value(json_text& j, const application_map& map, std::size_t p) {
     const mapped_program& program = map.programs[p];
     const program_facts& facts = program.facts;
-    j.raw("{\n      \"file\": ");
-    j.file(p);
+    j.raw("{\n      \"id\": ");
+    j.id(p);
+    j.raw(",\n      \"file\": ");
+    j.string(program.file);
     j.raw(",\n      \"source\": ");
     j.string(program.source);
     j.raw(",\n      \"status\": ");
@@ -171,6 +219,7 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
         j.string(kind_word(file.kind));
         j.raw(",\"command\":");
         j.string(file.command);
+        key_member(j, file.key);
         j.raw(",\"line\":");
         j.number(file.line);
         in_member(j, program, file.block);
@@ -182,6 +231,7 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
         j.string(target.command);
         j.raw(",\"text\":");
         j.string(target.text);
+        key_member(j, target.key);
         j.raw(",\"line\":");
         j.number(target.line);
         in_member(j, program, target.block);
@@ -191,9 +241,8 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
     j.raw("\n    }");
 }
 
-// The members of missing program m.
-void missing_members(json_text& j, const application_map& map, std::size_t m) {
-    const missing_program& missing = map.missing[m];
+// The members of a missing program or an unresolved function.
+void missing_members(json_text& j, const missing_program& missing) {
     j.raw("\"name\":");
     j.string(missing.name);
     j.raw(",");
@@ -201,8 +250,8 @@ void missing_members(json_text& j, const application_map& map, std::size_t m) {
     j.raw("[");
     for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
         const call_site& site = missing.called_from[i];
-        j.raw(i > 0 ? ",{\"file\":" : "{\"file\":");
-        j.file(site.program);
+        j.raw(i > 0 ? ",{\"program\":" : "{\"program\":");
+        j.id(site.program);
         j.raw(",\"line\":");
         j.number(site.line);
         j.raw("}");
@@ -213,7 +262,7 @@ void missing_members(json_text& j, const application_map& map, std::size_t m) {
 // The document's members one after another, each long list written a
 // piece at a time.
 void write_document(json_text& j, map_text& out, const application_map& map) {
-    j.raw("{\n  \"format\": \"keldrave-map\",\n  \"version\": 1,\n  \"programs\": ");
+    j.raw("{\n  \"format\": \"keldrave-map\",\n  \"version\": 2,\n  \"programs\": ");
     j.raw(map.programs.empty() ? "[]" : "[\n");
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
         j.raw("    ");
@@ -225,19 +274,24 @@ void write_document(json_text& j, map_text& out, const application_map& map) {
     j.raw(",\n  \"entry_points\": [");
     for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
         j.raw(i > 0 ? ",\n    " : "\n    ");
-        j.file(map.entry_points[i]);
+        j.id(map.entry_points[i]);
     }
     j.raw(map.entry_points.empty() ? "]" : "\n  ]");
     j.raw(",\n  \"missing\": ");
     object_list(j, map.missing.size(), TOP_LIST, [&](std::size_t m) {
-        missing_members(j, map, m);
+        missing_members(j, map.missing[m]);
         out.pause();
     });
-    j.raw(",\n  \"never_called\": ");
+    j.raw(",\n  \"unresolved\": ");
+    object_list(j, map.unresolved.size(), TOP_LIST, [&](std::size_t u) {
+        missing_members(j, map.unresolved[u]);
+        out.pause();
+    });
+    j.raw(",\n  \"not_reached\": ");
     object_list(j, map.never_called.size(), TOP_LIST, [&](std::size_t n) {
         const program_block& block = map.never_called[n];
-        j.raw("\"file\":");
-        j.file(block.program);
+        j.raw("\"program\":");
+        j.id(block.program);
         j.raw(",\"procedure\":");
         block_value(j, map.programs[block.program], block.block);
     });
@@ -248,12 +302,20 @@ void write_document(json_text& j, map_text& out, const application_map& map) {
         j.string(file.name);
         j.raw(",\"kind\":");
         j.string(kind_word(file.kind));
+        j.raw(",\"spellings\":");
+        string_list(j, file.spellings);
         j.raw(",\"used_by\":[");
         for (std::size_t i = 0; i < file.used_by.size(); ++i) {
             if (i > 0) j.raw(",");
-            j.file(file.used_by[i]);
+            j.id(file.used_by[i]);
         }
-        j.raw("]");
+        j.raw("],\"on_disk\":");
+        if (file.on_disk) {
+            j.string(*file.on_disk);
+        } else {
+            j.null();
+        }
+        data_members(j, file);
         out.pause();
     });
     j.raw("\n}\n");

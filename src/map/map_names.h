@@ -64,6 +64,7 @@ constexpr std::string_view kind_word(file_kind kind) {
         case file_kind::report: return "report";
         case file_kind::label: return "label";
         case file_kind::memory: return "memory";
+        case file_kind::alternate: return "alternate";
         case file_kind::other: return "other";
     }
     return "other";
@@ -74,6 +75,9 @@ constexpr std::string_view kind_word(call_kind kind) {
         case call_kind::do_command: return "do";
         case call_kind::name_call: return "function";
         case call_kind::set_procedure: return "set_procedure";
+        case call_kind::on_error: return "on_error";
+        case call_kind::on_escape: return "on_escape";
+        case call_kind::on_key: return "on_key";
     }
     return "do";
 }

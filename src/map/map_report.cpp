@@ -1,7 +1,8 @@
-// keldrave-map.txt: the map for a reader. The missing programs come first,
-// then the entry points and the call tree from each, the targets named by
-// a macro, what is never called, the files used and how each program's run
-// ended.
+// keldrave-map.txt: the map for a reader. What is missing comes first: the
+// programs, the functions no program defines and the files not on the
+// disk; then the entry points and the call tree from each, the targets
+// named by a macro, what no entry point reaches, the files used with what
+// their headers hold, and how each program's run ended.
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 
 using namespace std::string_view_literals;  // a literal's length is known where it is written
 
-void add_count(std::string& text, std::size_t count, std::string_view one, std::string_view many) {
+void add_count(std::string& text, std::uint64_t count, std::string_view one, std::string_view many) {
     append_number(text, count);
     text += ' ';
     text += count == 1 ? one : many;
@@ -36,6 +37,15 @@ void add_call(std::string& text, const call_fact& call) {
         case call_kind::set_procedure:
             text += "SET PROCEDURE TO "sv;
             append_shown(text, call.name);
+            return;
+        case call_kind::on_error:
+        case call_kind::on_escape:
+        case call_kind::on_key:
+            text += call.kind == call_kind::on_error ? "ON ERROR DO "sv
+                    : call.kind == call_kind::on_escape ? "ON ESCAPE DO "sv
+                                                        : "ON KEY DO "sv;
+            append_shown(text, call.name);
+            if (call.with) text += " WITH ..."sv;
             return;
     }
 }
@@ -103,6 +113,8 @@ struct tree_walk {
             const call_fact& call = calls[c];
             const call_target& target = map.targets[program][c];
             if (call.block != block || target.kind == target_kind::array) continue;
+            // An unresolved function is listed apart, not in the tree.
+            if (target.kind == target_kind::missing && call.kind == call_kind::name_call) continue;
             std::string& text = out.text();
             text.append(2 * depth, ' ');
             add_line_number(text, call.line);
@@ -149,6 +161,75 @@ void add_none(std::string& text, bool empty) {
     if (empty) text += "  (none)\n"sv;
 }
 
+std::size_t absent_files(const application_map& map) {
+    std::size_t absent = 0;
+    for (const file_use& file : map.files_used) absent += file.on_disk ? 0U : 1U;
+    return absent;
+}
+
+// "  NAME (KIND): FILE, FILE": a file used and the programs that use it.
+void add_file_use(std::string& text, const application_map& map, const file_use& file) {
+    text += "  "sv;
+    append_shown(text, file.name);
+    text += " ("sv;
+    text += kind_word(file.kind);
+    text += "): "sv;
+    for (std::size_t i = 0; i < file.used_by.size(); ++i) {
+        if (i > 0) text += ", "sv;
+        append_shown(text, map.programs[file.used_by[i]].file);
+    }
+    text += '\n';
+}
+
+// Where a file used is on the disk, and what its header holds.
+void add_file_data(std::string& text, const file_use& file) {
+    if (file.spellings.size() > 1 || (file.spellings.size() == 1 && file.spellings[0] != file.name)) {
+        text += "    written "sv;
+        for (std::size_t i = 0; i < file.spellings.size(); ++i) {
+            if (i > 0) text += ", "sv;
+            append_shown(text, file.spellings[i]);
+        }
+        text += '\n';
+    }
+    text += "    "sv;
+    if (!file.on_disk) {
+        text += "absent\n"sv;
+        return;
+    }
+    text += "on disk: "sv;
+    append_shown(text, *file.on_disk);
+    text += '\n';
+    if (!file.damaged.empty()) {
+        text += "    damaged: "sv;
+        text += file.damaged;
+        text += '\n';
+    }
+    if (file.records) {
+        text += "    "sv;
+        add_count(text, *file.records, "record", "records");
+        text += file.fields.empty() ? "\n"sv : ", fields:"sv;
+        for (std::size_t i = 0; i < file.fields.size(); ++i) {
+            const data_field& field = file.fields[i];
+            text += i > 0 ? ", "sv : " "sv;
+            append_shown(text, field.name);
+            text += ' ';
+            append_shown(text, std::string_view(&field.type, 1));
+            text += ' ';
+            append_number(text, field.width);
+            if (field.decimals != 0) {
+                text += '.';
+                append_number(text, field.decimals);
+            }
+        }
+        if (!file.fields.empty()) text += '\n';
+    }
+    if (file.key) {
+        text += "    key: "sv;
+        append_shown(text, *file.key);
+        text += '\n';
+    }
+}
+
 void add_head(std::string& text, const application_map& map) {
     text += "Application map: "sv;
     add_count(text, map.programs.size(), "program", "programs");
@@ -157,7 +238,11 @@ void add_head(std::string& text, const application_map& map) {
     text += ", "sv;
     add_count(text, map.missing.size(), "missing program", "missing programs");
     text += ", "sv;
+    add_count(text, map.unresolved.size(), "unresolved function", "unresolved functions");
+    text += ", "sv;
     add_count(text, map.files_used.size(), "file used", "files used");
+    text += ", "sv;
+    add_count(text, absent_files(map), "absent", "absent");
     text += '\n';
     add_heading(text, "Missing programs");
 }
@@ -184,8 +269,27 @@ void add_missing(std::string& text, const application_map& map, const missing_pr
     }
 }
 
-void add_middle(std::string& text, const application_map& map) {
+// The functions no program defines and the files not on the disk, beside
+// the missing programs.
+void add_missing_rest(map_text& out, const application_map& map) {
+    std::string& text = out.text();
     add_none(text, map.missing.empty());
+    add_heading(text, "Unresolved functions");
+    for (const missing_program& function : map.unresolved) {
+        add_missing(text, map, function);
+        out.pause();
+    }
+    add_none(text, map.unresolved.empty());
+    add_heading(text, "Absent files");
+    for (const file_use& file : map.files_used) {
+        if (file.on_disk) continue;
+        add_file_use(text, map, file);
+        out.pause();
+    }
+    add_none(text, absent_files(map) == 0);
+}
+
+void add_middle(std::string& text, const application_map& map) {
     add_heading(text, "Entry points");
     for (const std::size_t p : map.entry_points) {
         text += "  "sv;
@@ -219,7 +323,7 @@ void add_rest(map_text& out, const application_map& map) {
     }
     add_none(text, !any_dynamic);
 
-    add_heading(text, "Never called");
+    add_heading(text, "Not reached from an entry point");
     for (const program_block& block : map.never_called) {
         text += "  "sv;
         add_block(text, map, block.program, block.block);
@@ -230,16 +334,8 @@ void add_rest(map_text& out, const application_map& map) {
 
     add_heading(text, "Files used");
     for (const file_use& file : map.files_used) {
-        text += "  "sv;
-        append_shown(text, file.name);
-        text += " ("sv;
-        text += kind_word(file.kind);
-        text += "): "sv;
-        for (std::size_t i = 0; i < file.used_by.size(); ++i) {
-            if (i > 0) text += ", "sv;
-            append_shown(text, map.programs[file.used_by[i]].file);
-        }
-        text += '\n';
+        add_file_use(text, map, file);
+        add_file_data(text, file);
         out.pause();
     }
     add_none(text, map.files_used.empty());
@@ -270,7 +366,8 @@ bool write_map_report(const application_map& map, output& to) {
         add_missing(text, map, missing);
         out.pause();
     }
-    add_middle(text, map);
+    add_missing_rest(out, map);
+    add_middle(out.text(), map);
     const block_row blocks(map);
     tree_walk walk{map, blocks, out};
     for (const std::size_t p : map.entry_points) walk.add_entry(p);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "map/line_targets.h"
 #include "reader/name.h"
 #include "reconstruct/line_decoder.h"
 #include "vocabulary/codes.h"
@@ -28,28 +29,17 @@ struct record_place {
     std::string_view text;
 };
 
-// A record reduced to what names a file: its clause keywords, the commas of
-// clause lists and the operands between them, in stored order.
-enum class piece_type : std::uint8_t { clause, comma, operand };
-
-struct piece {
-    piece_type type = piece_type::operand;
-    std::uint8_t clause = 0;
-    std::string text;    // an operand's text
-    bool plain = false;  // an operand that is one plain name
-};
-
 // What the reading of one record works in, kept from record to record so
 // that a record takes no allocation of its own.
 struct record_scratch {
-    std::vector<piece> pieces;
+    std::vector<line_piece> pieces;
     std::vector<std::string> expression_calls;
     std::string macro;
-    std::vector<std::string_view> words;  // a macro line's words, in `macro`
 };
 
 // The records that may hold a fact, as the decoder picks them: a line of a
-// command that names a file, a macro line, or any other line (not a
+// command that names a file, an ON line (it may run a program), a macro
+// line, or any other line (not a
 // literal one, which is text) that holds the code of a name call among its
 // bytes. Most lines are none of these, and the decoder walks them as in a
 // run without facts.
@@ -61,6 +51,7 @@ inline constexpr record_selection FACT_RECORDS = [] {
         if (NAMES_A_FILE[opcode]) chosen.by_opcode[opcode] = record_choice::every;
     }
     chosen.by_opcode[OPCODE_MACRO] = record_choice::every;
+    chosen.by_opcode[OPCODE_ON] = record_choice::every;
     chosen.by_opcode[OPCODE_LITERAL] = record_choice::none;
     return chosen;
 }();

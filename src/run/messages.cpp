@@ -173,7 +173,7 @@ struct header_damage_row {
 };
 
 // One row per header fault, in the order of the enumeration.
-constexpr std::array<header_damage_row, 12> HEADER_DAMAGE{{
+constexpr std::array<header_damage_row, 13> HEADER_DAMAGE{{
     {header_damage::none,               ""},
     {header_damage::database_cut,       "the file holds {} bytes, fewer than a database's header"},
     {header_damage::header_past_end,    "the header says it takes {} bytes; the file holds {}"},
@@ -186,6 +186,7 @@ constexpr std::array<header_damage_row, 12> HEADER_DAMAGE{{
     {header_damage::root_past_pages,    "the header says the index starts at page {} of {}"},
     {header_damage::key_unended,        "the key expression has no end within the header"},
     {header_damage::no_key,             "the header holds no key expression"},
+    {header_damage::unreadable,         "the file cannot be read"},
 }};
 
 static_assert([] {

@@ -87,7 +87,7 @@ inline constexpr std::array<file_command, 40> FILE_COMMANDS{{
     {OPCODE_RESTORE, NO_CLAUSE, CLAUSE_SCREEN, CLAUSE_FROM, named_target::file, file_kind::memory, false, "RESTORE FROM"},
     {OPCODE_SET, CLAUSE_FORM, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::format, false, "SET FORMAT TO"},
     {OPCODE_SET, CLAUSE_INDEX, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::index, true, "SET INDEX TO"},
-    {OPCODE_SET, CLAUSE_ALTERNATE, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::other, false, "SET ALTERNATE TO"},
+    {OPCODE_SET, CLAUSE_ALTERNATE, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::alternate, false, "SET ALTERNATE TO"},
     {OPCODE_SET, CLAUSE_VIEW, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::other, false, "SET VIEW TO"},
     {OPCODE_TYPE, NO_CLAUSE, NO_CLAUSE, NO_CLAUSE, named_target::file, file_kind::other, false, "TYPE"},
     // A binary module, and a program of the system (`!` included).

@@ -28,6 +28,13 @@ public:
     // A member of an object (throws when it has none of that name), an item of an array.
     const json_value& operator[](std::string_view name) const;
     const json_value& operator[](std::size_t i) const { return items_.at(i); }
+    bool has(std::string_view name) const {
+        for (const auto& member : members_) {
+            if (member.first == name) return true;
+        }
+        return false;
+    }
+    bool is_null() const { return kind_ == kind::null; }
 
     bool operator==(const json_value& other) const;
     bool operator==(std::string_view s) const { return kind_ == kind::string && text_ == s; }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/data_file_builder.h"
 #include "support/file_text.h"
 #include "support/fox_builder.h"
 #include "vocabulary/codes.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::uint8_t CLAUSE_ON = clause_code("ON");
 constexpr std::uint8_t CLAUSE_BLANK = clause_code("BLANK");
+constexpr std::uint8_t CLAUSE_KEY = clause_code("KEY");
 
 bytes do_line(std::uint16_t program) { return record(OPCODE_DO, {name_item(program)}); }
 
@@ -20,7 +22,7 @@ bytes clause(std::uint8_t code) { return code_byte(code); }
 
 // MENU: the entry point.
 bytes menu() {
-    enum : std::uint16_t { funcoes, cheques, criar, add, listar, x, valida, ghost, nome, status };
+    enum : std::uint16_t { funcoes, cheques, criar, add, listar, x, valida, ghost, nome, status, f2 };
     const bytes main = records({
         record(OPCODE_SET, {clause(CLAUSE_TALK), clause(CLAUSE_OFF)}),
         record(OPCODE_SET, {clause(CLAUSE_PROCEDURE), clause(CLAUSE_TO), name_item(funcoes)}),
@@ -41,11 +43,18 @@ bytes menu() {
         do_line(ghost),
         record(OPCODE_INDEX, {clause(CLAUSE_ON), name_item(nome), clause(CLAUSE_TO), name_item(cheques)}),
         record(OPCODE_REPLACE, {name_item(status), clause(CLAUSE_WITH), expr({string_const("ok")})}),
+        // Lines whose targets are plain names whatever follows them, an
+        // ON KEY that runs a program, and names called in macro lines.
+        macro_line("USE CHEQUES.DBF SHARED"),
+        macro_line("use est000 new"),
+        macro_line("ON ERROR DO erro"),
+        record(OPCODE_ON, {clause(CLAUSE_KEY), clause(CLAUSE_LABEL), name_item(f2), string_const("DO listar.prg")}),
+        macro_line("x = valida(&campo) .AND. lastkey() = 27"),
         record(OPCODE_RETURN),
     });
     fox_builder fox;
     fox.header(0)
-        .block(main, {"FUNCOES", "CHEQUES", "CRIAR", "ADD", "LISTAR", "X", "VALIDA", "GHOST", "NOME", "STATUS"});
+        .block(main, {"FUNCOES", "CHEQUES", "CRIAR", "ADD", "LISTAR", "X", "VALIDA", "GHOST", "NOME", "STATUS", "F2"});
     return fox.data();
 }
 
@@ -68,8 +77,9 @@ bytes funcoes() {
 bytes add() {
     fox_builder fox;
     fox.header(0).block(records({record(OPCODE_APPEND, {clause(CLAUSE_BLANK)}), do_line(0),
-                                 record(OPCODE_SAVE, {clause(CLAUSE_TO), name_item(1)})}),
-                        {"CRIAR", "MEMVARS"});
+                                 record(OPCODE_SAVE, {clause(CLAUSE_TO), name_item(1)}),
+                                 record(OPCODE_USE, {name_item(2)})}),
+                        {"CRIAR", "MEMVARS", "CLIENTES"});
     return fox.data();
 }
 
@@ -117,6 +127,22 @@ void write_map_application(const std::filesystem::path& folder) {
     write_file(folder / "Listar.Fox", text_of(listar()));
     write_file(folder / "PRINT.FOX", text_of(print()));
     write_file(folder / "OLD.FOX", text_of(old()));
+    // The data: a sound database beside the programs, its index in a
+    // folder under them, and a database whose header claims more records
+    // than the file holds. EST000 and MEMVARS are absent.
+    const auto write_data = [](const std::filesystem::path& path, const data_bytes& data) {
+        write_file(path, std::string(data.begin(), data.end()));
+    };
+    write_data(folder / "CHEQUES.DBF", dbf_builder()
+                                           .field("NUMERO", 'N', 6)
+                                           .field("VALOR", 'N', 10, 2)
+                                           .field("NOME", 'C', 30)
+                                           .record({"1", "12.50", "ANA"})
+                                           .record({"2", "7.00", "RUI"})
+                                           .data());
+    std::filesystem::create_directories(folder / "dados");
+    write_data(folder / "dados" / "cheques.ndx", ndx_builder().key("NOME", 30).data());
+    write_data(folder / "CLIENTES.DBF", dbf_builder().field("CODIGO", 'C', 6).record({"A1"}).record_count(120).data());
 }
 
 }  // namespace keldrave::test

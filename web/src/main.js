@@ -117,6 +117,7 @@ async function open(entries) {
   session.files = plan.files.map((e) => ({ ...e, outcome: "pending", line: "", result: null }));
   session.skipped = plan.skipped;
   session.leftOut = plan.leftOut;
+  session.others = plan.others;
   session.selected = -1;
   session.current = 0;
   stopSearch();
@@ -483,6 +484,8 @@ function save(blob, name) {
 // The map is made when it is first asked for: the worker decodes the files
 // once more, gathering what each calls and opens, and puts them together.
 // Decoding alone stays as quick as it can be.
+const DATA_HEAD_BYTES = 65535; // the most a database's header can take
+
 async function makeMap() {
   const run = session.run;
   if (session.map || session.mapping || !session.features.map || document.body.dataset.state !== "done") return;
@@ -493,6 +496,13 @@ async function makeMap() {
     for (const [index, f] of session.files.entries()) {
       const bytes = await f.file.arrayBuffer();
       await ask({ kind: "gather", bytes, input: f.path, output: f.output, epoch: EPOCH, opening: run, index }, [bytes]);
+      if (run !== session.run) return;
+    }
+    // The other files opened, where the map looks for the files the
+    // programs use: the head of each, enough for a database's header.
+    for (const f of session.others ?? []) {
+      const head = await f.file.slice(0, DATA_HEAD_BYTES).arrayBuffer();
+      await ask({ kind: "file", head, path: f.path, size: f.file.size, opening: run }, [head]);
       if (run !== session.run) return;
     }
     map = await ask({ kind: "map" });

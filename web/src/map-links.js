@@ -5,14 +5,16 @@
 
 const SECTIONS = new Set([
   "Missing programs",
+  "Unresolved functions",
+  "Absent files",
   "Entry points",
   "Call tree",
   "Targets named by a macro or an expression",
-  "Never called",
+  "Not reached from an entry point",
   "Files used",
   "Programs",
 ]);
-const KINDS = "database|index|format|report|label|memory|other";
+const KINDS = "database|index|format|report|label|memory|alternate|other";
 
 // The report's links, line by line: an array holding for line n (0-based)
 // its links [{ start, end, file, line } or { start, end, file, procedure }]
@@ -45,7 +47,7 @@ export function reportLinks(text, map) {
     }
     const found = [];
     let m;
-    if (section === "Missing programs" && (m = /^ {4}(.+) lines? ([0-9, ]+)$/.exec(line)) && files.has(m[1])) {
+    if ((section === "Missing programs" || section === "Unresolved functions") && (m = /^ {4}(.+) lines? ([0-9, ]+)$/.exec(line)) && files.has(m[1])) {
       // "    FILE line 20" or "    FILE lines 20, 31": the file and each line.
       let at = line.length - m[2].length;
       const numbers = m[2].split(", ");
@@ -76,10 +78,10 @@ export function reportLinks(text, map) {
       found.push({ start: 2, end: line.length, file: line.slice(2), line: 1 });
     } else if (section === "Targets named by a macro or an expression" && (m = /^ {2}(.+?) line ([0-9]+): /.exec(line))) {
       if (files.has(m[1])) found.push({ start: 2, end: m[0].length - 2, file: m[1], line: Number(m[2]) });
-    } else if (section === "Never called" && line.startsWith("  ")) {
+    } else if (section === "Not reached from an entry point" && line.startsWith("  ")) {
       const to = target(line.slice(2), 2);
       if (to) found.push(to);
-    } else if (section === "Files used" && (m = new RegExp(`^ {2}(.*) \\((${KINDS})\\): (.+)$`).exec(line))) {
+    } else if ((section === "Files used" || section === "Absent files") && (m = new RegExp(`^ {2}(.*) \\((${KINDS})\\): (.+)$`).exec(line))) {
       // "  NAME (KIND): FILE, FILE": each file at the first line that uses it.
       const name = m[1].toLowerCase();
       let piece = "";
@@ -113,7 +115,8 @@ export function graphTarget(node, map) {
   }
   m = /^missing([0-9]+)$/.exec(node);
   const site = m ? map.missing[Number(m[1])]?.called_from[0] : undefined;
-  return site ? { file: site.file, line: site.line } : null;
+  const caller = site ? map.programs.find((p) => p.id === site.program) : undefined;
+  return caller ? { file: caller.file, line: site.line } : null;
 }
 
 // The 1-based line of `PROCEDURE name` in a decoded source, in any letter

@@ -41,6 +41,9 @@ self.onmessage = async (event) => {
     } else if (job.kind === "gather" && typeof app.gather === "function") {
       app.gather(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.opening, job.index);
       self.postMessage({ id: job.id, kind: job.kind, result: true });
+    } else if (job.kind === "file" && typeof app.file === "function") {
+      app.file(new Uint8Array(job.head), job.path, job.size, job.opening);
+      self.postMessage({ id: job.id, kind: job.kind, result: true });
     } else if (job.kind === "map" && typeof app.map === "function") {
       const r = app.map();
       self.postMessage({ id: job.id, kind: job.kind, result: r });

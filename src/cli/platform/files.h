@@ -175,6 +175,11 @@ linked link_in(const folder_handle& folder, const std::string& from, const std::
 // Each returns the reason when it failed, empty when it did what it says.
 std::string rename_in(const folder_handle& folder, const std::string& from, const std::string& to);  // `to` may exist
 std::string remove_in(const folder_handle& folder, const std::string& name);
+// Removes the file `name` of the folder when it is a temporary that no
+// running process holds: the process that made it was stopped before it
+// could give the file its place (a new file is held locked while it is
+// written). False when it is held, is no regular file, or was not removed.
+bool remove_if_abandoned(const folder_handle& folder, const std::string& name);
 // The entry a stop removes the file `name` of the folder by.
 watched_file watched_in(const folder_handle& folder, const std::string& name);
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,10 +192,17 @@ opened_folder open_folder(const std::string& path) {
     return {{std::move(opened.file), named}, {}};
 }
 
+// A new file is held locked for as long as the process has it open, so
+// that a later run tells a file a stopped run left from one being written.
+void hold(int fd) { (void)::flock(fd, LOCK_EX | LOCK_NB); }
+
 opened_file create_unnamed(const folder_handle& folder) {
 #ifdef O_TMPFILE
     const int fd = ::openat(fd_of(folder.handle.native()), ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0) return {file_handle(fd, true), {}, false};
+    if (fd >= 0) {
+        hold(fd);
+        return {file_handle(fd, true), {}, false};
+    }
     return {file_handle(), last_reason(), false};
 #else
     (void)folder;
@@ -205,7 +213,10 @@ opened_file create_unnamed(const folder_handle& folder) {
 opened_file create_new_in(const folder_handle& folder, const std::string& name) {
     const int fd = ::openat(fd_of(folder.handle.native()), name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0) return {file_handle(fd, true), {}, false};
+    if (fd >= 0) {
+        hold(fd);
+        return {file_handle(fd, true), {}, false};
+    }
     const bool taken = errno == EEXIST;
     return {file_handle(), last_reason(), taken};
 }
@@ -238,6 +249,22 @@ std::string rename_in(const folder_handle& folder, const std::string& from, cons
 
 std::string remove_in(const folder_handle& folder, const std::string& name) {
     return ::unlinkat(fd_of(folder.handle.native()), name.c_str(), 0) == 0 ? std::string() : last_reason();
+}
+
+bool remove_if_abandoned(const folder_handle& folder, const std::string& name) {
+    const int in = fd_of(folder.handle.native());
+    const int fd = ::openat(in, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const file_handle file(fd, true);
+    struct stat held {};
+    struct stat named {};
+    // Held by a running process, or not the file that has the name now.
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    if (::fstatat(in, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino) {
+        return false;
+    }
+    return ::unlinkat(in, name.c_str(), 0) == 0;
 }
 
 watched_file watched_in(const folder_handle& folder, const std::string& name) {

@@ -365,6 +365,10 @@ std::string remove_in(const folder_handle& folder, const std::string& name) {
     return remove_file(in_folder(folder, name));
 }
 
+// A file being made vanishes when the process that made it ends, so no run
+// leaves one behind.
+bool remove_if_abandoned(const folder_handle&, const std::string&) { return false; }
+
 watched_file watched_in(const folder_handle& folder, const std::string& name) { return {-1, in_folder(folder, name)}; }
 
 std::string make_folder(const std::string& path) {
