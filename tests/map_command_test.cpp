@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "vocabulary/codes.h"
 #include "support/file_text.h"
+#include "support/fox_builder.h"
 #include "support/json_reader.h"
 #include "support/map_application.h"
 #include "support/process.h"
@@ -243,6 +245,45 @@ TEST_F(map_mode, writes_json_that_its_schema_accepts) {
     by_file.replace(used_by, 12, "\"used_by\":[\"app/");
     write_file("by_file.json", by_file);
     EXPECT_EQ(run_process({KELDRAVE_PYTHON, KELDRAVE_VALIDATOR, schema, "by_file.json"}).status, 1);
+}
+
+// Names with bytes from 0x80 up are written in the JSON and the graph as
+// the run's code page reads them (437 without one), so both stay UTF-8;
+// paths that are not UTF-8 are read the same way and stay two programs.
+TEST_F(map_mode, names_and_paths_are_utf8_in_the_run_s_code_page) {
+    fs::create_directory("dos");
+    // A program whose procedure and called program are named in the DOS
+    // code page: 0x82 is e acute in 437 and 850, a low quotation mark in 1251.
+    fox_builder fox;
+    fox.header(1)
+        .block(records({record(OPCODE_DO, {name_item(0)})}), {"CAF\x82"})
+        .block(record(OPCODE_RETURN))
+        .directory({"MEN\x82"});
+    ASSERT_TRUE(fox.write("dos/bad\xFF.fox"));
+    ASSERT_TRUE(fox.write("dos/bad\xFE.fox"));
+    const struct {
+        std::vector<std::string> page;
+        std::string procedure, missing;
+    } runs[] = {
+        {{}, "men\xC3\xA9", "caf\xC3\xA9"},
+        {{"-C", "1251"}, "men\xE2\x80\x9A", "caf\xE2\x80\x9A"},
+    };
+    for (const auto& run : runs) {
+        fs::remove_all("out");
+        std::vector<std::string> args = run.page;
+        for (const std::string arg : {"-o", "out", "--map", "dos"}) args.push_back(arg);
+        ASSERT_EQ(keldrave(args).status, 0);
+        const std::string text = read_file("out/keldrave-map.json");
+        const json map = json::parse(text);  // strict: UTF-8 throughout
+        const process_result valid =
+            run_process({KELDRAVE_PYTHON, KELDRAVE_VALIDATOR, KELDRAVE_MAP_SCHEMA, "out/keldrave-map.json"});
+        EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+        ASSERT_EQ(map["programs"].items().size(), 2u);
+        EXPECT_NE(map["programs"].items()[0]["file"], map["programs"].items()[1]["file"]);
+        EXPECT_EQ(map["programs"].items()[0]["procedures"].items()[0].text(), run.procedure);
+        EXPECT_EQ(map["missing"].items()[0]["name"].text(), run.missing);
+        EXPECT_NE(read_file("out/keldrave-map.dot").find("\"" + run.procedure + "\""), std::string::npos);
+    }
 }
 
 // The files under `folder`, as the command lists them: each folder's in

@@ -429,6 +429,11 @@ struct application_map {
     std::vector<missing_program> unresolved;        // functions, in the order they are first called
     std::vector<program_block> never_called;        // not reached from any entry point
     std::vector<file_use> files_used;               // in the order they are first used
+    // The code page the programs' names and texts are read in, where the
+    // JSON and the graph write them as UTF-8; the report writes them as
+    // stored unless a page is given. A path that is not UTF-8 is read in it
+    // too.
+    std::optional<code_page> page;
 };
 
 // Resolves every call as FoxBASE does when the program runs: a procedure of

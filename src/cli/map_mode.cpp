@@ -100,7 +100,8 @@ bool map_collector::finish(const command_line& line, work_pool& pool, const outp
     application_files on_disk;
     on_disk.paths = run_files(line, programs);
     on_disk.read_head = read_file_head;
-    const application_map map = map_application(std::move(programs), on_disk);
+    application_map map = map_application(std::move(programs), on_disk);
+    map.page = line.page;
     if (line.output_dir.empty()) {
         stream_output console(stdout);
         const bool printed = write_map_report(map, console);

@@ -1,5 +1,7 @@
 #include "map/json_string.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -121,6 +123,43 @@ void append_json_string(std::string& out, std::string_view text) {
     }
     out.append(text, plain_from, text.size() - plain_from);
     out += '"';
+}
+
+bool is_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const byte_kind kind = BYTE_KINDS[static_cast<unsigned char>(text[at])];
+        if (kind == byte_kind::plain || kind == byte_kind::escaped) {
+            ++at;
+            continue;
+        }
+        if (kind == byte_kind::invalid) return false;
+        std::size_t taken = 0;
+        const std::size_t length =
+            sequence_length(text, at, static_cast<std::size_t>(kind) - static_cast<std::size_t>(byte_kind::lead2) + 2, &taken);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string_view utf8_reading(std::string_view text, code_page page, std::string& scratch) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
+    scratch.clear();
+    (void)append_utf8(scratch, text, page);  // a byte the page leaves undefined is U+FFFD
+    return scratch;
+}
+
+void append_json_text(std::string& out, std::string_view text, code_page page) {
+    std::string scratch;
+    append_json_string(out, utf8_reading(text, page, scratch));
+}
+
+void append_json_path(std::string& out, std::string_view path, code_page page) {
+    if (is_utf8(path)) {
+        append_json_string(out, path);
+    } else {
+        append_json_text(out, path, page);
+    }
 }
 
 }  // namespace keldrave

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "map/json_string.h"
 #include "map/map_names.h"
 #include "map/map_text.h"
 
@@ -18,7 +19,7 @@ namespace {
 using namespace std::string_view_literals;  // a literal's length is known where it is written
 
 // A text inside double quotes: the quote and the backslash escaped, control
-// characters shown as '?'.
+// characters shown as '?'. `value` is UTF-8.
 void add_quoted(std::string& text, std::string_view value) {
     text += '"';
     // Most names hold neither a quote nor a backslash: they go as they are.
@@ -27,10 +28,26 @@ void add_quoted(std::string& text, std::string_view value) {
     } else {
         for (const char c : value) {
             if (c == '"' || c == '\\') text += '\\';
-            text += is_control_byte(static_cast<unsigned char>(c)) ? '?' : c;
+            text += c == 0 || is_control_byte(static_cast<unsigned char>(c)) ? '?' : c;
         }
     }
     text += '"';
+}
+
+// A name of a program, read in the map's code page, inside double quotes.
+void add_quoted_name(std::string& text, std::string_view name, const application_map& map) {
+    std::string scratch;
+    add_quoted(text, utf8_reading(name, map.page.value_or(code_page::cp437), scratch));
+}
+
+// A path of the run's files inside double quotes: as it stands when it is
+// UTF-8, else read in the map's code page.
+void add_quoted_path(std::string& text, std::string_view path, const application_map& map) {
+    if (is_utf8(path)) {
+        add_quoted(text, path);
+    } else {
+        add_quoted_name(text, path, map);
+    }
 }
 
 void add_node(std::string& text, std::size_t program, std::uint32_t block) {
@@ -92,19 +109,19 @@ void add_cluster(std::string& text, const application_map& map, std::size_t p) {
     text += "  subgraph \"cluster_p"sv;
     append_number(text, p);
     text += "\" {\n    label="sv;
-    add_quoted(text, program.file);
+    add_quoted_path(text, program.file, map);
     text += ";\n"sv;
     text += program.status == program_status::failed ? "    style=dashed; color=orange;\n"sv : "    color=gray;\n"sv;
     text += "    "sv;
     add_node(text, p, 0);
     text += " [label="sv;
-    add_quoted(text, file_stem(program.file));
+    add_quoted_path(text, file_stem(program.file), map);
     text += ", shape=box, style=bold];\n"sv;
     for (std::size_t k = 0; k < program.facts.procedures.size(); ++k) {
         text += "    "sv;
         add_node(text, p, static_cast<std::uint32_t>(k + 1));
         text += " [label="sv;
-        add_quoted(text, program.facts.procedures[k]);
+        add_quoted_name(text, program.facts.procedures[k], map);
         text += ", shape=ellipse];\n"sv;
     }
     text += "  }\n"sv;
@@ -117,7 +134,7 @@ void add_missing_cluster(std::string& text, const application_map& map) {
         text += "    "sv;
         add_missing(text, m);
         text += " [label="sv;
-        add_quoted(text, map.missing[m].name);
+        add_quoted_name(text, map.missing[m].name, map);
         text += ", shape=box, style=\"dashed,filled\", color=red, fillcolor=\"#fde0e0\"];\n"sv;
     }
     text += "  }\n"sv;

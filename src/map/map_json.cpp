@@ -49,14 +49,18 @@ struct json_pieces {
 // The document's text, appended to a string.
 class json_text {
 public:
-    json_text(std::string& out, const json_pieces& pieces) : out_(out), pieces_(pieces) {}
+    json_text(std::string& out, const json_pieces& pieces, code_page page)
+        : out_(out), pieces_(pieces), page_(page) {}
 
     // The id of program `program`, which every reference to it uses.
     void id(std::size_t program) { out_ += pieces_.ids[program]; }
     // A call's "kind" and "with" members, with the comma before them.
     void kind_and_with(call_kind kind, bool with) { out_ += pieces_.kind_with[json_pieces::index(kind, with)]; }
 
-    void string(std::string_view text) { append_json_string(out_, text); }
+    // A name or text of a program, read in the map's code page.
+    void string(std::string_view text) { append_json_text(out_, text, page_); }
+    // A path of the run's files.
+    void path(std::string_view text) { append_json_path(out_, text, page_); }
     // Punctuation and keys, which need no escape.
     void raw(std::string_view text) { out_ += text; }
     void number(std::uint64_t value) { append_number(out_, value); }
@@ -66,6 +70,7 @@ public:
 private:
     std::string& out_;
     const json_pieces& pieces_;
+    code_page page_;
 };
 
 // The procedure a fact stands in: null for the main program.
@@ -189,9 +194,9 @@ void program_value(json_text& j, const application_map& map, std::size_t p) {
     j.raw("{\n      \"id\": ");
     j.id(p);
     j.raw(",\n      \"file\": ");
-    j.string(program.file);
+    j.path(program.file);
     j.raw(",\n      \"source\": ");
-    j.string(program.source);
+    j.path(program.source);
     j.raw(",\n      \"status\": ");
     j.string(status_word(program.status));
     j.raw(",\n      \"message\": ");
@@ -311,7 +316,7 @@ void write_document(json_text& j, map_text& out, const application_map& map) {
         }
         j.raw("],\"on_disk\":");
         if (file.on_disk) {
-            j.string(*file.on_disk);
+            j.path(*file.on_disk);
         } else {
             j.null();
         }
@@ -326,7 +331,7 @@ void write_document(json_text& j, map_text& out, const application_map& map) {
 bool write_map_json(const application_map& map, output& to) {
     map_text out(to);
     const json_pieces pieces(map);
-    json_text j(out.text(), pieces);
+    json_text j(out.text(), pieces, map.page.value_or(code_page::cp437));
     write_document(j, out, map);
     return out.finish();
 }

@@ -18,7 +18,8 @@ inline void append_shown(std::string& text, std::string_view name) {
     const std::size_t at = text.size();
     text += name;
     for (std::size_t i = at; i < text.size(); ++i) {
-        if (is_control_byte(static_cast<unsigned char>(text[i]))) text[i] = '?';
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0 || is_control_byte(byte)) text[i] = '?';
     }
 }
 

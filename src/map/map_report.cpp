@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "map/json_string.h"
 #include "map/map_names.h"
 #include "map/map_text.h"
 
@@ -23,20 +24,31 @@ void add_count(std::string& text, std::uint64_t count, std::string_view one, std
     text += count == 1 ? one : many;
 }
 
-void add_call(std::string& text, const call_fact& call) {
+// A name or text of a program as the report shows it: as stored, or read in
+// the map's code page when the run was given one.
+void append_program_text(std::string& text, std::string_view name, const application_map& map) {
+    if (!map.page) {
+        append_shown(text, name);
+        return;
+    }
+    std::string scratch;
+    append_shown(text, utf8_reading(name, *map.page, scratch));
+}
+
+void add_call(std::string& text, const call_fact& call, const application_map& map) {
     switch (call.kind) {
         case call_kind::do_command:
             text += "DO "sv;
-            append_shown(text, call.name);
+            append_program_text(text, call.name, map);
             if (call.with) text += " WITH ..."sv;
             return;
         case call_kind::name_call:
-            append_shown(text, call.name);
+            append_program_text(text, call.name, map);
             text += "()"sv;
             return;
         case call_kind::set_procedure:
             text += "SET PROCEDURE TO "sv;
-            append_shown(text, call.name);
+            append_program_text(text, call.name, map);
             return;
         case call_kind::on_error:
         case call_kind::on_escape:
@@ -44,7 +56,7 @@ void add_call(std::string& text, const call_fact& call) {
             text += call.kind == call_kind::on_error ? "ON ERROR DO "sv
                     : call.kind == call_kind::on_escape ? "ON ESCAPE DO "sv
                                                         : "ON KEY DO "sv;
-            append_shown(text, call.name);
+            append_program_text(text, call.name, map);
             if (call.with) text += " WITH ..."sv;
             return;
     }
@@ -54,7 +66,7 @@ void add_block(std::string& text, const application_map& map, std::size_t progra
     const mapped_program& p = map.programs[program];
     if (block != 0) {
         text += "PROCEDURE "sv;
-        append_shown(text, block_name(p, block));
+        append_program_text(text, block_name(p, block), map);
         text += " in "sv;
     }
     append_shown(text, p.file);
@@ -119,7 +131,7 @@ struct tree_walk {
             text.append(2 * depth, ' ');
             add_line_number(text, call.line);
             text += ": "sv;
-            add_call(text, call);
+            add_call(text, call, map);
             text += " -> "sv;
             add_target(text, map, target);
             // A procedure file's procedures are run one by one; SET PROCEDURE
@@ -170,7 +182,7 @@ std::size_t absent_files(const application_map& map) {
 // "  NAME (KIND): FILE, FILE": a file used and the programs that use it.
 void add_file_use(std::string& text, const application_map& map, const file_use& file) {
     text += "  "sv;
-    append_shown(text, file.name);
+    append_program_text(text, file.name, map);
     text += " ("sv;
     text += kind_word(file.kind);
     text += "): "sv;
@@ -182,12 +194,12 @@ void add_file_use(std::string& text, const application_map& map, const file_use&
 }
 
 // Where a file used is on the disk, and what its header holds.
-void add_file_data(std::string& text, const file_use& file) {
+void add_file_data(std::string& text, const application_map& map, const file_use& file) {
     if (file.spellings.size() > 1 || (file.spellings.size() == 1 && file.spellings[0] != file.name)) {
         text += "    written "sv;
         for (std::size_t i = 0; i < file.spellings.size(); ++i) {
             if (i > 0) text += ", "sv;
-            append_shown(text, file.spellings[i]);
+            append_program_text(text, file.spellings[i], map);
         }
         text += '\n';
     }
@@ -211,7 +223,7 @@ void add_file_data(std::string& text, const file_use& file) {
         for (std::size_t i = 0; i < file.fields.size(); ++i) {
             const data_field& field = file.fields[i];
             text += i > 0 ? ", "sv : " "sv;
-            append_shown(text, field.name);
+            append_program_text(text, field.name, map);
             text += ' ';
             append_shown(text, std::string_view(&field.type, 1));
             text += ' ';
@@ -225,7 +237,7 @@ void add_file_data(std::string& text, const file_use& file) {
     }
     if (file.key) {
         text += "    key: "sv;
-        append_shown(text, *file.key);
+        append_program_text(text, *file.key, map);
         text += '\n';
     }
 }
@@ -249,7 +261,7 @@ void add_head(std::string& text, const application_map& map) {
 
 void add_missing(std::string& text, const application_map& map, const missing_program& missing) {
     text += "  "sv;
-    append_shown(text, missing.name);
+    append_program_text(text, missing.name, map);
     text += ", called from\n"sv;
     // The places are in program order: one line for each program.
     const std::vector<call_site>& sites = missing.called_from;
@@ -315,7 +327,7 @@ void add_rest(map_text& out, const application_map& map) {
             text += ": "sv;
             text += target.command;
             text += ' ';
-            append_shown(text, target.text);
+            append_program_text(text, target.text, map);
             text += '\n';
             any_dynamic = true;
             out.pause();
@@ -335,7 +347,7 @@ void add_rest(map_text& out, const application_map& map) {
     add_heading(text, "Files used");
     for (const file_use& file : map.files_used) {
         add_file_use(text, map, file);
-        add_file_data(text, file);
+        add_file_data(text, map, file);
         out.pause();
     }
     add_none(text, map.files_used.empty());
