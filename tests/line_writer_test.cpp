@@ -86,7 +86,7 @@ protected:
         o.current_write = what;
         write_space(o);
         set_write_string(o, text);
-        writef_string(o);
+        write_formatted(o);
     }
     std::string text() { return out.text(); }
     captured_line out;

@@ -30,10 +30,10 @@ TEST(CodeSearch, RepeatedClauseCodesFindTheirFirstRow) {
         {CLAUSE_MEMORY, 104, "MEMORY"},
     };
     for (const lookup_case& c : cases) {
-        const std::int16_t k = code_search(c.code, modifier, MODIFIER_ENTRIES);
+        const std::int16_t k = code_search(c.code, clause_table, CLAUSE_TABLE_ENTRIES);
         EXPECT_EQ(k, c.index) << std::hex << int{c.code};
         if (k >= 0) {
-            EXPECT_EQ(modifier[static_cast<std::size_t>(k)].word, c.keyword);
+            EXPECT_EQ(clause_table[static_cast<std::size_t>(k)].word, c.keyword);
         }
     }
 }
@@ -42,15 +42,15 @@ TEST(CodeSearch, EachClausePairHasItsLongerWordDirectlyBehindIt) {
     const lookup_case pairs[] = {{CLAUSE_TYPE, 0, "TYPEAHEAD"}, {CLAUSE_DELIMITED, 0, "DELIMITERS"},
                                  {CLAUSE_FORM, 0, "FORMAT"}, {CLAUSE_MEMORY, 0, "MEMOWIDTH"}};
     for (const lookup_case& p : pairs) {
-        const auto k = static_cast<std::size_t>(code_search(p.code, modifier, MODIFIER_ENTRIES));
-        EXPECT_EQ(modifier[k + 1].code, p.code);
-        EXPECT_EQ(modifier[k + 1].word, p.keyword);
+        const auto k = static_cast<std::size_t>(code_search(p.code, clause_table, CLAUSE_TABLE_ENTRIES));
+        EXPECT_EQ(clause_table[k + 1].code, p.code);
+        EXPECT_EQ(clause_table[k + 1].word, p.keyword);
     }
 }
 
 TEST(CodeSearch, AbsentCodesAndEmptyRangesGiveMinusOne) {
     EXPECT_EQ(code_search(0x00, command, COMMAND_ENTRIES), -1);
-    EXPECT_EQ(code_search(0x00, modifier, MODIFIER_ENTRIES), -1);
+    EXPECT_EQ(code_search(0x00, clause_table, CLAUSE_TABLE_ENTRIES), -1);
     EXPECT_EQ(code_search(0x00, function, FUNCTION_ENTRIES), -1);
     EXPECT_EQ(code_search(0x00, operator_table, OPERATOR_ENTRIES), -1);
     EXPECT_EQ(code_search(0x61, command, COMMAND_ENTRIES), -1);
@@ -69,14 +69,14 @@ TEST(CodeSearch, TablesAreSearchedApartSoSharedCodesKeepTheirMeanings) {
     static_assert(OPCODE_MACRO == OPERATOR_CONTAINS && CLAUSE_ALIAS == FUNCTION_ALIAS);
     EXPECT_EQ(found(command, OPCODE_MACRO, COMMAND_ENTRIES), "");
     EXPECT_EQ(found(operator_table, OPERATOR_CONTAINS, OPERATOR_ENTRIES), "$");
-    EXPECT_EQ(found(modifier, CLAUSE_ALIAS, MODIFIER_ENTRIES), "ALIAS");
+    EXPECT_EQ(found(clause_table, CLAUSE_ALIAS, CLAUSE_TABLE_ENTRIES), "ALIAS");
     EXPECT_EQ(found(function, FUNCTION_ALIAS, FUNCTION_ENTRIES), "ALIAS(");
 }
 
 TEST(OperatorTable, RenderingRowsFollowTheOperatorRows) {
     for (std::size_t i = 0; i < operator_table.size(); ++i) {
         EXPECT_EQ(op_data[i].symbol, operator_table[i].word) << i;
-        const bool two_operands = op_data[i].lex_type == operand_count::two;
+        const bool two_operands = op_data[i].takes == operand_count::two;
         EXPECT_EQ(op_data[i].prefix_2.empty(), !two_operands) << i;
     }
     // No code is both an operator and a function: the token writer relies on it.
@@ -112,7 +112,7 @@ TEST(VariableArgumentFunctions, AreBuiltInsThatTakeArguments) {
 
 std::string_view clause_word(std::uint8_t clause, std::uint8_t opcode) {
     const std::int16_t k = clause_row(clause, opcode);
-    return k < 0 ? std::string_view("(none)") : modifier[static_cast<std::size_t>(k)].word;
+    return k < 0 ? std::string_view("(none)") : clause_table[static_cast<std::size_t>(k)].word;
 }
 
 TEST(ClauseRow, TwinsAreWrittenOnlyUnderTheirCommands) {
@@ -129,10 +129,10 @@ TEST(ClauseRow, TwinsAreWrittenOnlyUnderTheirCommands) {
         // An opcode without a command row, 0x00 among them, is no command
         // that a twin belongs to.
         for (const std::uint8_t opcode : std::initializer_list<std::uint8_t>{0x00, 0x61, 0xFF}) {
-            EXPECT_EQ(clause_row(clause, opcode), modifier_index[clause])
+            EXPECT_EQ(clause_row(clause, opcode), clause_table_index[clause])
                 << std::hex << int{clause} << " " << int{opcode};
         }
-        EXPECT_EQ(clause_row(clause, OPCODE_USE), modifier_index[clause]) << std::hex << int{clause};
+        EXPECT_EQ(clause_row(clause, OPCODE_USE), clause_table_index[clause]) << std::hex << int{clause};
     }
 }
 
@@ -140,7 +140,7 @@ TEST(ClauseRow, RepeatedCodesThatAreNoTwinsKeepTheirFirstRowUnderEveryCommand) {
     for (const std::uint8_t clause : {CLAUSE_INDEX, CLAUSE_SCREEN, CLAUSE_PRINT, CLAUSE_REPORT, CLAUSE_HISTORY,
                                       CLAUSE_FUNCTION}) {
         for (std::size_t opcode = 0; opcode < 256; ++opcode) {
-            EXPECT_EQ(clause_row(clause, static_cast<std::uint8_t>(opcode)), modifier_index[clause])
+            EXPECT_EQ(clause_row(clause, static_cast<std::uint8_t>(opcode)), clause_table_index[clause])
                 << std::hex << int{clause} << " " << opcode;
         }
     }
@@ -149,7 +149,7 @@ TEST(ClauseRow, RepeatedCodesThatAreNoTwinsKeepTheirFirstRowUnderEveryCommand) {
 TEST(ClauseRow, ACodeThatIsNoClauseHasNoRow) {
     const std::initializer_list<std::uint8_t> strangers{0x00, OPERATOR_CONTAINS, OPERATOR_NEGATE, FUNCTION_ABS};
     for (const std::uint8_t code : strangers) {
-        EXPECT_LT(modifier_index[code], 0);
+        EXPECT_LT(clause_table_index[code], 0);
         EXPECT_EQ(clause_row(code, OPCODE_SET), -1) << std::hex << int{code};
         EXPECT_EQ(clause_row(code, OPCODE_USE), -1) << std::hex << int{code};
     }

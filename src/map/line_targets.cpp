@@ -51,7 +51,7 @@ constexpr rows_by_letter index_by_letter(const std::array<keyword, N>& table) {
 }
 
 constexpr rows_by_letter COMMAND_ROWS = index_by_letter(command);
-constexpr rows_by_letter CLAUSE_ROWS = index_by_letter(modifier);
+constexpr rows_by_letter CLAUSE_ROWS = index_by_letter(clause_table);
 constexpr rows_by_letter FUNCTION_ROWS = index_by_letter(function);
 
 // The first row of `table` whose word begins as `word` does and that
@@ -94,7 +94,7 @@ constexpr std::array<bool, 256> TELLING_CLAUSES = [] {
 // clause written out whole, else a telling clause by its start.
 std::uint8_t clause_meant(std::string_view word) {
     for (const bool whole : {true, false}) {
-        const keyword* row = first_row(modifier, CLAUSE_ROWS, word, [&](const keyword& k) {
+        const keyword* row = first_row(clause_table, CLAUSE_ROWS, word, [&](const keyword& k) {
             if (k.code == CLAUSE_LIST_COMMA || (!whole && !TELLING_CLAUSES[k.code])) return false;
             return (!whole || k.word.size() == word.size()) && means_keyword(word, k.word);
         });

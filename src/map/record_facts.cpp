@@ -87,7 +87,7 @@ void read_items(std::uint8_t opcode, bool with_pieces, const std::uint8_t* bytes
             pieces.push_back({line_piece_type::operand, NO_CLAUSE, stored.substr(0, stored.find('\0')), true});
         } else if (b == CLAUSE_LIST_COMMA) {
             pieces.push_back({line_piece_type::comma, NO_CLAUSE, {}, false});
-        } else if (modifier_index[b] >= 0) {
+        } else if (clause_table_index[b] >= 0) {
             pieces.push_back({line_piece_type::clause, b, {}, false});
         } else if (b == CODE_BYTE || b == CODE_WORD || b == CODE_DOUBLE) {
             add_expression_item(pieces, false);
@@ -144,7 +144,7 @@ bool opens_with_clause(const std::uint8_t* bytes, std::size_t length, std::size_
     if (std::min(length, available) <= 1 || item_length_within(bytes, 1, available) == 0) return false;
     const std::uint8_t b = bytes[1];
     return b != CODE_EXPR_BEGIN && b != CODE_EXPR_END && b != CODE_CALL_NAME && b != CODE_NAME && b != CODE_STRING &&
-           b != CLAUSE_LIST_COMMA && modifier_index[b] >= 0;
+           b != CLAUSE_LIST_COMMA && clause_table_index[b] >= 0;
 }
 
 // ---- From targets to facts ----

@@ -33,7 +33,7 @@ constexpr std::array<padded_text, N> padded_words(const std::array<keyword, N>& 
     return words;
 }
 
-constexpr auto CLAUSE_WORDS = padded_words(modifier);
+constexpr auto CLAUSE_WORDS = padded_words(clause_table);
 
 // One line record as the decoder sees it: position 0 is the opcode, and only
 // the first `available` positions lie within the loaded block.
@@ -308,21 +308,21 @@ void decode_items(block_decoder& d, const record_view& r) {
     }
 }
 
-// Decodes the record at `code_sub`, a record behind the block's first when
+// Decodes the record at `record_at`, a record behind the block's first when
 // `first_line` is false, and returns where the next record starts. A length
 // byte with no opcode behind it within the block writes nothing.
-inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> code, std::size_t code_sub,
+inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> code, std::size_t record_at,
                               bool first_line, std::span<const name> names) {
     line_writer& o = d.out;
     line_state& s = d.line;
-    const std::size_t command_length = code[code_sub];
-    if (code_sub + 1 >= code.size()) return code.size();  // the opcode would lie past the block
-    const std::uint8_t opcode = code[code_sub + 1];
+    const std::size_t command_length = code[record_at];
+    if (record_at + 1 >= code.size()) return code.size();  // the opcode would lie past the block
+    const std::uint8_t opcode = code[record_at + 1];
     const opcode_row& row = OPCODE_ROWS[opcode];
     set_line(s, o, opcode, row);
     open_line(o, row, first_line);
 
-    const record_view r{code.data() + code_sub + 1, command_length, code.size() - (code_sub + 1), names};
+    const record_view r{code.data() + record_at + 1, command_length, code.size() - (record_at + 1), names};
     if (row.opening == line_opening::literal) {
         write_literal(o, r);
     } else if (row.opening == line_opening::macro) {
@@ -331,7 +331,7 @@ inline std::size_t decode_one(block_decoder& d, std::span<const std::uint8_t> co
         decode_items(d, r);
     }
     s.indent_level = add16(s.indent_level, s.indent_change);
-    return code_sub + command_length + 1;
+    return record_at + command_length + 1;
 }
 
 }  // namespace
@@ -397,15 +397,15 @@ template <typename Observer>
     begin_block(d);
     // Positions are kept wider than 16 bits so that a record near the end of
     // a full block cannot wrap the walk back to its start.
-    std::size_t code_sub = 0;
+    std::size_t record_at = 0;
     bool first_line = true;
-    while (code_sub < code.size()) {
+    while (record_at < code.size()) {
         // Most records are not told: their walk is the plain one.
-        const bool told = observer.picks(code, code_sub);
-        if (told) [[unlikely]] observer.before_record(code_sub);
-        const std::size_t next = decode_one(d, code, code_sub, first_line, names);
-        if (told) [[unlikely]] observer.after_record(code_sub, first_line);
-        code_sub = next;
+        const bool told = observer.picks(code, record_at);
+        if (told) [[unlikely]] observer.before_record(record_at);
+        const std::size_t next = decode_one(d, code, record_at, first_line, names);
+        if (told) [[unlikely]] observer.after_record(record_at, first_line);
+        record_at = next;
         first_line = false;
     }
 }

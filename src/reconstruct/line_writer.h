@@ -118,6 +118,6 @@ inline padded_view write_string_text(const line_writer& o) {
 
 // Writes write_string, first ending the line with a continuation when the
 // text would carry it past column 72.
-inline void writef_string(line_writer& o) { put_continued(o.sink, write_string_text(o)); }
+inline void write_formatted(line_writer& o) { put_continued(o.sink, write_string_text(o)); }
 
 }  // namespace keldrave

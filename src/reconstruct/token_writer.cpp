@@ -62,15 +62,15 @@ padded_view unsigned_text(line_writer& o, unsigned value, std::uint8_t display_l
 
 // A double in fixed point, zero-padded on the left to display_length,
 // written at `to`, which has room for NUMBER_TEXT_SIZE characters.
-std::size_t double_digits(char* to, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
-    if (!std::isfinite(double_nbr)) {
+std::size_t double_digits(char* to, double value, std::uint8_t display_length, std::uint8_t display_dec) {
+    if (!std::isfinite(value)) {
         // Infinities and NaNs are padded with blanks, as the C library does.
         const int length = std::snprintf(to, NUMBER_TEXT_SIZE, "%0*.*f", static_cast<int>(display_length),
-                                         static_cast<int>(display_dec), double_nbr);
+                                         static_cast<int>(display_dec), value);
         if (length <= 0) return 0;
         return std::min<std::size_t>(static_cast<std::size_t>(length), NUMBER_TEXT_SIZE - 1);
     }
-    std::size_t length = format_fixed(double_nbr, display_length, display_dec, std::span<char>(to, NUMBER_TEXT_SIZE));
+    std::size_t length = format_fixed(value, display_length, display_dec, std::span<char>(to, NUMBER_TEXT_SIZE));
     // A number stored narrower than its text was written without the zero
     // before its point (.5, -.05): dropping it gives the stored width back.
     const std::size_t zero = to[0] == '-' ? 1 : 0;
@@ -83,9 +83,9 @@ std::size_t double_digits(char* to, double double_nbr, std::uint8_t display_leng
 
 // A double in fixed point, formatted into number_text, which is longer
 // than the slack.
-padded_view double_text(line_writer& o, double double_nbr, std::uint8_t display_length, std::uint8_t display_dec) {
+padded_view double_text(line_writer& o, double value, std::uint8_t display_length, std::uint8_t display_dec) {
     static_assert(NUMBER_TEXT_SIZE >= SLACK_BYTES);
-    const std::size_t length = double_digits(o.number_text.data(), double_nbr, display_length, display_dec);
+    const std::size_t length = double_digits(o.number_text.data(), value, display_length, display_dec);
     return padded_view::in(o.number_text, 0, length);
 }
 

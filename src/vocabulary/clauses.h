@@ -38,7 +38,7 @@ inline constexpr std::array<bool, 256> HAS_TWIN = [] {
 // The clause row to write for `clause` in a line of `opcode`, or -1 when
 // the code is no clause.
 constexpr std::int16_t clause_row(std::uint8_t clause, std::uint8_t opcode) {
-    const std::int16_t first = modifier_index[clause];
+    const std::int16_t first = clause_table_index[clause];
     if (!HAS_TWIN[clause]) return first;
     for (const clause_twin& twin : CLAUSE_TWINS) {
         if (twin.clause == clause && twin.command == opcode) return static_cast<std::int16_t>(first + 1);
@@ -50,10 +50,10 @@ constexpr std::int16_t clause_row(std::uint8_t clause, std::uint8_t opcode) {
 // the same code and a longer word, and the command has a row of its own.
 static_assert([] {
     for (const clause_twin& twin : CLAUSE_TWINS) {
-        const std::int16_t first = modifier_index[twin.clause];
-        if (first < 0 || static_cast<std::size_t>(first) + 1 >= modifier.size()) return false;
-        const keyword& shorter = modifier[static_cast<std::size_t>(first)];
-        const keyword& longer = modifier[static_cast<std::size_t>(first) + 1];
+        const std::int16_t first = clause_table_index[twin.clause];
+        if (first < 0 || static_cast<std::size_t>(first) + 1 >= clause_table.size()) return false;
+        const keyword& shorter = clause_table[static_cast<std::size_t>(first)];
+        const keyword& longer = clause_table[static_cast<std::size_t>(first) + 1];
         if (longer.code != twin.clause || longer.word.size() <= shorter.word.size()) return false;
         if (command_index[twin.command] < 0) return false;
     }

@@ -105,7 +105,7 @@ struct code_row {
     std::uint8_t bytes = 1;                      // the item's bytes, a CODE_STRING's characters left out
     item_action outside = item_action::none;     // outside an expression
     element_class inside = element_class::none;  // inside an expression
-    std::int16_t clause = -1;                    // the first modifier row of a clause code, or -1
+    std::int16_t clause = -1;                    // the first row of the clause table for a clause code, or -1
     std::uint8_t arguments = 0;                  // the argument count of a built-in's row
     std::uint8_t words = 0;                      // its entry of CODE_WORDS
 };
@@ -161,7 +161,7 @@ constexpr code_row classify(std::uint8_t code) {
         return row;
     }
     if (const auto k = operator_index[code]; k >= 0) {
-        const auto operands = op_data[static_cast<std::size_t>(k)].lex_type;
+        const auto operands = op_data[static_cast<std::size_t>(k)].takes;
         row.what = code_class::operator_code;
         row.words = static_cast<std::uint8_t>(OPERATOR_WORDS + static_cast<std::size_t>(k));
         row.outside = item_action::token;
@@ -179,7 +179,7 @@ constexpr code_row classify(std::uint8_t code) {
                      : counted    ? element_class::counted_call
                                   : element_class::fixed_call;
     }
-    if (const auto k = modifier_index[code]; k >= 0) {
+    if (const auto k = clause_table_index[code]; k >= 0) {
         row.clause = k;
         row.outside = HAS_TWIN[code]                                 ? item_action::clause_twin
                       : code == CLAUSE_CASE || code == CLAUSE_WHILE ? item_action::clause_do

@@ -24,16 +24,16 @@ constexpr bool stands_for_search(const code_index& index, const std::array<keywo
 
 // The searches cover whole tables.
 static_assert(static_cast<std::size_t>(COMMAND_ENTRIES) == command.size() &&
-              static_cast<std::size_t>(MODIFIER_ENTRIES) == modifier.size() &&
+              static_cast<std::size_t>(CLAUSE_TABLE_ENTRIES) == clause_table.size() &&
               static_cast<std::size_t>(FUNCTION_ENTRIES) == function.size() &&
               static_cast<std::size_t>(OPERATOR_ENTRIES) == operator_table.size());
 static_assert(stands_for_search(command_index, command, COMMAND_ENTRIES));
-static_assert(stands_for_search(modifier_index, modifier, MODIFIER_ENTRIES));
+static_assert(stands_for_search(clause_table_index, clause_table, CLAUSE_TABLE_ENTRIES));
 static_assert(stands_for_search(function_index, function, FUNCTION_ENTRIES));
 static_assert(stands_for_search(operator_index, operator_table, OPERATOR_ENTRIES));
 // Repeated clause codes: the first row wins.
-static_assert(modifier_index[CLAUSE_TYPE] == 25 && modifier_index[CLAUSE_INDEX] == 1 &&
-              modifier_index[CLAUSE_SCREEN] == 74);
+static_assert(clause_table_index[CLAUSE_TYPE] == 25 && clause_table_index[CLAUSE_INDEX] == 1 &&
+              clause_table_index[CLAUSE_SCREEN] == 74);
 
 }  // namespace
 

@@ -15,7 +15,7 @@ namespace keldrave {
 
 // Rows of each table that the search looks through: all of them.
 inline constexpr std::int16_t COMMAND_ENTRIES = 90;
-inline constexpr std::int16_t MODIFIER_ENTRIES = 121;
+inline constexpr std::int16_t CLAUSE_TABLE_ENTRIES = 121;
 inline constexpr std::int16_t FUNCTION_ENTRIES = 79;
 inline constexpr std::int16_t OPERATOR_ENTRIES = 18;
 

@@ -38,7 +38,7 @@ consteval std::uint8_t command_code(std::string_view word) {
     return code_of(command, command_index, word, [](std::size_t) { return true; });
 }
 consteval std::uint8_t clause_code(std::string_view word) {
-    return code_of(modifier, modifier_index, word, [](std::size_t) { return true; });
+    return code_of(clause_table, clause_table_index, word, [](std::size_t) { return true; });
 }
 consteval std::uint8_t function_code(std::string_view word) {
     return code_of(function, function_index, word, [](std::size_t) { return true; });
@@ -46,7 +46,7 @@ consteval std::uint8_t function_code(std::string_view word) {
 // An operator by its word and the operands it takes: the two minus signs
 // share their word.
 consteval std::uint8_t operator_code(std::string_view word, operand_count operands) {
-    return code_of(operator_table, operator_index, word, [operands](std::size_t i) { return op_data[i].lex_type == operands; });
+    return code_of(operator_table, operator_index, word, [operands](std::size_t i) { return op_data[i].takes == operands; });
 }
 
 // ---- Code bytes of the code stream that no table holds ----

@@ -27,7 +27,7 @@ inline constexpr std::uint8_t CLAUSE_LABEL = clause_code("LABEL");
 inline constexpr std::uint8_t CLAUSE_PROCEDURE = clause_code("PROCEDURE");
 inline constexpr std::uint8_t CLAUSE_VIEW = clause_code("VIEW");
 
-static_assert(modifier_index[NO_CLAUSE] < 0);
+static_assert(clause_table_index[NO_CLAUSE] < 0);
 
 // What the name of a row is.
 enum class named_target : std::uint8_t {
@@ -102,7 +102,7 @@ static_assert([] {
         const auto k = command_index[row.command];
         if (k < 0 || !row.text.starts_with(command[static_cast<std::size_t>(k)].word)) return false;
         for (const std::uint8_t clause : {row.needs, row.unless, row.lead}) {
-            if (clause != NO_CLAUSE && modifier_index[clause] < 0) return false;
+            if (clause != NO_CLAUSE && clause_table_index[clause] < 0) return false;
         }
         return true;
     };

@@ -40,7 +40,7 @@ enum class operand_count : std::uint8_t {
 // two operands, and after the last. Parallel to the operator table.
 struct opdata {
     std::string_view symbol;
-    operand_count lex_type;
+    operand_count takes;
     std::string_view prefix_1;
     std::string_view prefix_2;
     std::string_view suffix;

@@ -112,7 +112,7 @@ inline constexpr std::array<keyword, 90> command{{
 // MEMORY/MEMOWIDTH are pairs whose second row is written under some
 // commands (CLAUSE_TWINS in clauses.h); the other repeated rows are never
 // reached.
-inline constexpr std::array<keyword, 121> modifier{{
+inline constexpr std::array<keyword, 121> clause_table{{
     {0x7C, "ALIAS"       },  // 0
     {0x44, "INDEX"       },  // 1
     {0xCE, "EXCLUSIVE"   },  // 2
@@ -387,7 +387,7 @@ constexpr code_index index_codes(const std::array<keyword, N>& table) {
 }
 
 inline constexpr code_index command_index = index_codes(command);
-inline constexpr code_index modifier_index = index_codes(modifier);
+inline constexpr code_index clause_table_index = index_codes(clause_table);
 inline constexpr code_index function_index = index_codes(function);
 inline constexpr code_index operator_index = index_codes(operator_table);
 
@@ -433,7 +433,7 @@ constexpr bool forms_fit(const std::array<keyword, N>& table, const code_index& 
 
 static_assert(forms_fit(command, command_index, word_form::packed_operands));
 static_assert(forms_fit(function, function_index, word_form::optional_arguments));
-static_assert(forms_fit(modifier, modifier_index, word_form::plain) &&
+static_assert(forms_fit(clause_table, clause_table_index, word_form::plain) &&
               forms_fit(operator_table, operator_index, word_form::plain));
 // A built-in with optional arguments takes at least one: one of no
 // arguments is written as a plain value and its form would go unused.
