@@ -40,20 +40,20 @@ static_assert(take_arguments(ONE_ARGUMENT, 1) && take_arguments(TWO_ARGUMENTS, 2
 
 constexpr std::array<std::uint8_t, 6> ARITHMETIC{OPERATOR_PLUS,   OPERATOR_MINUS, OPERATOR_TIMES,
                                                  OPERATOR_DIVIDE, OPERATOR_PLUS,  OPERATOR_PLUS};
-constexpr std::array<std::uint8_t, 8> COMPARISON{OPERATOR_LESS,    OPERATOR_LESS_EQUAL,    OPERATOR_NOT_EQUAL,
-                                                 OPERATOR_EQUALS,  OPERATOR_GREATER,       OPERATOR_GREATER_EQUAL,
+constexpr std::array<std::uint8_t, 8> COMPARISON{OPERATOR_LESS,     OPERATOR_LESS_EQUAL, OPERATOR_NOT_EQUAL,
+                                                 OPERATOR_EQUALS,   OPERATOR_GREATER,    OPERATOR_GREATER_EQUAL,
                                                  OPERATOR_CONTAINS, OPERATOR_EQUALS};
 
 constexpr std::array<std::string_view, 24> NAME_WORDS{
-    "TOTAL",  "COUNT",   "BALANCE", "CUSTNO", "NAME",    "ADDRESS", "CITY",   "CHOICE",
-    "LINE",   "AMOUNT",  "TAX",     "RATE",   "ITEMS",   "PRICE",   "QTY",    "DISCOUNT",
-    "INVDATE", "DUEDATE", "STATUS", "REMARK", "MENUPICK", "PAGENO", "PRINTED", "ACCOUNTS",
+    "TOTAL",   "COUNT",   "BALANCE", "CUSTNO", "NAME",     "ADDRESS", "CITY",    "CHOICE",
+    "LINE",    "AMOUNT",  "TAX",     "RATE",   "ITEMS",    "PRICE",   "QTY",     "DISCOUNT",
+    "INVDATE", "DUEDATE", "STATUS",  "REMARK", "MENUPICK", "PAGENO",  "PRINTED", "ACCOUNTS",
 };
 constexpr std::array<std::string_view, 12> TEXT_WORDS{
     "Customer", "account", "balance", "total", "invoice", "due", "press", "any", "key", "to", "continue", "report",
 };
 constexpr std::array<std::string_view, 8> MACROS{
-    "USE &dbf INDEX &ndx",     "REPLACE &fld WITH &val", "SET FILTER TO &cond",  "DO &prog WITH &arg",
+    "USE &dbf INDEX &ndx",     "REPLACE &fld WITH &val", "SET FILTER TO &cond", "DO &prog WITH &arg",
     "STORE &expr TO m.result", "SELECT &area",           "SET ORDER TO &order", "? &heading",
 };
 
@@ -101,7 +101,9 @@ private:
     std::uint32_t pick(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
     bool chance(std::uint32_t percent) { return pick(100) < percent; }
     template <typename T, std::size_t N>
-    T any(const std::array<T, N>& list) { return list[pick(static_cast<std::uint32_t>(N))]; }
+    T any(const std::array<T, N>& list) {
+        return list[pick(static_cast<std::uint32_t>(N))];
+    }
 
     std::uint16_t some_name() { return static_cast<std::uint16_t>(pick(NAMES_PER_BLOCK)); }
     std::uint16_t label() { return static_cast<std::uint16_t>(pick(0xFFFF)); }
@@ -124,8 +126,12 @@ private:
             case 1:
             case 2:
             case 3: item = test::name_item(some_name()); break;
-            case 4: item = test::byte_const(static_cast<std::uint8_t>(1 + pick(2)), static_cast<std::uint8_t>(pick(100))); break;
-            case 5: item = test::word_const(static_cast<std::uint8_t>(pick(6)), static_cast<std::uint16_t>(pick(60000))); break;
+            case 4:
+                item = test::byte_const(static_cast<std::uint8_t>(1 + pick(2)), static_cast<std::uint8_t>(pick(100)));
+                break;
+            case 5:
+                item = test::word_const(static_cast<std::uint8_t>(pick(6)), static_cast<std::uint16_t>(pick(60000)));
+                break;
             case 6:
                 item = test::double_const(static_cast<std::uint8_t>(4 + pick(8)), static_cast<std::uint8_t>(pick(4)),
                                           static_cast<double>(pick(1000000)) / 100.0 - 200.0);
@@ -250,10 +256,10 @@ private:
         const bytes where = test::join({test::expr({test::byte_const(2, row)}), test::code_byte(CLAUSE_LIST_COMMA),
                                         test::expr({test::byte_const(2, column)})});
         if (chance(50)) {
-            return line(OPCODE_AT, {where, test::code_byte(CLAUSE_SAY),
-                                    test::expr({test::string_const(words(2 + pick(4)))}), test::code_byte(CLAUSE_GET),
-                                    test::name_item(some_name()), test::code_byte(CLAUSE_PICTURE),
-                                    test::expr({test::string_const("@!")})});
+            return line(OPCODE_AT,
+                        {where, test::code_byte(CLAUSE_SAY), test::expr({test::string_const(words(2 + pick(4)))}),
+                         test::code_byte(CLAUSE_GET), test::name_item(some_name()), test::code_byte(CLAUSE_PICTURE),
+                         test::expr({test::string_const("@!")})});
         }
         return line(OPCODE_AT, {where, test::code_byte(CLAUSE_SAY), expression(200, depth() + 1)});
     }
@@ -281,9 +287,9 @@ private:
             case 6: return line(OPCODE_SEEK, {expression(60, 1)});
             case 7: return test::macro_line(any(MACROS));
             case 8:
-                return line(OPCODE_REPLACE, {test::code_byte(CLAUSE_ALL), test::name_item(some_name()),
-                                             test::code_byte(CLAUSE_WITH), expression(80, 2),
-                                             test::code_byte(CLAUSE_FOR), expression(80, 2, true)});
+                return line(OPCODE_REPLACE,
+                            {test::code_byte(CLAUSE_ALL), test::name_item(some_name()), test::code_byte(CLAUSE_WITH),
+                             expression(80, 2), test::code_byte(CLAUSE_FOR), expression(80, 2, true)});
             case 9: return line(OPCODE_CLEAR, {});
             case 10: return line(OPCODE_READ, {});
             default:
@@ -393,9 +399,9 @@ bool write_program(std::FILE* out, std::size_t size_bytes, std::uint32_t seed) {
     std::size_t blocks = 1;
     while (header_bytes + blocks * full - directory_entry < size_bytes && blocks < 65536) ++blocks;
     const std::size_t before_last = header_bytes + (blocks - 1) * full;
-    const std::size_t last_code =
-        size_bytes > before_last + block_frame ? std::max(size_bytes - before_last - block_frame, smallest_code)
-                                               : smallest_code;
+    const std::size_t last_code = size_bytes > before_last + block_frame
+                                      ? std::max(size_bytes - before_last - block_frame, smallest_code)
+                                      : smallest_code;
 
     const std::vector<std::string> names = block_names();
     generator lines(seed);

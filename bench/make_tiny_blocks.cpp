@@ -23,7 +23,8 @@ constexpr std::size_t TINY_CODE_BYTES = 24;
 
 int main(int argc, char** argv) {
     unsigned long procedures = 65535;
-    if ((argc != 2 && argc != 3) || (argc == 3 && (!parse(argv[2], procedures) || procedures < 1 || procedures > 65535))) {
+    if ((argc != 2 && argc != 3) ||
+        (argc == 3 && (!parse(argv[2], procedures) || procedures < 1 || procedures > 65535))) {
         std::fprintf(stderr, "usage: make_tiny_blocks OUT.fox [PROCEDURES]   (1 to 65535)\n");
         return 2;
     }

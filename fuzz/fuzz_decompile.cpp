@@ -20,7 +20,6 @@ public:
     bool write(std::string_view) override { return true; }
 };
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

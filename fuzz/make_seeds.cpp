@@ -24,7 +24,10 @@ static_assert(command_index[UNKNOWN] < 0);
 // One program of a main block and one procedure.
 bytes two_blocks(const bytes& main_code, const bytes& procedure_code) {
     fox_builder fox;
-    fox.header(1).block(main_code, {"SCR", "N", "NAME", "ARR"}).block(procedure_code, {"TOTAL"}).directory({"SHOWTOTAL"});
+    fox.header(1)
+        .block(main_code, {"SCR", "N", "NAME", "ARR"})
+        .block(procedure_code, {"TOTAL"})
+        .directory({"SHOWTOTAL"});
     return fox.data();
 }
 
@@ -98,10 +101,10 @@ bytes items() {
         record(OPCODE_BARE, {name_item(0), code_byte(OPERATOR_EQUALS), expr({byte_const(1, 5)})}),
         record(OPCODE_DIMENSION, {call_name(3), expr({byte_const(2, 10)}), code_byte(OPERATOR_PARENTHESIS)}),
         record(OPCODE_PUBLIC, {name_item(0), code_byte(CLAUSE_LIST_COMMA), name_item(1)}),
-        record(OPCODE_PRINT, {code_byte(FUNCTION_EOF), code_byte(FUNCTION_DATE), code_byte(FUNCTION_ABS),
-                              code_byte(CONSTANT_TRUE), code_byte(FUNCTION_RECCOUNT), code_byte(OPERATOR_NOT),
-                              code_byte(CODE_SKIP_PAIR_FIRST), code_byte(0x00), code_byte(CODE_SKIP_ONE),
-                              code_byte(0x00)}),
+        record(OPCODE_PRINT,
+               {code_byte(FUNCTION_EOF), code_byte(FUNCTION_DATE), code_byte(FUNCTION_ABS), code_byte(CONSTANT_TRUE),
+                code_byte(FUNCTION_RECCOUNT), code_byte(OPERATOR_NOT), code_byte(CODE_SKIP_PAIR_FIRST), code_byte(0x00),
+                code_byte(CODE_SKIP_ONE), code_byte(0x00)}),
         literal_line("  Customer accounts"),
         record(OPCODE_IF, {expr({name_item(0)})}),
         literal_line("deep"),
@@ -153,8 +156,11 @@ int main(int argc, char** argv) {
     seeds.emplace_back("long-lines", one_block(long_lines()));
     {
         fox_builder fox;
-        fox.header(2).block({}, {}).block(records({record(OPCODE_RETURN)}), {"A"}).block(statements(), {"N"}).directory(
-            {"FIRST", "SECOND"});
+        fox.header(2)
+            .block({}, {})
+            .block(records({record(OPCODE_RETURN)}), {"A"})
+            .block(statements(), {"N"})
+            .directory({"FIRST", "SECOND"});
         seeds.emplace_back("empty-block", fox.data());
     }
     {

@@ -92,7 +92,6 @@ public:
     bool write(std::string_view) override { return true; }
 };
 
-
 void* volatile escaped = nullptr;  // keeps the probe allocation from being optimised away
 
 // Whether this build's allocations reach the counter at all.
@@ -120,14 +119,30 @@ struct line_kind {
 // Every path of the decoder and the writers, each as a group of records.
 const std::vector<line_kind>& line_kinds() {
     static const std::vector<line_kind> kinds{
-        {"nested calls and operators",
-         record(OPCODE_BARE,
-                {name_item(0), code_byte(OPERATOR_EQUALS),
-                 expr({mark(), name_item(1), byte_const(1, 1), code_byte(OPERATOR_GREATER), mark(), mark(),
-                       name_item(2), code_byte(FUNCTION_UPPER), byte_const(1, 2), code_byte(FUNCTION_SUBSTR), mark(),
-                       name_item(1), byte_const(2, 10), code_byte(FUNCTION_STR), code_byte(FUNCTION_IIF), mark(),
-                       name_item(1), byte_const(1, 2), call_name(3), code_byte(OPERATOR_PLUS),
-                       code_byte(OPERATOR_PARENTHESIS), name_item(2), code_byte(OPERATOR_TIMES)})})},
+        {"nested calls and operators", record(OPCODE_BARE, {name_item(0), code_byte(OPERATOR_EQUALS),
+                                                            expr({mark(),
+                                                                  name_item(1),
+                                                                  byte_const(1, 1),
+                                                                  code_byte(OPERATOR_GREATER),
+                                                                  mark(),
+                                                                  mark(),
+                                                                  name_item(2),
+                                                                  code_byte(FUNCTION_UPPER),
+                                                                  byte_const(1, 2),
+                                                                  code_byte(FUNCTION_SUBSTR),
+                                                                  mark(),
+                                                                  name_item(1),
+                                                                  byte_const(2, 10),
+                                                                  code_byte(FUNCTION_STR),
+                                                                  code_byte(FUNCTION_IIF),
+                                                                  mark(),
+                                                                  name_item(1),
+                                                                  byte_const(1, 2),
+                                                                  call_name(3),
+                                                                  code_byte(OPERATOR_PLUS),
+                                                                  code_byte(OPERATOR_PARENTHESIS),
+                                                                  name_item(2),
+                                                                  code_byte(OPERATOR_TIMES)})})},
         {"IF, ELSE and ENDIF with labels",
          records({record(OPCODE_IF, {expr({mark(), code_byte(FUNCTION_EOF), code_byte(OPERATOR_NOT), name_item(0),
                                            byte_const(1, 5), code_byte(OPERATOR_GREATER), code_byte(OPERATOR_AND)}),
@@ -136,29 +151,29 @@ const std::vector<line_kind>& line_kinds() {
                                         code_byte(CLAUSE_LIST_COMMA), name_item(1)}),
                   record(OPCODE_ELSE, {label(0x0140)}), record(OPCODE_ENDIF)})},
         {"DO CASE and DO WHILE",
-         records({record(OPCODE_DO, {code_byte(CLAUSE_CASE), label(0x0200)}),
-                  record(OPCODE_CASE,
-                         {expr({name_item(0), byte_const(1, 1), code_byte(OPERATOR_EQUALS)}), label(0x0210)}),
-                  record(OPCODE_DO, {code_byte(CLAUSE_WHILE), expr({code_byte(CONSTANT_TRUE)}), label(0x0220)}),
-                  record(OPCODE_ENDDO), record(OPCODE_OTHERWISE, {label(0x0230)}), record(OPCODE_ENDCASE)})},
+         records(
+             {record(OPCODE_DO, {code_byte(CLAUSE_CASE), label(0x0200)}),
+              record(OPCODE_CASE, {expr({name_item(0), byte_const(1, 1), code_byte(OPERATOR_EQUALS)}), label(0x0210)}),
+              record(OPCODE_DO, {code_byte(CLAUSE_WHILE), expr({code_byte(CONSTANT_TRUE)}), label(0x0220)}),
+              record(OPCODE_ENDDO), record(OPCODE_OTHERWISE, {label(0x0230)}), record(OPCODE_ENDCASE)})},
         {"numbers of every width",
          record(OPCODE_PRINT, {expr({byte_const(3, 7)}), code_byte(CLAUSE_LIST_COMMA), expr({word_const(5, 1234)}),
                                code_byte(CLAUSE_LIST_COMMA), expr({double_const(8, 2, -1234.565)}),
                                code_byte(CLAUSE_LIST_COMMA), expr({double_const(0, 0, 12.5)})})},
         {"character constants, quoted and bare",
-         records({record(OPCODE_AT, {expr({byte_const(2, 10)}), code_byte(CLAUSE_LIST_COMMA), expr({byte_const(1, 5)}),
-                                     code_byte(CLAUSE_SAY),
-                                     expr({string_const("Total: "), mark(), code_byte(FUNCTION_DATE),
-                                           code_byte(OPERATOR_PLUS)}),
-                                     code_byte(CLAUSE_GET), name_item(0)}),
+         records({record(OPCODE_AT,
+                         {expr({byte_const(2, 10)}), code_byte(CLAUSE_LIST_COMMA), expr({byte_const(1, 5)}),
+                          code_byte(CLAUSE_SAY),
+                          expr({string_const("Total: "), mark(), code_byte(FUNCTION_DATE), code_byte(OPERATOR_PLUS)}),
+                          code_byte(CLAUSE_GET), name_item(0)}),
                   record(OPCODE_FIND, {string_const(" padded")})})},
         {"macro lines", records({macro_line("IF &cond"), macro_line("USE  &dbf   INDEX &ndx"), record(OPCODE_ENDIF)})},
         {"literal lines", literal_line("      Customer accounts, printed as they stand")},
         {"long lines continued",
-         record(OPCODE_PRINT, {expr({string_const("a text long enough to need a continuation line of its own"),
-                                     name_item(0), code_byte(OPERATOR_PLUS)}),
-                               code_byte(CLAUSE_LIST_COMMA),
-                               expr({string_const("and a second one that needs another one too")})})},
+         record(OPCODE_PRINT,
+                {expr({string_const("a text long enough to need a continuation line of its own"), name_item(0),
+                       code_byte(OPERATOR_PLUS)}),
+                 code_byte(CLAUSE_LIST_COMMA), expr({string_const("and a second one that needs another one too")})})},
         {"unknown opcodes and code bytes",
          record(0x99, {code_byte(0x00), name_item(7), code_byte(0xF2), code_byte(0x00), code_byte(CODE_SKIP_ONE),
                        code_byte(CODE_EXPR_END)})},
@@ -273,9 +288,10 @@ TEST(Allocation, LackOfMemoryAnywhereEndsTheRunWithAFailure) {
         m.result = r.message + (short_of_memory ? " (memory)" : "");
         return m;
     };
-    const std::vector<mode> modes{
-        {"decompile", 1, run_decompile}, {"decompile", 3, run_decompile}, {"list", 1, run_list},
-        {"salvage", 1, run_salvage}};
+    const std::vector<mode> modes{{"decompile", 1, run_decompile},
+                                  {"decompile", 3, run_decompile},
+                                  {"list", 1, run_list},
+                                  {"salvage", 1, run_salvage}};
     for (const mode& m : modes) {
         how.jobs = m.jobs;
         const std::size_t before = allocations;
@@ -296,7 +312,8 @@ TEST(Allocation, LackOfMemoryAnywhereEndsTheRunWithAFailure) {
             if (m.name == "decompile" && short_of_memory.result != "Can not write output file (memory)") {
                 EXPECT_TRUE(short_of_memory.console.empty() ||
                             short_of_memory.console.find("execution terminated") != std::string::npos)
-                    << m.name << ", allocation " << k << ":\n" << short_of_memory.console;
+                    << m.name << ", allocation " << k << ":\n"
+                    << short_of_memory.console;
             }
         }
     }

@@ -47,7 +47,7 @@ bytes with_procedure() {
     fox_builder fox;
     fox.header(1)
         .block(record(0x51, {name_item(0)}), {"TOTAL"})  // USE total
-        .block(record(0x2B, {code_byte(0x15)}))            // LIST ALL
+        .block(record(0x2B, {code_byte(0x15)}))          // LIST ALL
         .directory({"SHOWTOTAL"});
     return fox.data();
 }
@@ -360,7 +360,6 @@ TEST_F(BatchRun, ProgressIsShownOnATerminalOnly) {
     EXPECT_NE(shown.out.find("ok       app/B.FOX"), std::string::npos);
     EXPECT_NE(shown.out.find("2 files: 2 complete, 0 with warnings, 0 failed"), std::string::npos);
 }
-
 
 // ---- Outputs that would meet ----
 

@@ -140,7 +140,7 @@ TEST_F(DriverRun, AReaderFailureEndsWithItsMessageAndTheTerminationBanner) {
 // times that buffer, ended by a failure, must keep every line of it, on one
 // thread and with the blocks on workers.
 TEST(Decompile, AFailureAfterMoreTextThanTheOutputBufferKeepsAllOfIt) {
-    constexpr std::size_t LINES = 30000;  // 60,000 code bytes, 210,000 characters of source
+    constexpr std::size_t LINES = 30000;   // 60,000 code bytes, 210,000 characters of source
     constexpr std::size_t PROCEDURES = 6;  // 1.5 MB of source before the failure
     bytes code;
     for (std::size_t i = 0; i < LINES; ++i) {
@@ -194,8 +194,8 @@ TEST_F(DriverRun, AnyArgumentCountButTwoPrintsTheUsage) {
 TEST_F(DriverRun, ACutFileNamesTheSalvage) {
     bytes cut = worked_example().data();
     cut.resize(cut.size() - 20);
-    std::ofstream("cut.fox", std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
-                                                     static_cast<std::streamsize>(cut.size()));
+    std::ofstream("cut.fox", std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
     const process_result r = run_process({keldrave_binary(), "cut.fox", "out.prg"});
     EXPECT_EQ(r.status, status_failed);
     EXPECT_TRUE(r.out.ends_with("         ...Unexpected end of file.\n\n\n" + std::string(TERMINATED))) << r.out;
@@ -380,10 +380,12 @@ std::vector<command_case> command_cases() {
     const std::string text = "USE total\nLIST ALL\n";
     const std::string old_source = "* the source kept from last time\n";
     const std::vector<text_check> help = {
-        containing("FoxBASE"), containing("keldrave [-j N] [-C N] [--crlf] INPUT OUTPUT"),
-        containing("-C, --code-page N"), containing("--crlf  "), containing("keldrave --help"),
-        containing("keldrave --version"), containing("-j, --jobs N"), containing("-h, --help"),
-        containing("-V, --version"), containing("--  "), containing("INPUT \"-\""), containing("OUTPUT \"-\""),
+        containing("FoxBASE"),           containing("keldrave [-j N] [-C N] [--crlf] INPUT OUTPUT"),
+        containing("-C, --code-page N"), containing("--crlf  "),
+        containing("keldrave --help"),   containing("keldrave --version"),
+        containing("-j, --jobs N"),      containing("-h, --help"),
+        containing("-V, --version"),     containing("--  "),
+        containing("INPUT \"-\""),       containing("OUTPUT \"-\""),
         containing("Exit status")};
     const std::string version = "keldrave " KELDRAVE_PROJECT_VERSION "\n";
     // "VERSÃO 2.0" in code page 850.
@@ -425,8 +427,8 @@ std::vector<command_case> command_cases() {
          .args = {"short.fox", "out.prg"},
          .before = {{"short.fox", short_directory}, {"out.prg", old_source}},
          .after = {{"short.fox", short_directory}, {"out.prg", old_source}},
-         .out = {exactly(refused("short.fox", "out.prg",
-                                 "         ...File is shorter than its procedure directory.\n\n\n"))},
+         .out = {exactly(
+             refused("short.fox", "out.prg", "         ...File is shorter than its procedure directory.\n\n\n"))},
          .err = {exactly("keldrave: short.fox: File is shorter than its procedure directory; "
                          "try: keldrave --salvage short.fox out.prg\n")}},
         {.what = "an unsound input is reported before an output that cannot be opened",
@@ -557,7 +559,10 @@ std::vector<command_case> command_cases() {
          .after = {{"demo.fox", fox}, {"demo.prg", std::nullopt}},
          .status = status_complete,
          .out = help},
-        {.what = "--version prints the version", .args = {"--version"}, .status = status_complete, .out = {exactly(version)}},
+        {.what = "--version prints the version",
+         .args = {"--version"},
+         .status = status_complete,
+         .out = {exactly(version)}},
         {.what = "-V prints the version", .args = {"-V"}, .status = status_complete, .out = {exactly(version)}},
         {.what = "an unknown short option", .args = {"-x"}, .out = {exactly(unknown_option("-x"))}},
         {.what = "an unknown long option before operands creates nothing",
@@ -592,7 +597,9 @@ std::vector<command_case> command_cases() {
          .args = {"-j", "1\x1b[2J", "demo.fox", "demo.prg"},
          .out = {exactly(complaint("Bad value for -j: 1?[2J (a whole number from 1 up)"))}},
         {.what = "an unknown option shows its C1 controls written in UTF-8 as ?",
-         .args = {"--\x1b[2Jx\xC2\x9B" "2J\x7F\xC3\xA9", "demo.fox", "demo.prg"},
+         .args = {"--\x1b[2Jx\xC2\x9B"
+                  "2J\x7F\xC3\xA9",
+                  "demo.fox", "demo.prg"},
          .out = {exactly(unknown_option("--?[2Jx?2J?\xC3\xA9"))}},
         {.what = "-j without a value names the option",
          .args = {"demo.fox", "demo.prg", "-j"},
@@ -699,9 +706,7 @@ std::vector<command_case> command_cases() {
 std::ostream& operator<<(std::ostream& os, const command_case& c) { return os << c.what; }
 
 // The case's description as a test name: its words joined by underscores.
-std::string case_name(const ::testing::TestParamInfo<command_case>& info) {
-    return test_name(info.param.what);
-}
+std::string case_name(const ::testing::TestParamInfo<command_case>& info) { return test_name(info.param.what); }
 
 class CommandLine : public DriverRun, public ::testing::WithParamInterface<command_case> {};
 

@@ -92,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Edges, Expressions,
     ::testing::Values(
-        expression_case{"an empty expression", {}, "IF"},
-        expression_case{"a single operand", n(a), "IF a"},
+        expression_case{"an empty expression", {}, "IF"}, expression_case{"a single operand", n(a), "IF a"},
         expression_case{"nested parentheses", join({n(a), op(OPERATOR_PARENTHESIS), op(OPERATOR_PARENTHESIS)}),
                         "IF ((a))"},
         expression_case{"an unclaimed mark writes nothing", join({mark(), n(a), n(b), op(OPERATOR_PLUS)}), "IF a+b"},
@@ -105,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         expression_case{"a variable-argument call without a mark keeps its count",
                         join({n(name_), k(2), k(1), op(FUNCTION_SUBSTR)}), "IF SUBSTR(name,2,1)"},
         expression_case{"a name call without a mark is a call without arguments",
-                        join({call_name(tax), k(1), op(OPERATOR_PLUS)}),
-                        "IF tax()+1"},
+                        join({call_name(tax), k(1), op(OPERATOR_PLUS)}), "IF tax()+1"},
         expression_case{"a name call past the names", join({mark(), k(1), call_name(0x7777)}), "IF ?NAME?(1)"}));
 
 // A ? line whose expression fills the line to column 72 exactly before

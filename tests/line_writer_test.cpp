@@ -59,18 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
                      record(OPCODE_BARE, {name_item(0), code_byte(OPERATOR_EQUALS), expr({byte_const(1, 5)})}),
                      {"X"},
                      "x = 5"},
-        spacing_case{"declaration line without blanks between items",
-                     record(OPCODE_DIMENSION,
-                            {call_name(0), expr({byte_const(2, 10)}), code_byte(OPERATOR_PARENTHESIS)}),
-                     {"A"},
-                     "DIMENSION a(10)"},
+        spacing_case{
+            "declaration line without blanks between items",
+            record(OPCODE_DIMENSION, {call_name(0), expr({byte_const(2, 10)}), code_byte(OPERATOR_PARENTHESIS)}),
+            {"A"},
+            "DIMENSION a(10)"},
         spacing_case{"declaration list",
-                     record(OPCODE_PUBLIC, {name_item(0), code_byte(CLAUSE_LIST_COMMA), name_item(1)}), {"A", "B"},
+                     record(OPCODE_PUBLIC, {name_item(0), code_byte(CLAUSE_LIST_COMMA), name_item(1)}),
+                     {"A", "B"},
                      "PUBLIC a,b"},
-        spacing_case{"two clauses", record(OPCODE_SET, {code_byte(CLAUSE_TALK), code_byte(CLAUSE_OFF)}), {},
-                     "SET TALK OFF"},
+        spacing_case{
+            "two clauses", record(OPCODE_SET, {code_byte(CLAUSE_TALK), code_byte(CLAUSE_OFF)}), {}, "SET TALK OFF"},
         spacing_case{"clause after a bare line",
-                     record(OPCODE_BARE, {name_item(0), code_byte(CLAUSE_TO), name_item(0)}), {"X"},
+                     record(OPCODE_BARE, {name_item(0), code_byte(CLAUSE_TO), name_item(0)}),
+                     {"X"},
                      "x TO x"},
         spacing_case{"PARAMETERS and PRIVATE keep the blank after the word",
                      records({record(OPCODE_PARAMETERS, {name_item(0), code_byte(CLAUSE_LIST_COMMA), name_item(1)}),
@@ -179,24 +181,36 @@ TEST(Continuation, TheNextSourceLineStartsAtItsOwnLevel) {
     }
     bytes print{static_cast<std::uint8_t>(list.size() + 1), OPCODE_PRINT};
     print.insert(print.end(), list.begin(), list.end());
-    const std::string text =
-        decode_records(records({record(OPCODE_IF, {expr({name_item(0)})}), print, record(OPCODE_CLEAR),
-                                record(OPCODE_ENDIF)}),
-                       {"ABCDEFGHIJ"});
+    const std::string text = decode_records(
+        records({record(OPCODE_IF, {expr({name_item(0)})}), print, record(OPCODE_CLEAR), record(OPCODE_ENDIF)}),
+        {"ABCDEFGHIJ"});
     const auto names = [](int count) {
         std::string row;
         for (int i = 0; i < count; ++i) row += "abcdefghij,";
         return row;
     };
-    EXPECT_EQ(text, "IF abcdefghij\n"
-                    "   ? " + names(6) + ";\n"
-                    "      " + names(6) + ";\n"
-                    "         " + names(5) + ";\n"
-                    "            " + names(5) + ";\n"
-                    "               " + names(5) + ";\n"
-                    "                  " + names(2) + "abcdefghij\n"
-                    "   CLEAR\n"
-                    "ENDIF");
+    EXPECT_EQ(text,
+              "IF abcdefghij\n"
+              "   ? " +
+                  names(6) +
+                  ";\n"
+                  "      " +
+                  names(6) +
+                  ";\n"
+                  "         " +
+                  names(5) +
+                  ";\n"
+                  "            " +
+                  names(5) +
+                  ";\n"
+                  "               " +
+                  names(5) +
+                  ";\n"
+                  "                  " +
+                  names(2) +
+                  "abcdefghij\n"
+                  "   CLEAR\n"
+                  "ENDIF");
 }
 
 // A line break with the next line's word writes and flushes what the line
@@ -273,8 +287,8 @@ TEST(SpacedPadded, WritesWhatTheBlankAndTheTextWriteOneAfterTheOther) {
     for (const std::string_view word : {"", "TO", "0123456789ABCDEF"}) {
         for (const write_class last : classes) {
             for (const write_class what : items) {
-                for (const std::int16_t column : std::initializer_list<std::int16_t>{0, 56, 57, 62, 63, 71, 72, 73, 32767,
-                                                                                      -32768}) {
+                for (const std::int16_t column :
+                     std::initializer_list<std::int16_t>{0, 56, 57, 62, 63, 71, 72, 73, 32767, -32768}) {
                     expect_spaced_as_apart({last, what, column, OUTPUT_BYTES}, word);
                 }
             }
@@ -296,13 +310,13 @@ TEST(SpacedPadded, WritesWhatTheBlankAndTheTextWriteOneAfterTheOther) {
 // around the buffer's end, for texts within the slack and longer ones.
 TEST(Cursor, WritesWhatEachTextWritesOnItsOwn) {
     const std::string long_text(300, 'y');
-    for (const std::string_view text : {std::string_view(), std::string_view(")"), std::string_view("abc"),
-                                        std::string_view("0123456789ABCDEF"), std::string_view("0123456789ABCDEFG"),
-                                        std::string_view(long_text)}) {
+    for (const std::string_view text :
+         {std::string_view(), std::string_view(")"), std::string_view("abc"), std::string_view("0123456789ABCDEF"),
+          std::string_view("0123456789ABCDEFG"), std::string_view(long_text)}) {
         for (const std::int32_t limit : {std::int32_t{LINE_LIMIT}, NO_LIMIT}) {
             for (const std::int16_t column : std::initializer_list<std::int16_t>{0, 55, 56, 69, 70, 71, 72, 73}) {
-                for (const std::size_t left : std::initializer_list<std::size_t>{OUTPUT_BYTES, 301, 300, 299, 18, 17,
-                                                                                 16, 4, 3, 2, 1, 0}) {
+                for (const std::size_t left :
+                     std::initializer_list<std::size_t>{OUTPUT_BYTES, 301, 300, 299, 18, 17, 16, 4, 3, 2, 1, 0}) {
                     captured_line one;
                     captured_line two;
                     for (captured_line* l : {&one, &two}) {

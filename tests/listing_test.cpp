@@ -78,22 +78,21 @@ std::vector<marking_case> cases() {
          "!! second trailer byte 54 is not 55: the walk ends here", 12},
         {"names count too large", fox_builder().header(0).length(4).code(RETURN_LINE).trailer(40000).data(),
          "!! a names count from 32768 up is refused", 12},
-        {"directory that does not fit", no_directory.data(), "!! the directory does not fit the file: it begins 14 bytes",
-         0},
+        {"directory that does not fit", no_directory.data(),
+         "!! the directory does not fit the file: it begins 14 bytes", 0},
         {"file shorter than its directory", fox_builder().header(9).block(RETURN_LINE).data(),
          "!! the file is shorter than its directory of 9 entries", 12},
         {"file cut inside the code", cut_code.data(), "!! the file ends inside the code: 16 of 18 code bytes missing",
          12},
-        {"file cut inside a record", cut_code.raw({0x05, STORE}).data(), "!! the file ends inside this record: 2 of its 6",
-         12},
+        {"file cut inside a record", cut_code.raw({0x05, STORE}).data(),
+         "!! the file ends inside this record: 2 of its 6", 12},
         {"file cut inside the names",
          fox_builder().header(0).length(4).code(RETURN_LINE).trailer(2).names({"A"}).data(),
          "!! the file ends inside the names: 1 of 2 present", 12},
         {"file cut before a block", fox_builder().header(1).block(RETURN_LINE).data(),
          "!! the file ends where this block should begin", 12},
         {"stored length 0", fox_builder().header(0).length(0).data(), "!! a stored length of 0 is no block length", 12},
-        {"file cut inside the header", header_start,
-         "!! the file ends inside the header: 5 of 34 bytes present", 12},
+        {"file cut inside the header", header_start, "!! the file ends inside the header: 5 of 34 bytes present", 12},
         {"bad signature", fox_builder().header(0, 0x00).block(RETURN_LINE).data(),
          "!! the first byte is not that of a compiled program", 12},
         {"empty file", {}, "!! the file is empty", 12},
@@ -111,9 +110,7 @@ TEST_P(ListingMarks, TheDamageWhereItIsMet) {
     EXPECT_TRUE(found) << l.text;
 }
 
-std::string case_name(const ::testing::TestParamInfo<marking_case>& info) {
-    return test_name(info.param.fault);
-}
+std::string case_name(const ::testing::TestParamInfo<marking_case>& info) { return test_name(info.param.fault); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ListingMarks, ::testing::ValuesIn(cases()), case_name);
 
@@ -146,10 +143,12 @@ TEST(Listing, OffsetsTakeTheDigitsTheFileSizeNeedsAndAtLeastSix) {
     } widths[] = {{0, 6}, {34, 6}, {0xFFFFFF, 6}, {0x1000000, 7}, {0xFFFFFFFF, 8}, {0x100000000, 9}};
     for (const auto& w : widths) EXPECT_EQ(offset_digits(w.size), w.digits) << w.size;
 
-    bytes file = fox_builder().header(0).block(records({record(STORE, {expr({byte_const(1, 1)}), code_byte(TO),
-                                                                        name_item(0)}),
-                                                        RETURN_LINE}),
-                                              {"TOTAL"}).data();
+    bytes file =
+        fox_builder()
+            .header(0)
+            .block(records({record(STORE, {expr({byte_const(1, 1)}), code_byte(TO), name_item(0)}), RETURN_LINE}),
+                   {"TOTAL"})
+            .data();
     file.resize(std::size_t{16} << 20, 0);
     const listed l = list_bytes(file);
     EXPECT_EQ(l.status, 0);

@@ -84,8 +84,8 @@ std::vector<malformed_case> cases() {
         {"bad signature", fox_builder().header(0, 0x00).block(RETURN_LINE).data(), 12, std::string(NOT_COMPILED), ""},
 
         // The procedure directory, found by its distance from the end.
-        {"directory longer than the file, bad signature", fox_builder().header(5, 0x00).block(RETURN_LINE).data(),
-         12, std::string(NOT_COMPILED), ""},
+        {"directory longer than the file, bad signature", fox_builder().header(5, 0x00).block(RETURN_LINE).data(), 12,
+         std::string(NOT_COMPILED), ""},
         {"directory longer than the file", fox_builder().header(5).block(RETURN_LINE).data(), 12,
          std::string(SHORT_DIRECTORY), ""},
         {"file cut inside the directory: the name comes from the last 14 bytes (its control byte shown as ?), "
@@ -110,9 +110,8 @@ std::vector<malformed_case> cases() {
         // Code bytes.
         {"file ends inside block 0's code", fox_builder().header(0).length(10).code(RETURN_LINE).data(), 12,
          "contains 8 bytes " + END_OF_FILE, ""},
-        {"procedure's code runs past the end of the file",
-         with_procedure(fox_builder().length(100).code(RETURN_LINE)), 12,
-         "<Module showtotal contains 98 bytes " + END_OF_FILE, "RETURN\n\nPROCEDURE showtotal\n"},
+        {"procedure's code runs past the end of the file", with_procedure(fox_builder().length(100).code(RETURN_LINE)),
+         12, "<Module showtotal contains 98 bytes " + END_OF_FILE, "RETURN\n\nPROCEDURE showtotal\n"},
 
         // The names block: trailer, names count and names.
         {"file ends at the first trailer byte", fox_builder().header(0).length(4).code(RETURN_LINE).data(), 12,
@@ -136,11 +135,9 @@ std::vector<malformed_case> cases() {
          with_procedure(fox_builder().length(4).code(RETURN_LINE).trailer(0, 0x01, 0x54)), 12,
          "<Module showtotal contains 2 bytes " + END_OF_FILE, "RETURN\n\nPROCEDURE showtotal\n"},
         {"names count 32768: refused without a message",
-         fox_builder().header(0).length(4).code(RETURN_LINE).trailer(32768).data(), 12, "in.fox contains 2 bytes ",
-         ""},
+         fox_builder().header(0).length(4).code(RETURN_LINE).trailer(32768).data(), 12, "in.fox contains 2 bytes ", ""},
         {"names count 65535, the failure value -1: refused without a message",
-         fox_builder().header(0).length(4).code(RETURN_LINE).trailer(65535).data(), 12, "in.fox contains 2 bytes ",
-         ""},
+         fox_builder().header(0).length(4).code(RETURN_LINE).trailer(65535).data(), 12, "in.fox contains 2 bytes ", ""},
         {"file ends inside block 0's names",
          fox_builder().header(0).length(4).code(RETURN_LINE).trailer(2).names({"A"}).data(), 12,
          "contains 2 bytes and 2 names.\n" + END_OF_FILE, ""},
@@ -151,13 +148,13 @@ std::vector<malformed_case> cases() {
         // Line records that do not fit their block, and items that point
         // nowhere. The decoder reads nothing outside the block.
         {"record length reaches past the block",
-         main_only(first(record(OPCODE_STORE, {byte_const(1, 7), code_byte(CLAUSE_TO), name_item(0),
-                                               bytes(40, CLAUSE_LIST_COMMA)}),
-                         9)),
+         main_only(first(
+             record(OPCODE_STORE, {byte_const(1, 7), code_byte(CLAUSE_TO), name_item(0), bytes(40, CLAUSE_LIST_COMMA)}),
+             9)),
          0, "and 2 names.\n", "STORE 7 TO a" + END},
         {"string constant whose characters run past the block",
-         main_only(first(record(OPCODE_PRINT, {byte_const(1, 5), string_const("abcdefghij")}), 8)), 0,
-         "and 2 names.\n", "? 5" + END},
+         main_only(first(record(OPCODE_PRINT, {byte_const(1, 5), string_const("abcdefghij")}), 8)), 0, "and 2 names.\n",
+         "? 5" + END},
         {"string constant whose length byte lies past the block",
          main_only(first(record(OPCODE_PRINT, {byte_const(1, 5), string_const("abc")}), 6)), 0, "and 2 names.\n",
          "? 5" + END},
@@ -166,12 +163,12 @@ std::vector<malformed_case> cases() {
         // With a length byte of 0 the opcode is also the next record's length byte.
         {"macro line with a length byte of 0 copies no text", main_only(join({bytes{0x00}, RETURN_LINE})), 0,
          "and 2 names.\n", "\nRETURN" + END},
-        {"literal line with a length byte of 0 copies no text",
-         main_only(bytes{0x00, OPCODE_LITERAL, OPCODE_RETURN}), 0, "and 2 names.\n", "\nRETURN" + END},
+        {"literal line with a length byte of 0 copies no text", main_only(bytes{0x00, OPCODE_LITERAL, OPCODE_RETURN}),
+         0, "and 2 names.\n", "\nRETURN" + END},
         {"name index past the names count",
-         main_only(record(OPCODE_STORE,
-                          {expr({mark(), name_item(7), call_name(9)}), code_byte(CLAUSE_TO), name_item(3)})), 0,
-         "and 2 names.\n", "STORE ?NAME?(?NAME?) TO ?NAME?" + END},
+         main_only(
+             record(OPCODE_STORE, {expr({mark(), name_item(7), call_name(9)}), code_byte(CLAUSE_TO), name_item(3)})),
+         0, "and 2 names.\n", "STORE ?NAME?(?NAME?) TO ?NAME?" + END},
         {"expression end outside an expression, in the same block and at the next block's start",
          fox_builder()
              .header(1)
@@ -181,8 +178,7 @@ std::vector<malformed_case> cases() {
              .data(),
          0, "<Module showtotal contains 3 bytes and 0 names.\n", "? a\n\nPROCEDURE showtotal\n?" + END},
         {"name call without a mark", main_only(record(OPCODE_IF, {expr({name_item(0), call_name(1)})})), 0,
-         "and 2 names.\n",
-         "IF ab()" + END},
+         "and 2 names.\n", "IF ab()" + END},
         {"double with display length and decimals of 255, written whole",
          main_only(record(OPCODE_PRINT, {double_const(255, 255, std::ldexp(1.0, 200))})), 0, "and 2 names.\n",
          "? ;\n   " + two_to_the_200 + "." + std::string(255, '0') + std::string(END)},
@@ -207,9 +203,7 @@ TEST_P(MalformedFile, EndsAsExpected) {
     }
 }
 
-std::string case_name(const ::testing::TestParamInfo<malformed_case>& info) {
-    return test_name(info.param.fault);
-}
+std::string case_name(const ::testing::TestParamInfo<malformed_case>& info) { return test_name(info.param.fault); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MalformedFile, ::testing::ValuesIn(cases()), case_name);
 

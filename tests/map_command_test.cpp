@@ -59,9 +59,8 @@ std::vector<std::string> call_texts(const json& map, const json& program) {
         std::string target = to["kind"].text();
         if (target == "program") target = file_of(map, to["program"]);
         if (target == "procedure") target = file_of(map, to["program"]) + ":" + to["procedure"].text();
-        texts.push_back(call["kind"].text() + " " + call["name"].text() +
-                        (call["with"].boolean() ? " with " : " ") + std::to_string(static_cast<int>(call["line"].number())) + " -> " +
-                        target);
+        texts.push_back(call["kind"].text() + " " + call["name"].text() + (call["with"].boolean() ? " with " : " ") +
+                        std::to_string(static_cast<int>(call["line"].number())) + " -> " + target);
     }
     return texts;
 }
@@ -94,10 +93,10 @@ TEST_F(map_mode, maps_the_application) {
         {"app/Listar.Fox", {"do add 5 -> app/Listar.Fox:add"}},
         {"app/MENU.FOX",
          {"set_procedure funcoes 6 -> app/FUNCOES.FOX", "do criar 8 -> app/FUNCOES.FOX:criar",
-          "function valida 12 -> app/FUNCOES.FOX:valida", "do add 13 -> app/ADD.FOX", "do listar with 15 -> app/Listar.Fox",
-          "do print with 19 -> app/PRINT.FOX", "do ghost 20 -> missing", "on_error erro 25 -> missing",
-          "on_key listar.prg 26 -> app/Listar.Fox", "function valida 27 -> app/FUNCOES.FOX:valida",
-          "function lastkey 27 -> missing"}},
+          "function valida 12 -> app/FUNCOES.FOX:valida", "do add 13 -> app/ADD.FOX",
+          "do listar with 15 -> app/Listar.Fox", "do print with 19 -> app/PRINT.FOX", "do ghost 20 -> missing",
+          "on_error erro 25 -> missing", "on_key listar.prg 26 -> app/Listar.Fox",
+          "function valida 27 -> app/FUNCOES.FOX:valida", "function lastkey 27 -> missing"}},
         {"app/OLD.FOX", {}},
         {"app/PRINT.FOX", {"do cabec 6 -> app/PRINT.FOX:cabec"}},
     };
@@ -129,15 +128,19 @@ TEST_F(map_mode, maps_the_application) {
     EXPECT_EQ(find_program(map, "app/Listar.Fox")->operator[]("dynamic"),
               json::parse(R"([{"command": "USE", "text": "&dbf", "line": 6}])"));
 
-    EXPECT_EQ(find_program(map, "app/MENU.FOX")->operator[]("files")[std::size_t{2}],
-              json::parse(R"({"name": "cheques", "kind": "index", "command": "INDEX ON TO", "key": "nome", "line": 21})"));
+    EXPECT_EQ(
+        find_program(map, "app/MENU.FOX")->operator[]("files")[std::size_t{2}],
+        json::parse(R"({"name": "cheques", "kind": "index", "command": "INDEX ON TO", "key": "nome", "line": 21})"));
 
     EXPECT_EQ(files_of(map, map["entry_points"]), (std::vector<std::string>{"app/MENU.FOX", "app/OLD.FOX"}));
     const std::string menu = find_program(map, "app/MENU.FOX")->operator[]("id").text();
     const std::string funcoes = find_program(map, "app/FUNCOES.FOX")->operator[]("id").text();
-    EXPECT_EQ(map["missing"], json::parse(R"([{"name": "ghost", "called_from": [{"program": ")" + menu + R"(", "line": 20}]},
-                                              {"name": "erro", "called_from": [{"program": ")" + menu + R"(", "line": 25}]}])"));
-    EXPECT_EQ(map["unresolved"], json::parse(R"([{"name": "lastkey", "called_from": [{"program": ")" + menu + R"(", "line": 27}]}])"));
+    EXPECT_EQ(map["missing"],
+              json::parse(R"([{"name": "ghost", "called_from": [{"program": ")" + menu + R"(", "line": 20}]},
+                                              {"name": "erro", "called_from": [{"program": ")" +
+                          menu + R"(", "line": 25}]}])"));
+    EXPECT_EQ(map["unresolved"],
+              json::parse(R"([{"name": "lastkey", "called_from": [{"program": ")" + menu + R"(", "line": 27}]}])"));
     EXPECT_EQ(map["not_reached"], json::parse(R"([{"program": ")" + funcoes + R"(", "procedure": "velho"}])"));
     // Each file used once per kind, with its spellings, where it is on the
     // disk and what its header holds.
@@ -193,22 +196,25 @@ TEST_F(map_mode, without_an_output_folder_prints_the_report_and_writes_nothing) 
     EXPECT_EQ(run.status, status_failed);
     EXPECT_EQ(run.out, report);
     std::vector<std::string> left;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(".")) left.push_back(entry.path().string());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator("."))
+        left.push_back(entry.path().string());
     EXPECT_EQ(left.size(), 11u);  // app, its six programs, three data files and the folder of one
     // What is missing first: programs, then functions, then files.
-    EXPECT_EQ(report.rfind("Application map: 6 programs, 2 entry points, 2 missing programs, 1 unresolved function, "
-                           "8 files used, 5 absent\n\nMissing programs\n  ghost, called from\n    app/MENU.FOX line 20\n"
-                           "  erro, called from\n    app/MENU.FOX line 25\n\n"
-                           "Unresolved functions\n  lastkey, called from\n    app/MENU.FOX line 27\n\n"
-                           "Absent files\n  memvars (memory): app/ADD.FOX\n",
-                           0),
-              0u)
+    EXPECT_EQ(
+        report.rfind("Application map: 6 programs, 2 entry points, 2 missing programs, 1 unresolved function, "
+                     "8 files used, 5 absent\n\nMissing programs\n  ghost, called from\n    app/MENU.FOX line 20\n"
+                     "  erro, called from\n    app/MENU.FOX line 25\n\n"
+                     "Unresolved functions\n  lastkey, called from\n    app/MENU.FOX line 27\n\n"
+                     "Absent files\n  memvars (memory): app/ADD.FOX\n",
+                     0),
+        0u)
         << report;
     EXPECT_NE(report.find("    line 25: ON ERROR DO erro -> MISSING\n"
                           "    line 26: ON KEY DO listar.prg -> app/Listar.Fox (see above)\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("\nNot reached from an entry point\n  PROCEDURE velho in app/FUNCOES.FOX\n"), std::string::npos)
+    EXPECT_NE(report.find("\nNot reached from an entry point\n  PROCEDURE velho in app/FUNCOES.FOX\n"),
+              std::string::npos)
         << report;
     EXPECT_NE(report.find("  clientes (database): app/ADD.FOX\n    on disk: app/CLIENTES.DBF\n"
                           "    damaged: the header says 120 records of 7 bytes; the file holds 1\n"
@@ -290,8 +296,9 @@ TEST_F(map_mode, names_and_paths_are_utf8_in_the_run_s_code_page) {
 // the order of their names, a folder's files where its name stands.
 void list_files(const fs::path& folder, std::vector<std::string>& paths) {
     std::vector<fs::directory_entry> entries{fs::directory_iterator(folder), fs::directory_iterator()};
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        return a.path().filename() < b.path().filename();
+    });
     for (const fs::directory_entry& entry : entries) {
         if (entry.is_directory()) {
             list_files(entry.path(), paths);
@@ -313,7 +320,10 @@ application_map library_map(const json& written, const std::string& root) {
         const std::string compiled = read_file(program.file);
         std::string source, console;
         const fact_gatherer gatherer(program.facts);
-        options how{.input_name = program.file, .output_name = program.source, .date = 634053909, .jobs = 1,
+        options how{.input_name = program.file,
+                    .output_name = program.source,
+                    .date = 634053909,
+                    .jobs = 1,
                     .observer = gatherer.observer()};
         const result r = decompile(std::span(reinterpret_cast<const unsigned char*>(compiled.data()), compiled.size()),
                                    how, source, console);
@@ -401,19 +411,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         command_case{"no PATH is the usage", {"--map"}, status_failed, {}, {}},
         command_case{"--map with --list is the usage", {"--map", "--list", "app/OLD.FOX"}, status_failed, {}, {}},
-        command_case{"--transcript without -o is the usage", {"--transcript", "--map", "app"}, status_failed, {},
+        command_case{"--transcript without -o is the usage",
+                     {"--transcript", "--map", "app"},
+                     status_failed,
+                     {},
                      {"app/OLD.log"}},
-        command_case{"--map with --salvage is the usage", {"-o", "out", "--salvage", "--map", "app"}, status_failed, {},
+        command_case{"--map with --salvage is the usage",
+                     {"-o", "out", "--salvage", "--map", "app"},
+                     status_failed,
+                     {},
                      {"out"}},
         command_case{"a complete application ends with status 0",
-                     {"-o", "out", "--map", "app/OLD.FOX", "app/ADD.FOX"}, status_complete,
-                     {"out/OLD.PRG", "out/keldrave-map.json", "out/keldrave-map.txt", "out/keldrave-map.dot"}, {}},
-        command_case{"with --transcript the logs are written too", {"--transcript", "-o", "out", "--map", "app/OLD.FOX"},
-                     status_complete, {"out/OLD.log", "out/keldrave-map.json"}, {}},
-        command_case{"a map file that cannot be written fails the run", {"-o", "kept", "--map", "app/OLD.FOX"},
-                     status_failed, {"kept/OLD.PRG", "kept/keldrave-map.json"}, {}},
-        command_case{"options in any order before the PATHs", {"--map", "-j", "2", "-o", "out", "app"}, status_failed,
-                     {"out/MENU.PRG", "out/keldrave-map.json"}, {}}));
+                     {"-o", "out", "--map", "app/OLD.FOX", "app/ADD.FOX"},
+                     status_complete,
+                     {"out/OLD.PRG", "out/keldrave-map.json", "out/keldrave-map.txt", "out/keldrave-map.dot"},
+                     {}},
+        command_case{"with --transcript the logs are written too",
+                     {"--transcript", "-o", "out", "--map", "app/OLD.FOX"},
+                     status_complete,
+                     {"out/OLD.log", "out/keldrave-map.json"},
+                     {}},
+        command_case{"a map file that cannot be written fails the run",
+                     {"-o", "kept", "--map", "app/OLD.FOX"},
+                     status_failed,
+                     {"kept/OLD.PRG", "kept/keldrave-map.json"},
+                     {}},
+        command_case{"options in any order before the PATHs",
+                     {"--map", "-j", "2", "-o", "out", "app"},
+                     status_failed,
+                     {"out/MENU.PRG", "out/keldrave-map.json"},
+                     {}}));
 
 }  // namespace
 }  // namespace keldrave::test

@@ -164,12 +164,14 @@ TEST(application_map, entry_points_and_what_no_entry_point_reaches) {
 // extension a call writes dropped.
 TEST(application_map, missing_programs_apart_from_unresolved_functions) {
     const application_map map = map_application({
-        program("MENU.FOX", {}, {do_call("ghost.prg"), function_call("lastkey"), on_call(call_kind::on_escape, "sair"),
-                                 function_call("LASTKEY"), do_call("GHOST"), function_call("ghost")}),
+        program("MENU.FOX", {},
+                {do_call("ghost.prg"), function_call("lastkey"), on_call(call_kind::on_escape, "sair"),
+                 function_call("LASTKEY"), do_call("GHOST"), function_call("ghost")}),
     });
     std::vector<std::string> missing, unresolved;
     for (const missing_program& m : map.missing) missing.push_back(m.name + " " + std::to_string(m.called_from.size()));
-    for (const missing_program& u : map.unresolved) unresolved.push_back(u.name + " " + std::to_string(u.called_from.size()));
+    for (const missing_program& u : map.unresolved)
+        unresolved.push_back(u.name + " " + std::to_string(u.called_from.size()));
     EXPECT_EQ(missing, (std::vector<std::string>{"ghost 2", "sair 1"}));
     EXPECT_EQ(unresolved, (std::vector<std::string>{"lastkey 2", "ghost 1"}));
     // The report counts each, and lists each apart.
@@ -179,7 +181,8 @@ TEST(application_map, missing_programs_apart_from_unresolved_functions) {
                            0),
               0u)
         << report;
-    EXPECT_NE(report.find("\nUnresolved functions\n  lastkey, called from\n    MENU.FOX lines 5, 5\n"), std::string::npos)
+    EXPECT_NE(report.find("\nUnresolved functions\n  lastkey, called from\n    MENU.FOX lines 5, 5\n"),
+              std::string::npos)
         << report;
 }
 
@@ -196,13 +199,15 @@ TEST(application_map, files_used_on_disk_and_what_their_headers_hold) {
                         {"sumido", file_kind::database, "USE", 10, 0, {}},
                         {"lido", file_kind::database, "USE", 11, 0, {}},
                         {"tela", file_kind::format, "SET FORMAT TO", 12, 0, {}}};
-    const data_bytes estoque = dbf_builder().field("CODIGO", 'C', 6).field("PRECO", 'N', 9, 2).record({"A1", "1.50"}).data();
+    const data_bytes estoque =
+        dbf_builder().field("CODIGO", 'C', 6).field("PRECO", 'N', 9, 2).record({"A1", "1.50"}).data();
     const data_bytes index = ndx_builder().key("CODIGO+NOME", 36).data();
     const data_bytes clientes = dbf_builder().field("NOME", 'C', 30).record({"ANA"}).record_count(120).data();
     const data_bytes velho = ndx_builder().key("X", 10).page_count(9).data();
     const std::vector<std::pair<std::string, data_bytes>> disk = {
-        {"app/Estoque.dbf", estoque}, {"app/dados/ESTOQUE.NDX", index}, {"app/CLIENTES.DBF", clientes},
-        {"app/VELHO.NDX", velho},     {"app/LIDO.DBF", {}},              {"app/TELA.FMT", {}},
+        {"app/Estoque.dbf", estoque},   {"app/dados/ESTOQUE.NDX", index},
+        {"app/CLIENTES.DBF", clientes}, {"app/VELHO.NDX", velho},
+        {"app/LIDO.DBF", {}},           {"app/TELA.FMT", {}},
     };
     application_files files;
     std::vector<std::string> read;
@@ -212,8 +217,9 @@ TEST(application_map, files_used_on_disk_and_what_their_headers_hold) {
         if (path == "app/LIDO.DBF") return std::nullopt;
         for (const auto& [named, bytes] : disk) {
             if (named == path) {
-                return file_head{{bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at_most, bytes.size()))},
-                                 bytes.size()};
+                return file_head{
+                    {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at_most, bytes.size()))},
+                    bytes.size()};
             }
         }
         return std::nullopt;

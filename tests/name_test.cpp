@@ -10,7 +10,9 @@ namespace keldrave {
 namespace {
 
 TEST(NameText, EndsAtTheFirstZeroAtEveryLength) {
-    const std::string characters = "a\xC4\x80z_9\xFF" "bcd";
+    const std::string characters =
+        "a\xC4\x80z_9\xFF"
+        "bcd";
     ASSERT_EQ(characters.size(), NAME_BYTES);
     for (std::size_t length = 0; length <= NAME_BYTES; ++length) {
         name record{};

@@ -43,8 +43,8 @@ using OutputOverwrite = scratch_directory;
 
 // A line that writes a few dozen characters of source.
 bytes busy_line(std::uint16_t n) {
-    return record(OPCODE_STORE, {expr({name_item(0), word_const(5, n), code_byte(OPERATOR_PLUS)}),
-                                 code_byte(CLAUSE_TO), name_item(1)});
+    return record(OPCODE_STORE, {expr({name_item(0), word_const(5, n), code_byte(OPERATOR_PLUS)}), code_byte(CLAUSE_TO),
+                                 name_item(1)});
 }
 
 // A main program and `procedures` procedures, each block full of busy lines.
@@ -429,8 +429,8 @@ TEST_F(OutputRules, AStoppedRunLeavesOldOrWholeFilesAndNoTemporary) {
     // The stops a user sends, and others whose default action ends a
     // process as well.
     const std::vector<std::pair<int, const char*>> signals{
-        {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"},   {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"},
-        {SIGXFSZ, "SIGXFSZ"}, {SIGUSR1, "SIGUSR1"},   {SIGALRM, "SIGALRM"}, {SIGPWR, "SIGPWR"},
+        {SIGINT, "SIGINT"},       {SIGTERM, "SIGTERM"},        {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+        {SIGXFSZ, "SIGXFSZ"},     {SIGUSR1, "SIGUSR1"},        {SIGALRM, "SIGALRM"}, {SIGPWR, "SIGPWR"},
         {SIGVTALRM, "SIGVTALRM"}, {SIGRTMIN + 1, "SIGRTMIN+1"}};
     // How long after the first new file appears the signal comes.
     const std::vector<std::chrono::milliseconds> delays{std::chrono::milliseconds(0), std::chrono::milliseconds(15),
@@ -443,7 +443,8 @@ TEST_F(OutputRules, AStoppedRunLeavesOldOrWholeFilesAndNoTemporary) {
                       std::vector<std::string> argv{keldrave_binary()};
                       argv.insert(argv.end(), run.args.begin(), run.args.end());
                       return argv;
-                  }()).status,
+                  }())
+                      .status,
                   0);
         std::map<std::string, std::string> whole;
         for (const std::string& output : run.outputs) whole[output] = read_file(output);

@@ -33,7 +33,8 @@ struct sample_file {
     std::size_t block_starts[3] = {};     // of each block's stored length
 };
 
-const bytes MAIN_CODE = records({record(STORE, {expr({byte_const(1, 1)}), code_byte(TO), name_item(0)}), record(RETURN)});
+const bytes MAIN_CODE =
+    records({record(STORE, {expr({byte_const(1, 1)}), code_byte(TO), name_item(0)}), record(RETURN)});
 const bytes PRINT_CODE = records({record(PRINT_LINE, {expr({name_item(0)})}), record(RETURN)});
 
 // The sample's parts, with room for a different header count, a different
@@ -109,11 +110,16 @@ std::vector<salvage_case> cases() {
     const std::string not_fit = "Warning - the procedure directory does not fit the file: procedures get neutral names";
     const sample_file no_directory = sample(2, {});
     fox_builder zero_length;
-    zero_length.header(2).block(MAIN_CODE, {"A"}).block(PRINT_CODE, {"TOTAL"}).length(0).directory({"SHOWTOTAL", "SHOWCOUNT"});
+    zero_length.header(2)
+        .block(MAIN_CODE, {"A"})
+        .block(PRINT_CODE, {"TOTAL"})
+        .length(0)
+        .directory({"SHOWTOTAL", "SHOWCOUNT"});
 
     return {
         {"whole file", s.data, 0, "Salvaged 3 of 3 blocks whole; nothing lost",
-         MAIN_LINES + "\n\nPROCEDURE showtotal\n? total\nRETURN\n\nPROCEDURE showcount\n? count\nRETURN" + EOF_LINE, ""},
+         MAIN_LINES + "\n\nPROCEDURE showtotal\n? total\nRETURN\n\nPROCEDURE showcount\n? count\nRETURN" + EOF_LINE,
+         ""},
         {"cut inside block 0: its first record comes back, its names are lost", first(s.data, main_code + 12), 12,
          "Salvaged 0 of 3 blocks whole, 1 in part; lost: 1 code byte, 2 blocks",
          "STORE 1 TO ?NAME?\n*   Salvage: 1 of 13 code bytes missing, and the names block; the file ends here" +
@@ -121,12 +127,15 @@ std::vector<salvage_case> cases() {
          "Salvage - 1 of 13 code bytes missing"},
         {"cut inside a later block before its first whole record", first(s.data, third_code + 3), 12,
          "Salvaged 2 of 3 blocks whole, 1 in part; lost: 6 code bytes, the procedure names",
-         MAIN_LINES + "\n\nPROCEDURE procedure_1\n? total\nRETURN\n\nPROCEDURE procedure_2\n"
-                      "*   Salvage: 6 of 9 code bytes missing, and the names block; the file ends here" + EOF_LINE,
+         MAIN_LINES +
+             "\n\nPROCEDURE procedure_1\n? total\nRETURN\n\nPROCEDURE procedure_2\n"
+             "*   Salvage: 6 of 9 code bytes missing, and the names block; the file ends here" +
+             EOF_LINE,
          not_fit},
         {"cut inside a names block: the code comes back without its names", first(s.data, second_names + 4 + 5), 12,
          "Salvaged 1 of 3 blocks whole, 1 in part; lost: 1 name, 1 block, the procedure names",
-         MAIN_LINES + "\n\nPROCEDURE procedure_1\n? ?NAME?\nRETURN\n*   Salvage: 1 of 1 names missing; the file ends here" +
+         MAIN_LINES +
+             "\n\nPROCEDURE procedure_1\n? ?NAME?\nRETURN\n*   Salvage: 1 of 1 names missing; the file ends here" +
              EOF_LINE,
          ""},
         {"cut inside a names block's trailer", first(s.data, second_names + 1), 12,
@@ -154,8 +163,10 @@ std::vector<salvage_case> cases() {
          "does not describe the blocks found"},
         {"stored length 0 ends the walk", zero_length.data(), 12,
          "Salvaged 2 of 3 blocks whole, 1 in part; lost: a damaged block, the procedure names",
-         MAIN_LINES + "\n\nPROCEDURE procedure_1\n? total\nRETURN\n\nPROCEDURE procedure_2\n"
-                      "*   Salvage: this block has no valid length (0)" + EOF_LINE,
+         MAIN_LINES +
+             "\n\nPROCEDURE procedure_1\n? total\nRETURN\n\nPROCEDURE procedure_2\n"
+             "*   Salvage: this block has no valid length (0)" +
+             EOF_LINE,
          ""},
         {"empty file: nothing salvaged", {}, 12, "Nothing salvaged", "", "...Empty input file."},
         {"bad signature: nothing salvaged", fox_builder().header(0, 0x00).block(record(RETURN)).data(), 12,
@@ -186,9 +197,7 @@ TEST_P(SalvageFile, RecoversWhatIsThere) {
     for (const char ch : s.console) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 || ch == '\n') << s.console;
 }
 
-std::string case_name(const ::testing::TestParamInfo<salvage_case>& info) {
-    return test_name(info.param.fault);
-}
+std::string case_name(const ::testing::TestParamInfo<salvage_case>& info) { return test_name(info.param.fault); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SalvageFile, ::testing::ValuesIn(cases()), case_name);
 

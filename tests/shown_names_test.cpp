@@ -86,7 +86,9 @@ TEST(ShownNames, APathShowsEveryControlCharacterAsAQuestionMark) {
         std::string shown;
     } cases[] = {
         {"a\x1b[2J\tb\x7f", "a?[2J?b?"},
-        {"csi\xC2\x9B" "2J next\xC2\x80 last\xC2\x9F", "csi?2J next? last?"},
+        {"csi\xC2\x9B"
+         "2J next\xC2\x80 last\xC2\x9F",
+         "csi?2J next? last?"},
         {"caf\xC3\xA9 \xC2\xA0 \xC2\xA9", "caf\xC3\xA9 \xC2\xA0 \xC2\xA9"},
         {"dos \x82t\x82 \x9B", "dos \x82t\x82 \x9B"},
         {"cut \xC2", "cut \xC2"},
@@ -97,15 +99,15 @@ TEST(ShownNames, APathShowsEveryControlCharacterAsAQuestionMark) {
 // Names read from the program keep their bytes from 0x80 up, 0x80 to 0x9F
 // among them: in a DOS code page they are letters (0x82 is e acute).
 TEST(ShownNames, NamesOfTheProgramKeepTheirLettersOfACodePage) {
-    const bytes program = fox_builder()
-                              .header(1)
-                              .block(records({record(OPCODE_STORE, {expr({word_const(1, 1)}), code_byte(CLAUSE_TO),
-                                                                    name_item(0)}),
-                                              record(OPCODE_RETURN)}),
-                                     {"CAF\x82\x9B"})
-                              .block(records({record(OPCODE_RETURN)}))
-                              .directory({"\x82T\x82"})
-                              .data();
+    const bytes program =
+        fox_builder()
+            .header(1)
+            .block(records({record(OPCODE_STORE, {expr({word_const(1, 1)}), code_byte(CLAUSE_TO), name_item(0)}),
+                            record(OPCODE_RETURN)}),
+                   {"CAF\x82\x9B"})
+            .block(records({record(OPCODE_RETURN)}))
+            .directory({"\x82T\x82"})
+            .data();
     const auto [r, source, console] = decode_as(program, "in.fox", "out.prg");
     ASSERT_EQ(r.status, status_complete) << console;
     EXPECT_NE(source.find("TO caf\x82\x9B\n"), std::string::npos) << source;

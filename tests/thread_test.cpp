@@ -25,7 +25,9 @@ constexpr std::uint8_t TO = 0x6C, WHILE = 0x73, PLUS = 0x06, GREATER = 0x11, COM
 // literal lines. The same seed gives the same bytes.
 bytes random_block(std::mt19937& pick, std::size_t lines) {
     bytes code;
-    auto add = [&code](const bytes& record_bytes) { code.insert(code.end(), record_bytes.begin(), record_bytes.end()); };
+    auto add = [&code](const bytes& record_bytes) {
+        code.insert(code.end(), record_bytes.begin(), record_bytes.end());
+    };
     for (std::size_t i = 0; i < lines; ++i) {
         const auto a = static_cast<std::uint16_t>(pick() % 4);
         const auto b = static_cast<std::uint16_t>(pick() % 4);
@@ -33,7 +35,10 @@ bytes random_block(std::mt19937& pick, std::size_t lines) {
         switch (pick() % 8) {
             case 0: add(record(IF, {expr({name_item(a), byte_const(2, value), code_byte(GREATER)}), label(7)})); break;
             case 1: add(record(ENDIF)); break;
-            case 2: add(record(STORE, {expr({name_item(a), byte_const(1, value), code_byte(PLUS)}), code_byte(TO), name_item(b)})); break;
+            case 2:
+                add(record(STORE,
+                           {expr({name_item(a), byte_const(1, value), code_byte(PLUS)}), code_byte(TO), name_item(b)}));
+                break;
             case 3:
                 add(record(PRINT, {expr({string_const("total of the day"), name_item(a), code_byte(PLUS)}),
                                    code_byte(COMMA), expr({mark(), name_item(b), call_name(a)})}));
@@ -60,7 +65,8 @@ bytes random_program(std::uint32_t seed) {
     fox.header(static_cast<std::uint16_t>(procedures));
     std::vector<std::string> directory;
     for (std::size_t k = 0; k <= procedures; ++k) {
-        fox.block(random_block(pick, many ? 20 + pick() % 1500 : 20 + pick() % 400), {"TOTAL", "COUNT", "NAME", "CUST"});
+        fox.block(random_block(pick, many ? 20 + pick() % 1500 : 20 + pick() % 400),
+                  {"TOTAL", "COUNT", "NAME", "CUST"});
         if (k > 0) directory.push_back("PROC" + std::to_string(k));
     }
     fox.directory(directory);

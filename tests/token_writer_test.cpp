@@ -72,13 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
                       token_case{"a zero-filled number keeps its zeros", double_const(5, 1, 0.5), "000.5"},
                       token_case{"double never in exponent form", double_const(0, 0, 1e20), "100000000000000000000"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, Tokens,
-    ::testing::Values(token_case{"name by index", name_item(0), "total"},
-                      token_case{"name bytes from 0x80 up kept", name_item(1), "custno\xC4"},
-                      token_case{"call name opens its list", call_name(1), "custno\xC4("},
-                      token_case{"index past the names", name_item(2), "?NAME?"},
-                      token_case{"call index past the names", call_name(0xFFFF), "?NAME?("}));
+INSTANTIATE_TEST_SUITE_P(Names, Tokens,
+                         ::testing::Values(token_case{"name by index", name_item(0), "total"},
+                                           token_case{"name bytes from 0x80 up kept", name_item(1), "custno\xC4"},
+                                           token_case{"call name opens its list", call_name(1), "custno\xC4("},
+                                           token_case{"index past the names", name_item(2), "?NAME?"},
+                                           token_case{"call index past the names", call_name(0xFFFF), "?NAME?("}));
 
 INSTANTIATE_TEST_SUITE_P(
     CharacterConstants, Tokens,

@@ -24,8 +24,8 @@ struct lookup_case {
 
 TEST(CodeSearch, RepeatedClauseCodesFindTheirFirstRow) {
     const lookup_case cases[] = {
-        {CLAUSE_INDEX, 1, "INDEX"},     {CLAUSE_FUNCTION, 11, "FUNCTION"}, {CLAUSE_REPORT, 41, "REPORT"},
-        {CLAUSE_PRINT, 48, "PRINT"},    {CLAUSE_HISTORY, 52, "HISTORY"},   {CLAUSE_SCREEN, 74, "SCREEN"},
+        {CLAUSE_INDEX, 1, "INDEX"},     {CLAUSE_FUNCTION, 11, "FUNCTION"},   {CLAUSE_REPORT, 41, "REPORT"},
+        {CLAUSE_PRINT, 48, "PRINT"},    {CLAUSE_HISTORY, 52, "HISTORY"},     {CLAUSE_SCREEN, 74, "SCREEN"},
         {CLAUSE_TYPE, 25, "TYPE"},      {CLAUSE_DELIMITED, 27, "DELIMITED"}, {CLAUSE_FORM, 59, "FORM"},
         {CLAUSE_MEMORY, 104, "MEMORY"},
     };
@@ -39,8 +39,10 @@ TEST(CodeSearch, RepeatedClauseCodesFindTheirFirstRow) {
 }
 
 TEST(CodeSearch, EachClausePairHasItsLongerWordDirectlyBehindIt) {
-    const lookup_case pairs[] = {{CLAUSE_TYPE, 0, "TYPEAHEAD"}, {CLAUSE_DELIMITED, 0, "DELIMITERS"},
-                                 {CLAUSE_FORM, 0, "FORMAT"}, {CLAUSE_MEMORY, 0, "MEMOWIDTH"}};
+    const lookup_case pairs[] = {{CLAUSE_TYPE, 0, "TYPEAHEAD"},
+                                 {CLAUSE_DELIMITED, 0, "DELIMITERS"},
+                                 {CLAUSE_FORM, 0, "FORMAT"},
+                                 {CLAUSE_MEMORY, 0, "MEMOWIDTH"}};
     for (const lookup_case& p : pairs) {
         const auto k = static_cast<std::size_t>(code_search(p.code, clause_table, CLAUSE_TABLE_ENTRIES));
         EXPECT_EQ(clause_table[k + 1].code, p.code);
@@ -82,7 +84,6 @@ TEST(OperatorTable, RenderingRowsFollowTheOperatorRows) {
     // No code is both an operator and a function: the token writer relies on it.
     for (const keyword& op : operator_table) EXPECT_EQ(code_search(op.code, function, FUNCTION_ENTRIES), -1);
 }
-
 
 // ---- Rules the rows carry ----
 
@@ -137,8 +138,8 @@ TEST(ClauseRow, TwinsAreWrittenOnlyUnderTheirCommands) {
 }
 
 TEST(ClauseRow, RepeatedCodesThatAreNoTwinsKeepTheirFirstRowUnderEveryCommand) {
-    for (const std::uint8_t clause : {CLAUSE_INDEX, CLAUSE_SCREEN, CLAUSE_PRINT, CLAUSE_REPORT, CLAUSE_HISTORY,
-                                      CLAUSE_FUNCTION}) {
+    for (const std::uint8_t clause :
+         {CLAUSE_INDEX, CLAUSE_SCREEN, CLAUSE_PRINT, CLAUSE_REPORT, CLAUSE_HISTORY, CLAUSE_FUNCTION}) {
         for (std::size_t opcode = 0; opcode < 256; ++opcode) {
             EXPECT_EQ(clause_row(clause, static_cast<std::uint8_t>(opcode)), clause_table_index[clause])
                 << std::hex << int{clause} << " " << opcode;

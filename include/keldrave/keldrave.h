@@ -114,17 +114,17 @@ struct program_facts;
 class record_observer;
 
 struct options {
-    std::string_view input_name;      // the names that the header comment and the transcript show
+    std::string_view input_name;  // the names that the header comment and the transcript show
     std::string_view output_name;
-    std::optional<std::time_t> date;  // the header's date, in UTC as SOURCE_DATE_EPOCH gives it;
-                                      // absent: the current local time
-    unsigned jobs = 1;                // worker threads for the blocks of the file; 1: none
-    record_observer* observer = nullptr;  // when set, told of the records decoded (the blocks are
-                                          // then decoded on the calling thread)
+    std::optional<std::time_t> date;               // the header's date, in UTC as SOURCE_DATE_EPOCH gives it;
+                                                   // absent: the current local time
+    unsigned jobs = 1;                             // worker threads for the blocks of the file; 1: none
+    record_observer* observer = nullptr;           // when set, told of the records decoded (the blocks are
+                                                   // then decoded on the calling thread)
     std::optional<code_page> page = std::nullopt;  // the program's code page: the text read from
-                                      // it goes into the source and the transcript as UTF-8;
-                                      // absent: as stored
-    bool crlf = false;                // CR LF line ends in the source
+                                                   // it goes into the source and the transcript as UTF-8;
+                                                   // absent: as stored
+    bool crlf = false;                             // CR LF line ends in the source
 };
 
 // Why a run failed.
@@ -134,20 +134,20 @@ enum class failure : std::uint8_t {
     cannot_open_output,
     same_file,
     output_is_compiled,
-    empty_input,              // "...Empty input file."
-    unexpected_end_of_input,  // "...Unexpected end of input file." (inside the header)
-    unexpected_end,           // "...Unexpected end of file."
-    not_compiled,             // "...File is not a compiled Foxbase program."
-    shorter_than_directory,   // "...File is shorter than its procedure directory."
-    cannot_position,          // "...Can not position in input file."
-    zero_block_length,        // a stored block length of 0: no message of its own
-    malformed_block_length,   // "...Malformed code block length." (a stored length of 1)
-    names_count_too_large,    // a stored names count from 32768 up: no message of its own
+    empty_input,                    // "...Empty input file."
+    unexpected_end_of_input,        // "...Unexpected end of input file." (inside the header)
+    unexpected_end,                 // "...Unexpected end of file."
+    not_compiled,                   // "...File is not a compiled Foxbase program."
+    shorter_than_directory,         // "...File is shorter than its procedure directory."
+    cannot_position,                // "...Can not position in input file."
+    zero_block_length,              // a stored block length of 0: no message of its own
+    malformed_block_length,         // "...Malformed code block length." (a stored length of 1)
+    names_count_too_large,          // a stored names count from 32768 up: no message of its own
     no_memory_for_procedure_names,  // "...Unable to allocate procedure names buffer."
     no_memory_for_code,             // "...Unable to allocate code buffer."
     no_memory_for_names,            // "...Unable to allocate names buffer."
-    cannot_write_output,      // "Can not write output file."
-    no_memory,                // "...Unable to allocate memory." (for anything but the buffers above)
+    cannot_write_output,            // "Can not write output file."
+    no_memory,                      // "...Unable to allocate memory." (for anything but the buffers above)
 };
 
 // A warning that let the run go on.
@@ -160,18 +160,18 @@ enum class warning : std::uint8_t {
 
 // One code block as the transcript's module line shows it.
 struct block_info {
-    std::string name;         // the input's name for the main program, else the procedure's
+    std::string name;  // the input's name for the main program, else the procedure's
     std::uint16_t code_bytes = 0;
     std::uint16_t names = 0;
 };
 
 struct result {
-    int status = status_failed;          // 0 complete, 12 failed: the command's exit status
+    int status = status_failed;  // 0 complete, 12 failed: the command's exit status
     keldrave::failure failure = failure::none;
     keldrave::warning warning = warning::none;  // the first warning of the run
-    std::string_view message;            // the failure's or else the warning's console text,
-                                         // trimmed of its blanks and dots; empty when none
-    std::vector<block_info> blocks;      // the blocks whose names were read
+    std::string_view message;                   // the failure's or else the warning's console text,
+                                                // trimmed of its blanks and dots; empty when none
+    std::vector<block_info> blocks;             // the blocks whose names were read
 };
 
 // Decompiles the compiled bytes held in memory: `source` receives exactly
@@ -189,8 +189,8 @@ result decompile(std::span<const unsigned char> compiled, const options& how, st
 result decompile(input& compiled, const options& how, output& source, output& console);
 
 struct list_result {
-    int status = status_failed;  // the classic run's status on the same bytes (0 or 12), or 12
-                                 // when the listing could not be written or the input not read
+    int status = status_failed;                 // the classic run's status on the same bytes (0 or 12), or 12
+                                                // when the listing could not be written or the input not read
     keldrave::failure failure = failure::none;  // the classic run's failure on the same bytes
 };
 
@@ -366,8 +366,8 @@ struct call_target {
 
 struct call_site {
     std::size_t program = 0;
-    std::size_t call = 0;      // index into the program's facts.calls
-    std::uint64_t line = 0;    // that call's line, as its fact gives it
+    std::size_t call = 0;    // index into the program's facts.calls
+    std::uint64_t line = 0;  // that call's line, as its fact gives it
 };
 
 // A name that nothing of the application defines: a program (called by DO,

@@ -34,12 +34,12 @@ using clock_type = std::chrono::steady_clock;
 
 // One compiled file to decode, with the names its classic run would be given.
 struct batch_file {
-    std::string input_path{};   // the PATH it was found under, its folder below that, its name
-    std::string place{};        // its folder below PATH and its name: where it goes below OUTDIR
-    std::size_t operand = 0;    // the PATH it was found under
-    std::string output_path{};  // the output folder, the same folder below it, NAME.prg
-    std::string stem_path{};    // the output path without its extension: the transcript's is beside it
-    std::string walk_failure{}; // set when the walk could not read a folder: nothing to decode
+    std::string input_path{};     // the PATH it was found under, its folder below that, its name
+    std::string place{};          // its folder below PATH and its name: where it goes below OUTDIR
+    std::size_t operand = 0;      // the PATH it was found under
+    std::string output_path{};    // the output folder, the same folder below it, NAME.prg
+    std::string stem_path{};      // the output path without its extension: the transcript's is beside it
+    std::string walk_failure{};   // set when the walk could not read a folder: nothing to decode
     std::string collides_with{};  // the input that keeps this file's first output name, if another does
 };
 
@@ -94,8 +94,8 @@ void walk_folder(const std::string& input_folder, const std::string& place, std:
         os::file_kind kind = entry.kind;
         if (kind == os::file_kind::link) kind = os::look_through(join(input_folder, entry.name)).facts.kind;
         if (kind == os::file_kind::regular || kind == os::file_kind::missing) {
-            files.push_back({.input_path = join(input_folder, entry.name), .place = join(place, entry.name),
-                             .operand = operand});
+            files.push_back(
+                {.input_path = join(input_folder, entry.name), .place = join(place, entry.name), .operand = operand});
         }
     }
 }
@@ -136,7 +136,8 @@ std::vector<batch_file> once_each(std::vector<batch_file> files, run_inputs& inp
     for (batch_file& file : files) {
         if (file.walk_failure.empty()) {
             const os::looked_up found = os::look_through(file.input_path);
-            if (found.reason.empty() && found.facts.kind != os::file_kind::missing && !inputs.add(found.facts.identity)) {
+            if (found.reason.empty() && found.facts.kind != os::file_kind::missing &&
+                !inputs.add(found.facts.identity)) {
                 continue;
             }
         }
@@ -211,8 +212,7 @@ private:
 // Writes a transcript beside the output, under the same checks as an
 // output; the reason when it could not, empty when it was written (or,
 // with no_clobber, an existing one was kept).
-std::string write_transcript(const std::string& path, const file_input& in, std::string_view text,
-                             output_rules rules) {
+std::string write_transcript(const std::string& path, const file_input& in, std::string_view text, output_rules rules) {
     folder_output log(path, &in, rules);
     switch (log.open()) {
         case open_refusal::none: break;
@@ -330,7 +330,8 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
         report.outcome = outcome::skipped;
         return report;
     }
-    if (report.outcome == outcome::failed) append_reason(detail, !in.reason().empty() ? in.reason() : to_folder.reason());
+    if (report.outcome == outcome::failed)
+        append_reason(detail, !in.reason().empty() ? in.reason() : to_folder.reason());
     if (!file.collides_with.empty()) {
         if (report.outcome == outcome::complete) {
             report.outcome = outcome::warning;
@@ -338,8 +339,8 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
         } else {
             detail += "; ";
         }
-        detail += "Same output name as " + shown_path(file.collides_with) + ": written as " +
-                  shown_path(file.output_path);
+        detail +=
+            "Same output name as " + shown_path(file.collides_with) + ": written as " + shown_path(file.output_path);
     }
     if (settings.transcript) {
         const std::string why = write_transcript(file.stem_path + ".log", in, transcript, settings.rules);
@@ -451,8 +452,7 @@ int run_batch(const command_line& line) {
     std::size_t awaited = 0;  // the file whose line the console waits for
     std::atomic<std::size_t> next_file = 0;
 
-    const auto workers =
-        static_cast<unsigned>(std::clamp<std::size_t>(files.size(), 1, batch_worker_count(line.jobs)));
+    const auto workers = static_cast<unsigned>(std::clamp<std::size_t>(files.size(), 1, batch_worker_count(line.jobs)));
     batch_console console(files.size(), start);
     std::size_t complete = 0, warnings = 0, failed = 0, skipped = 0;
     {
@@ -470,7 +470,8 @@ int run_batch(const command_line& line) {
                     try {
                         report = decode_file(files[i], settings, map ? &map->slot(i) : nullptr);
                     } catch (const std::bad_alloc&) {
-                        report = {true, outcome::failed, report_line(outcome::failed, files[i].input_path, "Out of memory")};
+                        report = {true, outcome::failed,
+                                  report_line(outcome::failed, files[i].input_path, "Out of memory")};
                     }
                     const std::lock_guard lock(mutex);
                     reports[i] = std::move(report);

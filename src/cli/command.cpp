@@ -53,7 +53,8 @@ constexpr std::string_view HELP =
     "                   .dot in OUTDIR beside the sources\n"
     "  --list           write a listing of FILE on standard output\n"
     "  --salvage        recover into OUTPUT what is left of a damaged INPUT;\n"
-    "                   with -o, salvage every file\n"    "  -C, --code-page N\n"
+    "                   with -o, salvage every file\n"
+    "  -C, --code-page N\n"
     "                   read the programs' text in DOS or Windows code page N and\n"
     "                   write it as UTF-8 (file names are kept as given); N is\n"
     "                   437, 737, 850, 852, 857, 860, 861, 863, 865, 866, 1250,\n"
@@ -100,7 +101,9 @@ int usage(output& console, const command_line& line) {
 // transcript goes beside it, to standard error.
 struct two_files {
     explicit two_files(const command_line& line)
-        : screen(line.operands[1] == "-" ? stderr : stdout), console(screen), in(line.operands[0]),
+        : screen(line.operands[1] == "-" ? stderr : stdout),
+          console(screen),
+          in(line.operands[0]),
           out(line.operands[1], &in) {
         how.input_name = line.operands[0];
         how.output_name = line.operands[1];
@@ -157,14 +160,13 @@ int salvage_file(const command_line& line) {
 }  // namespace
 
 int run(int argc, char** argv) {
-    const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 1 ? argc - 1 : 0));
+    const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0),
+                                            static_cast<std::size_t>(argc > 1 ? argc - 1 : 0));
     const command_line line = parse_command_line(args);
     platform::prepare_for_stops();
     stream_output console(stdout);
     switch (line.mode) {
-        case mode::help:
-            print(console, HELP);
-            return console.finish() ? status_complete : status_failed;
+        case mode::help: print(console, HELP); return console.finish() ? status_complete : status_failed;
         case mode::version:
             print(console, "keldrave ");
             print(console, version());

@@ -26,16 +26,16 @@ enum class mode : std::uint8_t {
 struct command_line {
     keldrave::mode mode = mode::usage;
     std::vector<std::string> operands;
-    std::string complaint;        // the line that names what made the command line unusable, if anything did
-    unsigned jobs = 0;            // -j N; 0: the default
-    std::string output_dir;       // -o OUTDIR
-    bool transcript = false;      // --transcript: each file's transcript beside its output
-    bool salvage = false;         // --salvage; with -o, every file is salvaged
-    bool quiet = false;           // -q: batch lines only for failures and warnings
-    bool no_clobber = false;      // -n: an existing output is left alone
-    bool map = false;             // --map: the application map of the files
+    std::string complaint;          // the line that names what made the command line unusable, if anything did
+    unsigned jobs = 0;              // -j N; 0: the default
+    std::string output_dir;         // -o OUTDIR
+    bool transcript = false;        // --transcript: each file's transcript beside its output
+    bool salvage = false;           // --salvage; with -o, every file is salvaged
+    bool quiet = false;             // -q: batch lines only for failures and warnings
+    bool no_clobber = false;        // -n: an existing output is left alone
+    bool map = false;               // --map: the application map of the files
     std::optional<code_page> page;  // -C N: the programs' code page, their text written as UTF-8
-    bool crlf = false;            // --crlf: CR LF line ends in the sources
+    bool crlf = false;              // --crlf: CR LF line ends in the sources
 };
 
 // Worker threads for the blocks of one file for `requested` (0: the

@@ -396,9 +396,9 @@ bool file_output::put_in_place() {
         reason_ = there.reason;
         return false;
     }
-    const bool unchanged = replaced_ ? there.facts.kind == os::file_kind::regular &&
-                                           there.facts.identity == replaced_->identity
-                                     : there.facts.kind == os::file_kind::missing;
+    const bool unchanged =
+        replaced_ ? there.facts.kind == os::file_kind::regular && there.facts.identity == replaced_->identity
+                  : there.facts.kind == os::file_kind::missing;
     if (!unchanged && there.facts.kind != os::file_kind::missing) {
         reason_ = CHANGED;
         return false;

@@ -115,12 +115,12 @@ private:
     std::string path_;
     const file_input* input_;
     output_rules rules_;
-    std::string target_;                // where the source lands: the path, or where its links lead
-    platform::folder_handle folder_;    // the target's folder, held open while the new file is in it
-    std::string target_name_;           // the target's name in that folder
-    bool unnamed_ = false;              // the new file has no name yet
-    std::string temporary_;             // the new file's name in the folder while it has one; empty when none
-    platform::watched_file watched_;    // the same, as a stop removes it
+    std::string target_;              // where the source lands: the path, or where its links lead
+    platform::folder_handle folder_;  // the target's folder, held open while the new file is in it
+    std::string target_name_;         // the target's name in that folder
+    bool unnamed_ = false;            // the new file has no name yet
+    std::string temporary_;           // the new file's name in the folder while it has one; empty when none
+    platform::watched_file watched_;  // the same, as a stop removes it
     std::optional<platform::file_facts> replaced_;  // the regular file that was checked, if one was there
     platform::file_handle file_;
     bool failed_ = false;

@@ -37,9 +37,7 @@ bool hint_folder_input(std::string_view input) {
     return true;
 }
 
-bool salvage_recovers(failure why) {
-    return why == failure::unexpected_end || why == failure::shorter_than_directory;
-}
+bool salvage_recovers(failure why) { return why == failure::unexpected_end || why == failure::shorter_than_directory; }
 
 std::string salvage_hint(std::string_view input, std::string_view output) {
     return "try: keldrave --salvage " + shown_path(input) + " " + shown_path(output);

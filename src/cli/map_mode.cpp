@@ -63,7 +63,8 @@ std::vector<std::string> run_files(const command_line& line, const std::vector<m
     for (const std::string& operand : line.operands) {
         if (os::look_through(operand).facts.kind == os::file_kind::directory) list_folder(operand, true, listed);
     }
-    for (const mapped_program& program : programs) list_folder(std::string(folder_of_path(program.file)), false, listed);
+    for (const mapped_program& program : programs)
+        list_folder(std::string(folder_of_path(program.file)), false, listed);
     return std::move(listed.paths);
 }
 

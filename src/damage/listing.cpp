@@ -119,7 +119,8 @@ void mark_name_indexes(listing_writer& w, std::uint64_t offset, std::span<const 
     if (opcode == OPCODE_LITERAL || opcode == OPCODE_MACRO) return;  // stored text, no items
     const std::uint8_t* const items = record.data() + 1;
     const std::uint8_t* const end = record.data() + record.size();
-    walk_record_items<false>(items + 1, end, end, [&](const std::uint8_t* item, const code_row&, const std::uint8_t* next) {
+    walk_record_items<false>(
+        items + 1, end, end, [&](const std::uint8_t* item, const code_row&, const std::uint8_t* next) {
             if (*item == CODE_NAME || *item == CODE_CALL_NAME) {
                 const std::uint16_t index = read_u16(item + 1);
                 if (index >= names) {

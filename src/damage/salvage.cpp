@@ -24,17 +24,17 @@ namespace {
 
 // What the salvage found missing, tallied for the closing message.
 struct losses {
-    std::uint64_t code_bytes = 0;     // code bytes of cut blocks
-    std::uint64_t names = 0;          // names of cut or damaged names blocks
-    std::size_t blocks = 0;           // blocks the header counts that were not found at all
-    std::uint64_t stray_bytes = 0;    // bytes between the last block and the directory, or the end
-    bool procedure_names = false;     // the directory was not used
-    std::size_t altered_names = 0;    // names written with '?' for their control bytes
-    bool damaged_block = false;       // a block with no sound length or names block
+    std::uint64_t code_bytes = 0;   // code bytes of cut blocks
+    std::uint64_t names = 0;        // names of cut or damaged names blocks
+    std::size_t blocks = 0;         // blocks the header counts that were not found at all
+    std::uint64_t stray_bytes = 0;  // bytes between the last block and the directory, or the end
+    bool procedure_names = false;   // the directory was not used
+    std::size_t altered_names = 0;  // names written with '?' for their control bytes
+    bool damaged_block = false;     // a block with no sound length or names block
 
     bool any() const {
-        return code_bytes > 0 || names > 0 || blocks > 0 || stray_bytes > 0 || procedure_names ||
-               altered_names > 0 || damaged_block;
+        return code_bytes > 0 || names > 0 || blocks > 0 || stray_bytes > 0 || procedure_names || altered_names > 0 ||
+               damaged_block;
     }
 };
 
@@ -126,9 +126,7 @@ std::string damage_comment(salvage_state& run, const walked_block& b) {
             run.lost.names += missing;
             return fill(text, {std::to_string(missing), std::to_string(b.names_count)});
         }
-        default:
-            run.lost.damaged_block = true;
-            return std::string(text);
+        default: run.lost.damaged_block = true; return std::string(text);
     }
 }
 
@@ -192,8 +190,8 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
 // The closing message: what was salvaged and what was lost.
 std::string summary(const salvage_state& run, const container_start& s, const walk_summary& walked) {
     const std::size_t total = std::max(std::size_t{s.procedure_count} + 1, walked.blocks);
-    std::string text = "Salvaged " + std::to_string(run.outcome.blocks_whole) + " of " + plural(total, "block", "blocks") +
-                       " whole";
+    std::string text =
+        "Salvaged " + std::to_string(run.outcome.blocks_whole) + " of " + plural(total, "block", "blocks") + " whole";
     if (run.outcome.blocks_in_part > 0) text += ", " + std::to_string(run.outcome.blocks_in_part) + " in part";
     const losses& l = run.lost;
     if (!l.any()) return text + "; nothing lost";
@@ -331,8 +329,7 @@ salvage_result salvage(input& compiled, const options& given, output& source, ou
         salvage_result r;
         try {
             r.message = describe(failure::no_memory);
-        } catch (const std::bad_alloc&) {
-        }
+        } catch (const std::bad_alloc&) {}
         return r;
     }
 }

@@ -24,7 +24,8 @@ dbf_field read_descriptor(std::span<const std::uint8_t> descriptor) {
 dbf_header read_dbf_header(std::span<const std::uint8_t> head, std::uint64_t file_size) {
     dbf_header h;
     // Only the bytes the file holds are read.
-    const std::span<const std::uint8_t> bytes = head.first(static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), file_size)));
+    const std::span<const std::uint8_t> bytes =
+        head.first(static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), file_size)));
     if (bytes.size() < DBF_PREFIX_BYTES) {
         h.fault = {header_damage::database_cut, {file_size, 0, 0}};
         return h;

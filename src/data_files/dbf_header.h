@@ -38,12 +38,12 @@ struct dbf_field {
 
 struct dbf_header {
     std::uint8_t version = 0;
-    std::uint32_t record_count = 0;   // as the header says
+    std::uint32_t record_count = 0;  // as the header says
     std::uint16_t header_length = 0;
     std::uint16_t record_length = 0;
-    std::uint64_t records_held = 0;   // whole records the file holds behind its header
-    std::vector<dbf_field> fields;    // those read within the file and the header
-    header_fault fault;               // the first fault found; none for a sound header
+    std::uint64_t records_held = 0;  // whole records the file holds behind its header
+    std::vector<dbf_field> fields;   // those read within the file and the header
+    header_fault fault;              // the first fault found; none for a sound header
 };
 
 // Reads the header of a database whose first bytes are `head` and whose

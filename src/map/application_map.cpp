@@ -29,7 +29,7 @@ constexpr std::size_t FILE_NAME_CHARACTERS = 8;
 
 // What the resolution looks names up in.
 struct name_tables {
-    std::unordered_map<std::string, std::size_t> program_by_stem;  // the first program of each stem
+    std::unordered_map<std::string, std::size_t> program_by_stem;                   // the first program of each stem
     std::vector<std::unordered_map<std::string, std::uint32_t>> procedure_by_name;  // per program
     std::vector<std::size_t> procedure_files;  // programs a SET PROCEDURE TO names, in the order they are named
     std::unordered_set<std::string> arrays;    // every array a DIMENSION line declares
@@ -123,8 +123,7 @@ struct findings {
 
 // A call's target, from its program's procedures and, for the rest, from
 // the names resolved so far; a missing call is added to its missing program.
-call_target resolve(const name_tables& t, std::size_t program, std::size_t c, const call_fact& call,
-                    findings& found) {
+call_target resolve(const name_tables& t, std::size_t program, std::size_t c, const call_fact& call, findings& found) {
     const std::string name = lookup_name(call);
     call_target target;
     if (call.kind == call_kind::set_procedure) {

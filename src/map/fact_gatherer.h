@@ -39,12 +39,12 @@ private:
 
     program_facts& facts_;
     record_scratch scratch_;
-    std::uint64_t breaks_ = 0;   // line breaks counted so far
-    std::size_t counted_ = 0;    // the buffer's characters before this are counted
+    std::uint64_t breaks_ = 0;      // line breaks counted so far
+    std::size_t counted_ = 0;       // the buffer's characters before this are counted
     std::size_t record_start_ = 0;  // where the current record's text begins in the buffer
     bool in_record_ = false;
-    bool before_counted_ = false;  // the breaks in front of the current record are counted
-    std::string handed_on_;      // the current record's text that a write handed on
+    bool before_counted_ = false;      // the breaks in front of the current record are counted
+    std::string handed_on_;            // the current record's text that a write handed on
     std::uint64_t breaks_before_ = 0;  // line breaks before the current record, once counted
     // The block being decoded.
     const output_buffer* buffer_ = nullptr;

@@ -33,9 +33,9 @@ public:
                                          std::span<const std::string_view> folders) const;
 
 private:
-    std::vector<std::string> paths_;                         // beside the programs, then under the PATHs
+    std::vector<std::string> paths_;  // beside the programs, then under the PATHs
     std::size_t beside_count_ = 0;
-    std::unordered_map<std::string, std::size_t> by_path_;   // a folded path: its first file
+    std::unordered_map<std::string, std::size_t> by_path_;                    // a folded path: its first file
     std::unordered_map<std::string, std::vector<std::size_t>> by_file_name_;  // under the PATHs, in order
 };
 

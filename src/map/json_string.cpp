@@ -103,7 +103,8 @@ void append_json_string(std::string& out, std::string_view text) {
         std::size_t length = 0;
         if (kind == byte_kind::lead2 || kind == byte_kind::lead3 || kind == byte_kind::lead4) {
             std::size_t taken = 0;
-            length = sequence_length(text, at, static_cast<std::size_t>(kind) - static_cast<std::size_t>(byte_kind::lead2) + 2, &taken);
+            length = sequence_length(
+                text, at, static_cast<std::size_t>(kind) - static_cast<std::size_t>(byte_kind::lead2) + 2, &taken);
             if (length != 0) {
                 at += length;
                 continue;
@@ -134,8 +135,8 @@ bool is_utf8(std::string_view text) {
         }
         if (kind == byte_kind::invalid) return false;
         std::size_t taken = 0;
-        const std::size_t length =
-            sequence_length(text, at, static_cast<std::size_t>(kind) - static_cast<std::size_t>(byte_kind::lead2) + 2, &taken);
+        const std::size_t length = sequence_length(
+            text, at, static_cast<std::size_t>(kind) - static_cast<std::size_t>(byte_kind::lead2) + 2, &taken);
         if (length == 0) return false;
         at += length;
     }

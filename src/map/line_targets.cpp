@@ -129,8 +129,8 @@ constexpr bool is_name_character(char c) {
 // An operator at a word's edge joins it to the word beside it: the two
 // are one expression.
 constexpr bool is_operator(char c) {
-    return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '%' || c == '$' || c == '#' ||
-           c == '<' || c == '>' || c == '=';
+    return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '%' || c == '$' || c == '#' || c == '<' ||
+           c == '>' || c == '=';
 }
 
 // ---- The words of a line's text ----
@@ -158,7 +158,7 @@ std::vector<span_of_text> words_of(std::string_view text) {
             continue;
         }
         const std::size_t start = i;
-        char close = '\0';     // the character that ends the open string
+        char close = '\0';      // the character that ends the open string
         std::size_t depth = 0;  // parentheses open
         for (; i < text.size(); ++i) {
             const char c = text[i];
@@ -224,8 +224,8 @@ std::vector<unit> units_of(std::string_view text, std::span<const span_of_text> 
             units.push_back({line_piece_type::comma, NO_CLAUSE, {}, false});
             continue;
         }
-        const bool after_lead = !units.empty() && units.back().type == line_piece_type::clause &&
-                                leads_in(opcode, units.back().clause);
+        const bool after_lead =
+            !units.empty() && units.back().type == line_piece_type::clause && leads_in(opcode, units.back().clause);
         if (!units.empty() && units.back().type == line_piece_type::operand &&
             (is_operator(units.back().text.back()) || is_operator(word.front()))) {
             unit& last = units.back();
@@ -351,7 +351,7 @@ void apply_rows(const line_reading& line, line_targets& targets) {
 // ---- ON ERROR / ON ESCAPE / ON KEY ... DO ----
 
 struct on_row {
-    std::string_view word;     // the clause behind ON
+    std::string_view word;  // the clause behind ON
     target_call kind;
     std::string_view command;  // as a dynamic target shows it
 };

@@ -145,7 +145,7 @@ void add_edges(map_text& out, const application_map& map) {
     std::string& text = out.text();
     const std::vector<std::vector<std::size_t>> missing_numbers_of = missing_numbers(map);
     std::vector<std::pair<edge, std::size_t>> edges;  // a program's edges, with their calls
-    std::vector<bool> draws;  // whether call c of the program draws its edge
+    std::vector<bool> draws;                          // whether call c of the program draws its edge
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
         const std::vector<call_fact>& calls = map.programs[p].facts.calls;
         const std::vector<std::size_t>& missing_of = missing_numbers_of[p];
@@ -155,10 +155,10 @@ void add_edges(map_text& out, const application_map& map) {
             // An unresolved function is no program: it is not drawn.
             if (target.kind == target_kind::array || unresolved(calls[c], target)) continue;
             const bool missing = target.kind == target_kind::missing;
-            edges.push_back({{calls[c].block, missing ? map.programs.size() + missing_of[c] : target.program,
-                              target.kind == target_kind::procedure ? target.block : 0,
-                              calls[c].kind == call_kind::set_procedure},
-                             c});
+            edges.push_back(
+                {{calls[c].block, missing ? map.programs.size() + missing_of[c] : target.program,
+                  target.kind == target_kind::procedure ? target.block : 0, calls[c].kind == call_kind::set_procedure},
+                 c});
         }
         draws.assign(calls.size(), false);
         first_of_each(edges, draws);

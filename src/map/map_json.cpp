@@ -38,9 +38,7 @@ struct json_pieces {
             }
         }
     }
-    static std::size_t index(call_kind kind, bool with) {
-        return static_cast<std::size_t>(kind) * 2 + (with ? 1 : 0);
-    }
+    static std::size_t index(call_kind kind, bool with) { return static_cast<std::size_t>(kind) * 2 + (with ? 1 : 0); }
 
     std::vector<std::string> ids;
     std::array<std::string, std::size(CALL_KINDS) * 2> kind_with;  // ,"kind":"...","with":...
@@ -49,8 +47,7 @@ struct json_pieces {
 // The document's text, appended to a string.
 class json_text {
 public:
-    json_text(std::string& out, const json_pieces& pieces, code_page page)
-        : out_(out), pieces_(pieces), page_(page) {}
+    json_text(std::string& out, const json_pieces& pieces, code_page page) : out_(out), pieces_(pieces), page_(page) {}
 
     // The id of program `program`, which every reference to it uses.
     void id(std::size_t program) { out_ += pieces_.ids[program]; }
@@ -164,7 +161,7 @@ struct list_depth {
     std::string_view opening;
     std::string_view close;
 };
-constexpr list_depth TOP_LIST{"    {", "  "};          // a list of the document
+constexpr list_depth TOP_LIST{"    {", "  "};              // a list of the document
 constexpr list_depth PROGRAM_LIST{"        {", "      "};  // a list of a program object
 
 // Object i of a list of `count` objects; `write` writes its members.

@@ -53,7 +53,7 @@ void add_call(std::string& text, const call_fact& call, const application_map& m
         case call_kind::on_error:
         case call_kind::on_escape:
         case call_kind::on_key:
-            text += call.kind == call_kind::on_error ? "ON ERROR DO "sv
+            text += call.kind == call_kind::on_error    ? "ON ERROR DO "sv
                     : call.kind == call_kind::on_escape ? "ON ESCAPE DO "sv
                                                         : "ON KEY DO "sv;
             append_program_text(text, call.name, map);

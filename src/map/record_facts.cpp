@@ -50,8 +50,8 @@ void add_expression_item(std::vector<line_piece>& pieces, bool joins) {
 // pieces are made only when `with_pieces`, each operand item a piece of its
 // own: a line that names no file needs none.
 void read_items(std::uint8_t opcode, bool with_pieces, const std::uint8_t* bytes, std::size_t length,
-                std::size_t available, std::span<const name> names, const record_place& place,
-                program_facts& facts, record_scratch& scratch) {
+                std::size_t available, std::span<const name> names, const record_place& place, program_facts& facts,
+                record_scratch& scratch) {
     std::vector<line_piece>& pieces = scratch.pieces;
     std::vector<std::string>& expression_calls = scratch.expression_calls;
     pieces.clear();
@@ -109,26 +109,26 @@ void read_name_calls(const std::uint8_t* bytes, std::size_t end, std::size_t ava
                      const record_place& place, program_facts& facts) {
     std::size_t expression_start = 0;  // the first call of the open expression
     bool in_expression = false;
-    walk_record_items<Within>(bytes + 1, bytes + end, bytes + available,
-                              [&](const std::uint8_t* item, code_row, const std::uint8_t* next) {
-                                  const std::uint8_t b = *item;
-                                  if (b == CODE_CALL_NAME) {
-                                      facts.calls.push_back({std::string(item_name(names, item)), call_kind::name_call,
-                                                             false, place.line, place.block});
-                                  } else if (b == CODE_EXPR_BEGIN) {
-                                      if (in_expression) facts.calls.resize(expression_start);
-                                      in_expression = true;
-                                      expression_start = facts.calls.size();
-                                  } else if (b == CODE_EXPR_END) {
-                                      in_expression = false;
-                                  }
-                                  return next;
-                              });
+    walk_record_items<Within>(
+        bytes + 1, bytes + end, bytes + available, [&](const std::uint8_t* item, code_row, const std::uint8_t* next) {
+            const std::uint8_t b = *item;
+            if (b == CODE_CALL_NAME) {
+                facts.calls.push_back(
+                    {std::string(item_name(names, item)), call_kind::name_call, false, place.line, place.block});
+            } else if (b == CODE_EXPR_BEGIN) {
+                if (in_expression) facts.calls.resize(expression_start);
+                in_expression = true;
+                expression_start = facts.calls.size();
+            } else if (b == CODE_EXPR_END) {
+                in_expression = false;
+            }
+            return next;
+        });
     if (in_expression) facts.calls.resize(expression_start);
 }
 
-void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available,
-                     std::span<const name> names, const record_place& place, program_facts& facts) {
+void read_name_calls(const std::uint8_t* bytes, std::size_t length, std::size_t available, std::span<const name> names,
+                     const record_place& place, program_facts& facts) {
     const std::size_t end = std::min(length, available);
     if (end <= 1) return;
     if (items_within(end, available)) {
@@ -191,8 +191,8 @@ void add_targets(line_targets& targets, bool name_calls, const record_place& pla
             {std::move(file.name), file.kind, std::string(file.command), place.line, place.block, std::move(file.key)});
     }
     for (dynamic_target& target : targets.dynamic) {
-        facts.dynamic.push_back({std::string(target.command), std::move(target.text), place.line, place.block,
-                                 std::move(target.key)});
+        facts.dynamic.push_back(
+            {std::string(target.command), std::move(target.text), place.line, place.block, std::move(target.key)});
     }
     if (!name_calls) return;
     for (std::string& array : targets.arrays) {
@@ -234,8 +234,8 @@ line_targets compiled_targets(std::uint8_t opcode, std::span<const line_piece> p
 // only the records that may hold a fact come here, and the walk of all the
 // others stays as it is however this reading grows.
 [[gnu::noinline]] void gather_record_facts(std::span<const std::uint8_t> code, std::size_t at,
-                                           std::span<const name> names, const record_place& place,
-                                           program_facts& facts, record_scratch& scratch) {
+                                           std::span<const name> names, const record_place& place, program_facts& facts,
+                                           record_scratch& scratch) {
     if (at + 1 >= code.size()) return;
     const std::size_t length = code[at];
     const std::uint8_t* bytes = code.data() + at + 1;

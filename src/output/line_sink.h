@@ -16,8 +16,8 @@
 
 namespace keldrave {
 
-inline constexpr int INDENT_UNIT = 3;   // blanks per indentation level
-inline constexpr int LINE_LIMIT = 72;   // last column before a continuation
+inline constexpr int INDENT_UNIT = 3;  // blanks per indentation level
+inline constexpr int LINE_LIMIT = 72;  // last column before a continuation
 
 // The column limit of a text that is never continued.
 inline constexpr std::int32_t NO_LIMIT = std::numeric_limits<std::int32_t>::max();
@@ -68,7 +68,7 @@ inline void put(line_sink& s, char c) {
 // Thirty-two levels of INDENT_UNIT blanks behind a line break; the blanks
 // alone are the run without its first character.
 inline constexpr std::int16_t INDENT_RUN_LEVELS = 32;
-inline constexpr std::array<char, 1 + INDENT_RUN_LEVELS * INDENT_UNIT> BREAK_AND_BLANKS = [] {
+inline constexpr std::array<char, 1 + INDENT_RUN_LEVELS* INDENT_UNIT> BREAK_AND_BLANKS = [] {
     std::array<char, 1 + INDENT_RUN_LEVELS * INDENT_UNIT> text{};
     text[0] = '\n';
     for (std::size_t i = 1; i < text.size(); ++i) text[i] = ' ';
@@ -83,7 +83,9 @@ constexpr padded_view run_of(std::size_t from, std::size_t count) {
 }
 
 // Blanks of the indentation, for a level no deeper than the run.
-constexpr std::size_t blanks_of(std::int16_t level) { return level > 0 ? static_cast<std::size_t>(level) * INDENT_UNIT : 0; }
+constexpr std::size_t blanks_of(std::int16_t level) {
+    return level > 0 ? static_cast<std::size_t>(level) * INDENT_UNIT : 0;
+}
 constexpr bool within_run(std::int16_t level) { return level <= INDENT_RUN_LEVELS; }
 
 // The indentation of a level deeper than the run, in pieces of the run.

@@ -13,7 +13,8 @@ constexpr std::size_t BUFFER_BYTES = std::size_t{1} << 16;
 
 }  // namespace
 
-byte_reader::byte_reader(input& in) : in_(in), buffer_(portable::make_array_for_overwrite<std::uint8_t>(BUFFER_BYTES)) {}
+byte_reader::byte_reader(input& in)
+    : in_(in), buffer_(portable::make_array_for_overwrite<std::uint8_t>(BUFFER_BYTES)) {}
 
 bool byte_reader::refill() {
     next_ = 0;

@@ -46,13 +46,13 @@ struct walked_block {
     std::size_t code_present = 0;     // the code bytes read; fewer than code_length when cut
     std::unique_ptr<std::uint8_t[]> code_storage;
     std::size_t code_capacity = 0;
-    std::uint64_t names_offset = 0;   // of the first trailer byte
-    std::size_t trailer_bytes = 0;    // trailer bytes present, 0 to 2
+    std::uint64_t names_offset = 0;  // of the first trailer byte
+    std::size_t trailer_bytes = 0;   // trailer bytes present, 0 to 2
     std::uint8_t trailer_first = 0;
     std::uint8_t trailer_second = 0;
-    std::uint16_t names_count = 0;    // as stored, when the count is present
-    std::vector<name> names;          // the complete names present, as shown (see shown_name_byte)
-    std::uint64_t end = 0;            // behind the last byte of the block that was read
+    std::uint16_t names_count = 0;  // as stored, when the count is present
+    std::vector<name> names;        // the complete names present, as shown (see shown_name_byte)
+    std::uint64_t end = 0;          // behind the last byte of the block that was read
     block_damage damage = block_damage::none;
 
     std::span<const std::uint8_t> code() const { return {code_storage.get(), code_present}; }
@@ -67,15 +67,15 @@ struct walked_block {
 
 // What the file holds in front of its blocks, and the directory at its end.
 struct container_start {
-    std::uint64_t present = 0;           // header bytes present, 0 to 34
-    std::optional<std::uint64_t> size;   // of the file, when the input knows it
+    std::uint64_t present = 0;          // header bytes present, 0 to 34
+    std::optional<std::uint64_t> size;  // of the file, when the input knows it
     bool signature_ok = false;
-    bool count_present = false;          // bytes 4 and 5 are present
-    bool count_cut = false;              // the file ends inside the count
-    std::uint16_t procedure_count = 0;   // N as stored; 0 when not present
-    bool directory_present = false;      // N > 0 and the file holds 14 x N bytes
+    bool count_present = false;         // bytes 4 and 5 are present
+    bool count_cut = false;             // the file ends inside the count
+    std::uint16_t procedure_count = 0;  // N as stored; 0 when not present
+    bool directory_present = false;     // N > 0 and the file holds 14 x N bytes
     std::uint64_t directory_offset = 0;
-    std::vector<name> directory;         // its names, lower-cased, when present; shown_name() shows them
+    std::vector<name> directory;  // its names, lower-cased, when present; shown_name() shows them
     // The first fault of the start as a failure, in the order the classic
     // run meets them; none when the blocks may be read.
     failure fault = failure::none;

@@ -33,9 +33,7 @@ constexpr char lower_name_byte(int byte) {
 // character as '?' (a name is written into source lines, comments and the
 // console, where a line break or an escape sequence would forge text);
 // every other byte, 0x80 and up included, is kept.
-constexpr char shown_name_byte(int byte) {
-    return is_control_byte(byte) ? '?' : lower_name_byte(byte);
-}
+constexpr char shown_name_byte(int byte) { return is_control_byte(byte) ? '?' : lower_name_byte(byte); }
 
 // The text of a record: its bytes up to the first zero. Names are written
 // for most items of a program, so the zero is found in two words at once

@@ -61,8 +61,6 @@ inline constexpr std::size_t MAX_ITEM_BYTES = 2 + 255;
 constexpr bool items_within(std::size_t end, std::size_t available) { return end + MAX_ITEM_BYTES <= available; }
 
 // The 16-bit little-endian number at p.
-constexpr std::uint16_t read_u16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+constexpr std::uint16_t read_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace keldrave

@@ -197,8 +197,8 @@ int place_function(expression_builder& e, const token_element& call, const code_
 
 // Adds an element to the expression being gathered (one past the 299th is
 // dropped) and settles it.
-[[gnu::always_inline]] inline void add_element(expression_builder& e, const code_row kind,
-                                               const std::uint8_t* position, std::span<const name> names) {
+[[gnu::always_inline]] inline void add_element(expression_builder& e, const code_row kind, const std::uint8_t* position,
+                                               std::span<const name> names) {
     const std::size_t c = e.tokens;
     if (c + 1 >= TOKEN_ELEMENTS) return;
     e.tokens = c + 1;

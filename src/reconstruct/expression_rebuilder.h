@@ -64,8 +64,8 @@ inline constexpr std::size_t ITEM_PAST_BLOCK = static_cast<std::size_t>(-1);
 // at `end`; returns ITEM_PAST_BLOCK, having added nothing of it, when an
 // item would run past the `available` bytes of the block. An expression
 // keeps its first TOKEN_ELEMENTS - 1 elements; later ones are dropped.
-std::size_t gather_elements(expression_builder& e, const std::uint8_t* bytes, std::size_t position,
-                            std::size_t end, std::size_t available, std::span<const name> names);
+std::size_t gather_elements(expression_builder& e, const std::uint8_t* bytes, std::size_t position, std::size_t end,
+                            std::size_t available, std::span<const name> names);
 
 // Writes the gathered expression as infix FoxBASE text.
 void write_expression(expression_builder& e, line_writer& o);

@@ -180,7 +180,7 @@ std::size_t fixed_from_word(char* text, std::uint64_t digits, std::size_t sign, 
     const std::uint64_t bytes = digit_bytes(digits);
     const std::size_t count = std::max(significant_digits(bytes), at_least);
     const std::uint64_t characters = bytes | 0x3030'3030'3030'3030;  // '0' in every byte
-    text[0] = '-';  // covered by the digits when there is no sign
+    text[0] = '-';                                                   // covered by the digits when there is no sign
     const std::uint64_t whole = characters >> (8 * (8 - count));
     std::memcpy(text + sign, &whole, sizeof whole);
     if (places == 0) return sign + count;

@@ -21,8 +21,7 @@ namespace keldrave {
 // itself). Returns where the walk stopped: at or past `stop`, or at the
 // item that runs past `limit`.
 template <bool Within, typename Visit>
-[[gnu::always_inline]] inline const std::uint8_t* walk_record_items(const std::uint8_t* item,
-                                                                    const std::uint8_t* stop,
+[[gnu::always_inline]] inline const std::uint8_t* walk_record_items(const std::uint8_t* item, const std::uint8_t* stop,
                                                                     const std::uint8_t* limit, Visit&& visit) {
     while (item < stop) {
         const std::uint8_t code = *item;

@@ -168,7 +168,8 @@ void write_literal(line_writer& o, const record_view& r) {
     std::size_t p = 2;
     while (p < end) {
         const void* zero = std::memchr(text + p, 0, end - p);
-        const std::size_t run_end = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : end;
+        const std::size_t run_end =
+            zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : end;
         write_raw(o.sink.buffer, std::string_view(text + p, run_end - p));
         p = run_end + 1;
     }
@@ -178,7 +179,8 @@ void write_literal(line_writer& o, const record_view& r) {
 constexpr bool starts_with_keyword(std::string_view text, std::string_view word) {
     if (text.size() < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (lower_name_byte(static_cast<unsigned char>(text[i])) != lower_name_byte(static_cast<unsigned char>(word[i]))) {
+        if (lower_name_byte(static_cast<unsigned char>(text[i])) !=
+            lower_name_byte(static_cast<unsigned char>(word[i]))) {
             return false;
         }
     }
@@ -199,7 +201,8 @@ constexpr bool opens_macro_loop(std::string_view text) {
     if (word == std::string_view::npos) return false;
     const std::string_view rest = text.substr(word);
     for (const std::string_view keyword : {std::string_view("WHILE"), std::string_view("WHIL")}) {
-        if (starts_with_keyword(rest, keyword) && (rest.size() == keyword.size() || !continues_name(rest[keyword.size()])))
+        if (starts_with_keyword(rest, keyword) &&
+            (rest.size() == keyword.size() || !continues_name(rest[keyword.size()])))
             return true;
     }
     return false;
@@ -376,8 +379,9 @@ public:
         const std::size_t from = at + 2;
         if (next_byte_ < from) {
             const void* found = std::memchr(code.data() + from, chosen_.byte, code.size() - from);
-            next_byte_ = found != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - code.data())
-                                          : NOT_FOUND;
+            next_byte_ = found != nullptr
+                             ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - code.data())
+                             : NOT_FOUND;
         }
         return next_byte_ < at + 1 + code[at];
     }
@@ -402,9 +406,11 @@ template <typename Observer>
     while (record_at < code.size()) {
         // Most records are not told: their walk is the plain one.
         const bool told = observer.picks(code, record_at);
-        if (told) [[unlikely]] observer.before_record(record_at);
+        if (told) [[unlikely]]
+            observer.before_record(record_at);
         const std::size_t next = decode_one(d, code, record_at, first_line, names);
-        if (told) [[unlikely]] observer.after_record(record_at, first_line);
+        if (told) [[unlikely]]
+            observer.after_record(record_at, first_line);
         record_at = next;
         first_line = false;
     }

@@ -8,8 +8,8 @@
 namespace keldrave {
 
 struct line_state {
-    bool do_flag = false;          // on a DO line
-    bool skip_label_flag = false;  // while set, CODE_WORD items outside an expression are labels
+    bool do_flag = false;            // on a DO line
+    bool skip_label_flag = false;    // while set, CODE_WORD items outside an expression are labels
     std::int16_t indent_level = 0;   // nesting level in force for the coming line
     std::int16_t indent_change = 0;  // added to indent_level when the record ends
 };

@@ -43,9 +43,9 @@ struct line_writer {
     std::array<char, NUMBER_TEXT_SIZE> number_text{};    // a formatted double
     write_class current_write = write_class::none;
     write_class last_write = write_class::start;
-    std::int16_t current_exp = -1;  // number of the block's current expression
-    std::int16_t last_exp = -1;     // current_exp when the last item was written
-    bool token_flag = false;        // while an expression is being gathered or written
+    std::int16_t current_exp = -1;        // number of the block's current expression
+    std::int16_t last_exp = -1;           // current_exp when the last item was written
+    bool token_flag = false;              // while an expression is being gathered or written
     bool blanks_between_operands = true;  // false on the lines that list names without blanks
     std::uint8_t command_opcode = 0;      // opcode of the line being written
 };

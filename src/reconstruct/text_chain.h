@@ -56,9 +56,9 @@ struct text_chain {
     // of the value's own text when the value arrived.
     std::array<std::int16_t, TOKEN_ELEMENTS> head;
     std::array<std::int16_t, TOKEN_ELEMENTS> before;
-    std::size_t used = 1;    // pieces in use, piece 0 included
-    std::int16_t tail = 0;   // the piece added last at the chain's end
-    std::size_t placed = 0;  // texts placed in front of values
+    std::size_t used = 1;           // pieces in use, piece 0 included
+    std::int16_t tail = 0;          // the piece added last at the chain's end
+    std::size_t placed = 0;         // texts placed in front of values
     bool opens_with_value = false;  // the first text added at the end is a value's
 };
 

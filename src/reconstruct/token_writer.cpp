@@ -236,8 +236,7 @@ void write_string_constant(line_writer& o, const std::uint8_t* token_ptr) {
     const char* characters = characters_of(token_ptr);
     static_assert(WRITE_STRING_SIZE > 1 + 255 + 1, "room for a constant, its quotes and a zero");
     const constant_text text = copy_constant(o.write_string.data() + 1, characters, token_ptr[1]);
-    const bool quoted =
-        o.token_flag || (o.command_opcode == OPCODE_FIND && text.length != 0 && characters[0] == ' ');
+    const bool quoted = o.token_flag || (o.command_opcode == OPCODE_FIND && text.length != 0 && characters[0] == ' ');
     if (!quoted) {
         put_continued(o.sink, std::string_view(characters, text.length));
         return;

@@ -88,8 +88,7 @@ void block_pipeline::wait_turn(std::uint32_t k) {
 bool block_pipeline::write_out(std::string_view bytes) {
     try {
         if (source_.write(bytes)) return true;
-    } catch (...) {
-    }
+    } catch (...) {}
     failed_ = true;
     return false;
 }

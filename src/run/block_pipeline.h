@@ -58,7 +58,7 @@ public:
 private:
     struct slot {
         std::vector<loaded_block> run;
-        bool done = false;                  // decoded; its text waits in `text`
+        bool done = false;  // decoded; its text waits in `text`
         std::unique_ptr<char[]> text;
         std::size_t fill = 0;
     };
@@ -80,16 +80,16 @@ private:
     std::condition_variable changed_;
     std::vector<loaded_block> pending_;  // blocks taken, not yet a run
     std::size_t pending_bytes_ = 0;
-    std::uint32_t head_ = 0;       // the run whose text goes out next
+    std::uint32_t head_ = 0;  // the run whose text goes out next
     std::uint32_t submitted_ = 0;
     std::atomic<bool> failed_ = false;
-    std::vector<slot> slots_;      // run k in slots_[k % limit_]
+    std::vector<slot> slots_;                               // run k in slots_[k % limit_]
     std::vector<std::unique_ptr<block_decoder>> decoders_;  // idle decoders
     std::vector<std::unique_ptr<char[]>> buffers_;          // idle output buffers (with a conversion:
                                                             // for converted text)
     std::vector<std::unique_ptr<char[]>> converting_;       // with a conversion: idle decoders' buffers
                                                             // for their converted text
-    work_pool pool_;               // last: its threads stop before the rest goes
+    work_pool pool_;                                        // last: its threads stop before the rest goes
 };
 
 }  // namespace keldrave

@@ -72,9 +72,9 @@ std::string date_text(std::optional<std::time_t> fixed) {
     const auto weekday = static_cast<std::size_t>(when.tm_wday >= 0 && when.tm_wday < 7 ? when.tm_wday : 0);
     const auto month = static_cast<std::size_t>(when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0);
     std::array<char, 64> text{};
-    const int length = std::snprintf(text.data(), text.size(), "%s %s %02d %02d:%02d:%02d %4d\n", WEEKDAYS[weekday],
-                                     MONTHS[month], when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec,
-                                     when.tm_year + 1900);
+    const int length =
+        std::snprintf(text.data(), text.size(), "%s %s %02d %02d:%02d:%02d %4d\n", WEEKDAYS[weekday], MONTHS[month],
+                      when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec, when.tm_year + 1900);
     return std::string(text.data(), std::min(static_cast<std::size_t>(length > 0 ? length : 0), text.size() - 1));
 }
 

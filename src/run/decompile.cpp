@@ -113,9 +113,7 @@ failure open_source(run_state& run) {
 
 // Whether the walk of a block stopped at `stage` or before it: the kinds of
 // damage are listed in the order the block's parts are read.
-bool stopped_by(block_damage damage, block_damage stage) {
-    return damage != block_damage::none && damage <= stage;
-}
+bool stopped_by(block_damage damage, block_damage stage) { return damage != block_damage::none && damage <= stage; }
 
 // A procedure name as the console shows it: read in the run's code page.
 std::string in_page(run_state& run, std::string_view procedure) {
@@ -256,8 +254,7 @@ std::unique_ptr<block_pipeline> start_workers(output& source, unsigned jobs, con
         }
         return std::make_unique<block_pipeline>(source, jobs);
     } catch (const std::bad_alloc&) {
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
     return nullptr;
 }
 
@@ -300,8 +297,7 @@ result out_of_memory(output& console) {
     try {
         print(console, failure_text(r.failure));
         display_abort(console);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return r;
 }
 

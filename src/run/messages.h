@@ -28,15 +28,15 @@ failure refusal_failure(open_refusal refusal);
 // What each mode makes of a kind of block damage.
 struct damage_row {
     block_damage kind;
-    failure classic;          // the classic run's failure at this damage
-    std::string_view listed;  // the listing's marking
+    failure classic;            // the classic run's failure at this damage
+    std::string_view listed;    // the listing's marking
     std::string_view salvaged;  // the salvage's comment line and console note
 };
 const damage_row& damage_of(block_damage kind);
 
 // The listing's and the salvage's texts for damage that is not a block's.
 enum class notice : std::uint8_t {
-    input_not_opened,        // listing: "the input cannot be opened"
+    input_not_opened,  // listing: "the input cannot be opened"
     input_not_read,
     no_memory_to_list,
     file_empty,

@@ -15,8 +15,7 @@ work_pool::work_pool(unsigned workers, unsigned startable) {
         threads_.reserve(n);
         try {
             for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-        }
+        } catch (const std::system_error&) {}
     } catch (...) {
         stop();
         throw;

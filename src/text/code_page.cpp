@@ -127,8 +127,8 @@ converted convert_text(std::string_view text, const page_utf8* page, bool crlf, 
                 to[out++] = static_cast<char>(c);
                 stop = false;
             }
-        } while (stop && at < n && ((page != nullptr && static_cast<std::uint8_t>(from[at]) >= 0x80) ||
-                                    (crlf && from[at] == '\n')));
+        } while (stop && at < n &&
+                 ((page != nullptr && static_cast<std::uint8_t>(from[at]) >= 0x80) || (crlf && from[at] == '\n')));
     }
     done.size = out;
     return done;

@@ -20,7 +20,8 @@ std::size_t source_conversion::convert(std::string_view bytes, char* to) {
 }
 
 converted_output::converted_output(output& to, std::optional<code_page> page, bool crlf)
-    : to_(to), conversion_(page, crlf),
+    : to_(to),
+      conversion_(page, crlf),
       buffer_(portable::make_array_for_overwrite<char>(converted_room(PIECE_BYTES))) {}
 
 bool converted_output::write(std::string_view bytes) {

@@ -47,10 +47,10 @@ enum class item_action : std::uint8_t {
 // How an item is settled as it arrives in an expression: one dispatch per
 // element does all of the work, its element, its pairing and its text.
 enum class element_class : std::uint8_t {
-    none,  // adds no element
+    none,   // adds no element
     other,  // an element that neither takes nor leaves a value
-    mark,  // the start of an argument list
-    name,  // a name: a value written as it is stored
+    mark,   // the start of an argument list
+    name,   // a name: a value written as it is stored
     // The constants, each a value with a formatted text: a class for each
     // kind, so that the one dispatch also says how to format it.
     byte_number,
@@ -68,7 +68,8 @@ enum class element_class : std::uint8_t {
 // come the operators row for row with operator_table, then the built-ins
 // row for row with function.
 struct code_words {
-    padded_text text;      // the fixed text: an operator's word, a built-in's (with ")" where its arguments may be left out)
+    padded_text
+        text;  // the fixed text: an operator's word, a built-in's (with ")" where its arguments may be left out)
     padded_text opening;   // the text that opens a built-in's call with arguments
     padded_text prefix_1;  // an operator's texts before its first operand,
     padded_text prefix_2;  // before its second
@@ -85,8 +86,11 @@ inline constexpr std::string_view RECCOUNT_OPENING = "RECCOUNT(";
 inline constexpr std::array<code_words, FUNCTION_WORDS + function.size()> CODE_WORDS = [] {
     std::array<code_words, FUNCTION_WORDS + function.size()> words{};
     for (std::size_t k = 0; k < operator_table.size(); ++k) {
-        words[OPERATOR_WORDS + k] = code_words{pad(operator_table[k].word), {}, pad(op_data[k].prefix_1),
-                                               pad(op_data[k].prefix_2), pad(op_data[k].suffix)};
+        words[OPERATOR_WORDS + k] = code_words{pad(operator_table[k].word),
+                                               {},
+                                               pad(op_data[k].prefix_1),
+                                               pad(op_data[k].prefix_2),
+                                               pad(op_data[k].suffix)};
     }
     for (std::size_t k = 0; k < function.size(); ++k) {
         const keyword& fn = function[k];
@@ -165,7 +169,7 @@ constexpr code_row classify(std::uint8_t code) {
         row.what = code_class::operator_code;
         row.words = static_cast<std::uint8_t>(OPERATOR_WORDS + static_cast<std::size_t>(k));
         row.outside = item_action::token;
-        row.inside = operands == operand_count::two ? element_class::binary
+        row.inside = operands == operand_count::two   ? element_class::binary
                      : operands == operand_count::one ? element_class::unary
                                                       : element_class::other;
     } else if (const auto f = function_index[code]; f >= 0) {
@@ -181,7 +185,7 @@ constexpr code_row classify(std::uint8_t code) {
     }
     if (const auto k = clause_table_index[code]; k >= 0) {
         row.clause = k;
-        row.outside = HAS_TWIN[code]                                 ? item_action::clause_twin
+        row.outside = HAS_TWIN[code]                                ? item_action::clause_twin
                       : code == CLAUSE_CASE || code == CLAUSE_WHILE ? item_action::clause_do
                                                                     : item_action::clause;
     }

@@ -21,8 +21,7 @@ inline constexpr std::int16_t OPERATOR_ENTRIES = 18;
 
 // Index of the first of the first `entries` rows of `table` whose code is
 // `search_code`, or -1.
-constexpr std::int16_t code_search(std::uint16_t search_code, std::span<const keyword> table,
-                                   std::int16_t entries) {
+constexpr std::int16_t code_search(std::uint16_t search_code, std::span<const keyword> table, std::int16_t entries) {
     if (entries <= 0) return -1;
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(entries), table.size());
     for (std::size_t i = 0; i < count; ++i) {

@@ -25,7 +25,8 @@ consteval std::uint8_t code_of(const std::array<keyword, N>& table, const code_i
     int found = -1;
     for (std::size_t i = 0; i < N; ++i) {
         if (table[i].word != word || !accept(i)) continue;
-        if (found >= 0 && table[static_cast<std::size_t>(found)].code != table[i].code) throw "two codes have this word";
+        if (found >= 0 && table[static_cast<std::size_t>(found)].code != table[i].code)
+            throw "two codes have this word";
         if (found < 0) found = static_cast<int>(i);
     }
     if (found < 0) throw "no row has this word";
@@ -46,7 +47,8 @@ consteval std::uint8_t function_code(std::string_view word) {
 // An operator by its word and the operands it takes: the two minus signs
 // share their word.
 consteval std::uint8_t operator_code(std::string_view word, operand_count operands) {
-    return code_of(operator_table, operator_index, word, [operands](std::size_t i) { return op_data[i].takes == operands; });
+    return code_of(operator_table, operator_index, word,
+                   [operands](std::size_t i) { return op_data[i].takes == operands; });
 }
 
 // ---- Code bytes of the code stream that no table holds ----
@@ -54,22 +56,22 @@ consteval std::uint8_t operator_code(std::string_view word, operand_count operan
 inline constexpr std::uint8_t CODE_MARK = 0x78;             // start of an argument list
 inline constexpr std::uint8_t CODE_SKIP_PAIR_FIRST = 0xF0;  // 0xF0 to 0xF5: two bytes, passed over
 inline constexpr std::uint8_t CODE_SKIP_PAIR_LAST = 0xF5;
-inline constexpr std::uint8_t CODE_CALL_NAME = 0xF6;        // name that opens an argument list
+inline constexpr std::uint8_t CODE_CALL_NAME = 0xF6;  // name that opens an argument list
 inline constexpr std::uint8_t CODE_NAME = 0xF7;
-inline constexpr std::uint8_t CODE_BYTE = 0xF8;             // width, 8-bit value
-inline constexpr std::uint8_t CODE_WORD = 0xF9;             // width, 16-bit value
-inline constexpr std::uint8_t CODE_DOUBLE = 0xFA;           // width, decimals, IEEE double
-inline constexpr std::uint8_t CODE_STRING = 0xFB;           // length, characters
+inline constexpr std::uint8_t CODE_BYTE = 0xF8;    // width, 8-bit value
+inline constexpr std::uint8_t CODE_WORD = 0xF9;    // width, 16-bit value
+inline constexpr std::uint8_t CODE_DOUBLE = 0xFA;  // width, decimals, IEEE double
+inline constexpr std::uint8_t CODE_STRING = 0xFB;  // length, characters
 inline constexpr std::uint8_t CODE_EXPR_BEGIN = 0xFC;
 inline constexpr std::uint8_t CODE_EXPR_END = 0xFD;
 inline constexpr std::uint8_t CODE_SKIP_ONE = 0xFE;
 
 // ---- Command opcodes: the byte behind the length of a line record ----
 
-inline constexpr std::uint8_t OPCODE_MACRO = 0x01;         // a macro line: its source text is stored in the record
-inline constexpr std::uint8_t OPCODE_PRINT = command_code("?");         // ?: output on a new line
+inline constexpr std::uint8_t OPCODE_MACRO = 0x01;  // a macro line: its source text is stored in the record
+inline constexpr std::uint8_t OPCODE_PRINT = command_code("?");          // ?: output on a new line
 inline constexpr std::uint8_t OPCODE_PRINT_INLINE = command_code("??");  // ??: output on the same line
-inline constexpr std::uint8_t OPCODE_AT = command_code("@");            // @
+inline constexpr std::uint8_t OPCODE_AT = command_code("@");             // @
 inline constexpr std::uint8_t OPCODE_ACCEPT = command_code("ACCEPT");
 inline constexpr std::uint8_t OPCODE_APPEND = command_code("APPEND");
 inline constexpr std::uint8_t OPCODE_AVERAGE = command_code("AVERAGE");
@@ -190,7 +192,6 @@ inline constexpr std::uint8_t CLAUSE_DATABASES = clause_code("DATABASES");
 inline constexpr std::uint8_t CLAUSE_REPORT = clause_code("REPORT");
 inline constexpr std::uint8_t CLAUSE_HISTORY = clause_code("HISTORY");
 
-
 // ---- Operators ----
 
 inline constexpr std::uint8_t OPERATOR_POWER = operator_code("**", operand_count::two);
@@ -211,7 +212,6 @@ inline constexpr std::uint8_t OPERATOR_EXACTLY_EQUAL = operator_code("==", opera
 inline constexpr std::uint8_t OPERATOR_NOT = operator_code(" .NOT. ", operand_count::one);
 inline constexpr std::uint8_t OPERATOR_AND = operator_code(" .AND. ", operand_count::two);
 inline constexpr std::uint8_t OPERATOR_OR = operator_code(" .OR. ", operand_count::two);
-
 
 // ---- Built-in functions and the logical constants ----
 

@@ -37,14 +37,14 @@ enum class named_target : std::uint8_t {
 };
 
 struct file_command {
-    std::uint8_t command;    // the line's opcode
-    std::uint8_t needs;      // a clause the line must hold for the row to apply; NO_CLAUSE: none
-    std::uint8_t unless;     // a clause that keeps the row from applying; NO_CLAUSE: none
-    std::uint8_t lead;       // the clause the name stands behind; NO_CLAUSE: the command word
+    std::uint8_t command;  // the line's opcode
+    std::uint8_t needs;    // a clause the line must hold for the row to apply; NO_CLAUSE: none
+    std::uint8_t unless;   // a clause that keeps the row from applying; NO_CLAUSE: none
+    std::uint8_t lead;     // the clause the name stands behind; NO_CLAUSE: the command word
     named_target target;
-    file_kind kind;          // for a file
-    bool list;               // several names, separated by commas
-    std::string_view text;   // the command as the map shows it
+    file_kind kind;         // for a file
+    bool list;              // several names, separated by commas
+    std::string_view text;  // the command as the map shows it
 };
 
 // SAVE SCREEN and RESTORE SCREEN keep the screen in a memory variable, and
@@ -65,7 +65,8 @@ inline constexpr std::array<file_command, 40> FILE_COMMANDS{{
     {OPCODE_CREATE, NO_CLAUSE, NO_CLAUSE, CLAUSE_REPORT, named_target::file, file_kind::report, false, "CREATE REPORT"},
     {OPCODE_CREATE, NO_CLAUSE, NO_CLAUSE, CLAUSE_LABEL, named_target::file, file_kind::label, false, "CREATE LABEL"},
     {OPCODE_CREATE, NO_CLAUSE, NO_CLAUSE, CLAUSE_VIEW, named_target::file, file_kind::other, false, "CREATE VIEW"},
-    {OPCODE_MODIFY, NO_CLAUSE, NO_CLAUSE, CLAUSE_COMMAND, named_target::file, file_kind::other, false, "MODIFY COMMAND"},
+    {OPCODE_MODIFY, NO_CLAUSE, NO_CLAUSE, CLAUSE_COMMAND, named_target::file, file_kind::other, false,
+     "MODIFY COMMAND"},
     {OPCODE_MODIFY, NO_CLAUSE, NO_CLAUSE, CLAUSE_FILE, named_target::file, file_kind::other, false, "MODIFY FILE"},
     {OPCODE_MODIFY, NO_CLAUSE, NO_CLAUSE, CLAUSE_REPORT, named_target::file, file_kind::report, false, "MODIFY REPORT"},
     {OPCODE_MODIFY, NO_CLAUSE, NO_CLAUSE, CLAUSE_LABEL, named_target::file, file_kind::label, false, "MODIFY LABEL"},
@@ -84,10 +85,12 @@ inline constexpr std::array<file_command, 40> FILE_COMMANDS{{
     {OPCODE_LABEL, NO_CLAUSE, NO_CLAUSE, CLAUSE_FORM, named_target::file, file_kind::label, false, "LABEL FORM"},
     {OPCODE_LABEL, NO_CLAUSE, NO_CLAUSE, CLAUSE_FILE, named_target::file, file_kind::other, false, "LABEL TO FILE"},
     {OPCODE_SAVE, NO_CLAUSE, CLAUSE_SCREEN, CLAUSE_TO, named_target::file, file_kind::memory, false, "SAVE TO"},
-    {OPCODE_RESTORE, NO_CLAUSE, CLAUSE_SCREEN, CLAUSE_FROM, named_target::file, file_kind::memory, false, "RESTORE FROM"},
+    {OPCODE_RESTORE, NO_CLAUSE, CLAUSE_SCREEN, CLAUSE_FROM, named_target::file, file_kind::memory, false,
+     "RESTORE FROM"},
     {OPCODE_SET, CLAUSE_FORM, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::format, false, "SET FORMAT TO"},
     {OPCODE_SET, CLAUSE_INDEX, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::index, true, "SET INDEX TO"},
-    {OPCODE_SET, CLAUSE_ALTERNATE, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::alternate, false, "SET ALTERNATE TO"},
+    {OPCODE_SET, CLAUSE_ALTERNATE, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::alternate, false,
+     "SET ALTERNATE TO"},
     {OPCODE_SET, CLAUSE_VIEW, NO_CLAUSE, CLAUSE_TO, named_target::file, file_kind::other, false, "SET VIEW TO"},
     {OPCODE_TYPE, NO_CLAUSE, NO_CLAUSE, NO_CLAUSE, named_target::file, file_kind::other, false, "TYPE"},
     // A binary module, and a program of the system (`!` included).

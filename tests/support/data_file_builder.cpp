@@ -132,8 +132,9 @@ data_bytes ndx_builder::data() const {
     bytes[23] = unique_ ? 1 : 0;
     const std::size_t room = page - 24;
     std::copy_n(key_.begin(), std::min(key_.size(), room - 1), bytes.begin() + 24);
-    if (!key_end_) std::fill(bytes.begin() + 24 + static_cast<std::ptrdiff_t>(std::min(key_.size(), room)), bytes.begin() + page,
-                             static_cast<std::uint8_t>(key_.empty() ? 'x' : key_.back()));
+    if (!key_end_)
+        std::fill(bytes.begin() + 24 + static_cast<std::ptrdiff_t>(std::min(key_.size(), room)), bytes.begin() + page,
+                  static_cast<std::uint8_t>(key_.empty() ? 'x' : key_.back()));
     return bytes;
 }
 

@@ -62,16 +62,16 @@ bytes records(std::initializer_list<bytes> list);
 // Concatenates items.
 bytes join(std::initializer_list<bytes> items);
 
-bytes mark();                                  // CODE_MARK
-bytes name_item(std::uint16_t index);          // CODE_NAME
-bytes call_name(std::uint16_t index);          // CODE_CALL_NAME
-bytes byte_const(std::uint8_t width, std::uint8_t value);              // CODE_BYTE
-bytes word_const(std::uint8_t width, std::uint16_t value);             // CODE_WORD
+bytes mark();                                                                 // CODE_MARK
+bytes name_item(std::uint16_t index);                                         // CODE_NAME
+bytes call_name(std::uint16_t index);                                         // CODE_CALL_NAME
+bytes byte_const(std::uint8_t width, std::uint8_t value);                     // CODE_BYTE
+bytes word_const(std::uint8_t width, std::uint16_t value);                    // CODE_WORD
 bytes double_const(std::uint8_t width, std::uint8_t decimals, double value);  // CODE_DOUBLE
-bytes string_const(std::string_view text);     // CODE_STRING
-bytes code_byte(std::uint8_t one_byte);        // a clause, operator or function code
-bytes expr(std::initializer_list<bytes> items);  // CODE_EXPR_BEGIN items CODE_EXPR_END
-bytes label(std::uint16_t value);              // a CODE_WORD used as a jump label
+bytes string_const(std::string_view text);                                    // CODE_STRING
+bytes code_byte(std::uint8_t one_byte);                                       // a clause, operator or function code
+bytes expr(std::initializer_list<bytes> items);                               // CODE_EXPR_BEGIN items CODE_EXPR_END
+bytes label(std::uint16_t value);                                             // a CODE_WORD used as a jump label
 // A macro line's record: OPCODE_MACRO, the text, and one closing byte.
 bytes macro_line(std::string_view text);
 // A literal line's record: OPCODE_LITERAL, one leading byte, the text, one closing byte.

@@ -22,7 +22,9 @@ private:
         throw std::runtime_error("not JSON at byte " + std::to_string(at_) + ": " + why);
     }
     void skip_blanks() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) ++at_;
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+            ++at_;
     }
     char next() {
         if (at_ >= text_.size()) fail("unexpected end");
@@ -121,10 +123,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char h = next();
             value <<= 4;
-            if (h >= '0' && h <= '9') value |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f') value |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') value |= static_cast<unsigned>(h - 'A' + 10);
-            else fail("bad \\u escape");
+            if (h >= '0' && h <= '9')
+                value |= static_cast<unsigned>(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                value |= static_cast<unsigned>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                value |= static_cast<unsigned>(h - 'A' + 10);
+            else
+                fail("bad \\u escape");
         }
         return value;
     }
@@ -189,10 +195,14 @@ private:
             // A multi-byte sequence: its lead byte and continuation bytes.
             std::size_t more = 0;
             unsigned low = 0x80, high = 0xBF;
-            if (c >= 0xC2 && c <= 0xDF) more = 1;
-            else if (c >= 0xE0 && c <= 0xEF) more = 2;
-            else if (c >= 0xF0 && c <= 0xF4) more = 3;
-            else fail("a byte that is no UTF-8");
+            if (c >= 0xC2 && c <= 0xDF)
+                more = 1;
+            else if (c >= 0xE0 && c <= 0xEF)
+                more = 2;
+            else if (c >= 0xF0 && c <= 0xF4)
+                more = 3;
+            else
+                fail("a byte that is no UTF-8");
             if (c == 0xE0) low = 0xA0;
             if (c == 0xED) high = 0x9F;
             if (c == 0xF0) low = 0x90;

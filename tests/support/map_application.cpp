@@ -53,8 +53,8 @@ bytes menu() {
         record(OPCODE_RETURN),
     });
     fox_builder fox;
-    fox.header(0)
-        .block(main, {"FUNCOES", "CHEQUES", "CRIAR", "ADD", "LISTAR", "X", "VALIDA", "GHOST", "NOME", "STATUS", "F2"});
+    fox.header(0).block(
+        main, {"FUNCOES", "CHEQUES", "CRIAR", "ADD", "LISTAR", "X", "VALIDA", "GHOST", "NOME", "STATUS", "F2"});
     return fox.data();
 }
 
@@ -76,10 +76,10 @@ bytes funcoes() {
 // its memory variables.
 bytes add() {
     fox_builder fox;
-    fox.header(0).block(records({record(OPCODE_APPEND, {clause(CLAUSE_BLANK)}), do_line(0),
-                                 record(OPCODE_SAVE, {clause(CLAUSE_TO), name_item(1)}),
-                                 record(OPCODE_USE, {name_item(2)})}),
-                        {"CRIAR", "MEMVARS", "CLIENTES"});
+    fox.header(0).block(
+        records({record(OPCODE_APPEND, {clause(CLAUSE_BLANK)}), do_line(0),
+                 record(OPCODE_SAVE, {clause(CLAUSE_TO), name_item(1)}), record(OPCODE_USE, {name_item(2)})}),
+        {"CRIAR", "MEMVARS", "CLIENTES"});
     return fox.data();
 }
 
@@ -89,7 +89,8 @@ bytes listar() {
     fox_builder fox;
     fox.header(1)
         .block(records({do_line(0), macro_line("USE &dbf"),
-                        record(OPCODE_REPORT, {clause(CLAUSE_FORM), name_item(1), clause(CLAUSE_TO), clause(CLAUSE_PRINT)})}),
+                        record(OPCODE_REPORT,
+                               {clause(CLAUSE_FORM), name_item(1), clause(CLAUSE_TO), clause(CLAUSE_PRINT)})}),
                {"ADD", "CHEQUES"})
         .block(records({record(OPCODE_RETURN)}))
         .directory({"ADD"});
@@ -101,8 +102,7 @@ bytes listar() {
 bytes print() {
     fox_builder fox;
     fox.header(1)
-        .block(records({record(OPCODE_SET, {clause(CLAUSE_FORM), clause(CLAUSE_TO), name_item(0)}),
-                        do_line(1)}),
+        .block(records({record(OPCODE_SET, {clause(CLAUSE_FORM), clause(CLAUSE_TO), name_item(0)}), do_line(1)}),
                {"CHEQUES", "CABEC"})
         .length(1)
         .raw({0x00, 0x00, 0x00, 0x00})

@@ -83,9 +83,8 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
     bool out_open = !how.closed_output, err_open = true;
     ::signal(SIGPIPE, SIG_IGN);
     while (out_open || err_open || to_child >= 0) {
-        std::array<pollfd, 3> fds{{{out_open ? from_out : -1, POLLIN, 0},
-                                   {err_open ? err_pipe[0] : -1, POLLIN, 0},
-                                   {to_child, POLLOUT, 0}}};
+        std::array<pollfd, 3> fds{
+            {{out_open ? from_out : -1, POLLIN, 0}, {err_open ? err_pipe[0] : -1, POLLIN, 0}, {to_child, POLLOUT, 0}}};
         if (::poll(fds.data(), fds.size(), 20000) <= 0) break;
         if (fds[0].revents != 0) out_open = drain_some(from_out, result.out);
         if (fds[1].revents != 0) err_open = drain_some(err_pipe[0], result.err);

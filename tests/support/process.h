@@ -14,12 +14,12 @@ struct process_result {
 };
 
 struct process_options {
-    std::string input;                  // written to the child's standard input through a pipe
-    std::vector<std::string> set_env;   // NAME=VALUE, set in the child
-    std::vector<std::string> unset_env; // names removed in the child
-    bool pseudo_terminal = false;       // standard output on a pseudo-terminal instead of a pipe
-    bool closed_output = false;         // standard output a pipe whose reading end is already closed
-    bool no_threads = false;            // the child may start no thread (a process limit of one)
+    std::string input;                   // written to the child's standard input through a pipe
+    std::vector<std::string> set_env;    // NAME=VALUE, set in the child
+    std::vector<std::string> unset_env;  // names removed in the child
+    bool pseudo_terminal = false;        // standard output on a pseudo-terminal instead of a pipe
+    bool closed_output = false;          // standard output a pipe whose reading end is already closed
+    bool no_threads = false;             // the child may start no thread (a process limit of one)
 };
 
 // Runs `argv[0]` with the arguments behind it in the working directory.

@@ -31,7 +31,8 @@ console_session::console_session() {
     for (std::FILE* stream : {stdin, stdout, stderr}) {
         _setmode(_fileno(stream), _O_BINARY);
     }
-    const bool output_console = enable_escape_sequences(STD_OUTPUT_HANDLE, output_.handle, output_.mode, output_.changed);
+    const bool output_console =
+        enable_escape_sequences(STD_OUTPUT_HANDLE, output_.handle, output_.mode, output_.changed);
     const bool error_console = enable_escape_sequences(STD_ERROR_HANDLE, error_.handle, error_.mode, error_.changed);
     if (output_console || error_console) {
         const UINT old_page = GetConsoleOutputCP();

@@ -39,7 +39,7 @@ struct file_facts {
     file_identity identity;
     std::uint32_t permissions = 0;  // the permission bits of the file's mode
     std::uint64_t size = 0;
-    std::uint32_t owner = 0;        // the owning user and group, where the system has them
+    std::uint32_t owner = 0;  // the owning user and group, where the system has them
     std::uint32_t group = 0;
 };
 

@@ -267,15 +267,14 @@ bool remove_if_abandoned(const folder_handle& folder, const std::string& name) {
     return ::unlinkat(in, name.c_str(), 0) == 0;
 }
 
-watched_file watched_in(const folder_handle& folder, const std::string& name) {
-    return {folder.handle.native(), name};
-}
+watched_file watched_in(const folder_handle& folder, const std::string& name) { return {folder.handle.native(), name}; }
 
 std::string make_folder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0) return {};
     const int error = errno;
     struct stat st {};
-    if (error == EEXIST && ::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? std::string() : reason_of(ENOTDIR);
+    if (error == EEXIST && ::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? std::string() : reason_of(ENOTDIR);
     return reason_of(error);
 }
 

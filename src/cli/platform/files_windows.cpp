@@ -37,13 +37,14 @@ std::intptr_t native_of(HANDLE handle) {
 // The system's text for an error code, on one line without its full stop.
 std::string reason_of(DWORD error) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason;
     if (length > 0 && text != nullptr) reason = utf8_text(std::wstring_view(text, length));
     if (text != nullptr) LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' || reason.back() == '.')) {
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' || reason.back() == '.')) {
         reason.pop_back();
     }
     if (reason.empty()) reason = "Error " + std::to_string(error);
@@ -79,12 +80,14 @@ std::optional<file_facts> facts_of(HANDLE handle) {
     if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         FILE_ATTRIBUTE_TAG_INFO tag{};
-        if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) && is_link_tag(tag.ReparseTag)) {
+        if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+            is_link_tag(tag.ReparseTag)) {
             facts.kind = file_kind::link;
         }
     }
     if (facts.kind != file_kind::link) {
-        facts.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? file_kind::directory : file_kind::regular;
+        facts.kind =
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? file_kind::directory : file_kind::regular;
     }
     facts.identity = {info.dwVolumeSerialNumber,
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
@@ -199,7 +202,9 @@ std::optional<std::uint64_t> file_handle::size() {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-std::optional<file_facts> file_handle::facts() const { return native_ < 0 ? std::nullopt : facts_of(handle_of(native_)); }
+std::optional<file_facts> file_handle::facts() const {
+    return native_ < 0 ? std::nullopt : facts_of(handle_of(native_));
+}
 
 // A Windows file has no permission bits, owner or group of this kind: a new
 // file takes the access rules of its folder, and a read-only output is
@@ -223,7 +228,8 @@ file_handle file_handle::standard_input() { return file_handle(native_of(GetStdH
 file_handle file_handle::standard_output() { return file_handle(native_of(GetStdHandle(STD_OUTPUT_HANDLE)), false); }
 
 opened_file open_to_read(const std::string& path) {
-    opened_file opened = open_with(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN);
+    opened_file opened =
+        open_with(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN);
     const std::optional<file_facts> facts = opened.file.facts();
     if (facts && facts->kind == file_kind::directory) return {file_handle(), "Is a directory", false};
     return opened;

@@ -47,8 +47,7 @@ void remove_watched_temporaries(void (*remove)(const watched_file& file)) noexce
     // a moment (the stop signals are held back from them, so this handler
     // does not run on one of them); then every file that exists is known.
     stopping.store(true);
-    while (creating.load() != 0) {
-    }
+    while (creating.load() != 0) {}
     // Every slot is marked as passed, so that no name can be watched or
     // forgotten behind the stop's back.
     for (std::atomic<const watched_file*>& slot : watched) {
