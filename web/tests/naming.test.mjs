@@ -1,11 +1,12 @@
 // The page's own rules, without a browser: where sources go, the order of
-// the files, the fixed date and the colouring of a line.
+// the files, the fixed date, the colouring of a line and the text of a
+// code page.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { comparePaths, isCompiledName, sourcePath } from "../src/naming.js";
 import { epochFrom } from "../src/epoch.js";
 import { highlightLine } from "../src/highlight.js";
-import { CODE_PAGES, makeDecoder } from "../src/codepages.js";
+import { codePageLabel, makeDecoder } from "../src/codepages.js";
 
 test("a compiled file's source path follows batch mode's rule for the extension", () => {
   for (const [input, want] of [
@@ -57,9 +58,22 @@ test("a line is coloured as keywords, names, strings, numbers and comments", () 
   assert.equal(highlightLine(line).map(([, t]) => t).join(""), line);
 });
 
-test("each code page gives one character for each byte from 0x80, and ASCII below", () => {
-  for (const [number, page] of Object.entries(CODE_PAGES)) assert.equal([...page.high].length, 128, number);
-  const bytes = new Uint8Array([0x41, 0x0a, 0x80, 0xff]);
-  assert.equal(makeDecoder(437)(bytes), "A\nÇ\u00a0");
-  assert.equal(makeDecoder(866)(bytes, 2, 3), "А");
+test("a code page's characters show the bytes from 0x80, and bytes below are themselves", () => {
+  // The characters of bytes 0x80 and 0xFF as the library's table of 866
+  // gives them, U+FFFD for the others.
+  const characters = new Uint32Array(128).fill(0xfffd);
+  characters[0] = 0x0410;
+  characters[127] = 0x00a0;
+  const bytes = new Uint8Array([0x41, 0x0a, 0x80, 0xff, 0x81, 0x1b, 0x7f]);
+  const cp866 = makeDecoder(characters);
+  for (const [start, end, want] of [
+    [0, bytes.length, "A\nА\u00a0\ufffd\u001b\u007f"],
+    [2, 3, "А"],
+    [5, 7, "\u001b\u007f"],
+    [3, 3, ""],
+  ]) {
+    assert.equal(cp866(bytes, start, end), want, `${start}..${end}`);
+  }
+  assert.equal(makeDecoder()(bytes), "A\n\u0080\u00ff\u0081\u001b\u007f", "no table: the bytes' own numbers");
+  assert.deepEqual([437, 1252, 999].map(codePageLabel), ["437 (DOS, US)", "1252 (Windows, Western Europe)", "999"]);
 });

@@ -16,7 +16,6 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
 import { unzipSync } from "fflate";
-import { makeDecoder } from "../src/codepages.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, "..", "..");
@@ -132,9 +131,9 @@ async function downloadAll(page) {
   return unzipSync(new Uint8Array(readFileSync(await download.path())));
 }
 
-// The command's run on one file, as `keldrave INPUT OUTPUT` from `cwd`.
-function native(cwd, input, output) {
-  const run = spawnSync(NATIVE, [input, output], {
+// The command's run on one file, as `keldrave [OPTIONS] INPUT OUTPUT` from `cwd`.
+function native(cwd, input, output, options = []) {
+  const run = spawnSync(NATIVE, [...options, input, output], {
     cwd,
     env: { ...process.env, SOURCE_DATE_EPOCH: "0" },
     stdio: ["ignore", "pipe", "pipe"],
@@ -240,16 +239,15 @@ describe("search over the shared corpus", { skip: CORPUS ? false : "no corpus fo
     cpSync(CORPUS, path.join(dir, "corpus"), { recursive: true, filter: (p) => !/\.(prg|stdout|status)$/.test(p) });
     const inputs = filesUnder(path.join(dir, "corpus"), "corpus/").filter((p) => /\.fox$/i.test(p));
     const { page, context, errors } = await openFolder(path.join(dir, "corpus"));
-    // The command's sources, written where the page names them; a plain
-    // search of their lines, as the default code page shows them.
-    spawnSync(NATIVE, ["-q", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
-    const decode = makeDecoder(437);
+    // The command's sources, written where the page names them, in the
+    // code page the page shows by default; a plain search of their lines.
+    spawnSync(NATIVE, ["-q", "-C", "437", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
     for (const query of ["use", "Replace"]) {
       const want = [];
       for (const p of inputs) {
         const made = path.join(dir, sourceName(p));
         if (!existsSync(made)) continue;
-        decode(readFileSync(made)).split("\n").forEach((line, n) => {
+        readFileSync(made, "utf8").split("\n").forEach((line, n) => {
           if (line.toLowerCase().includes(query.toLowerCase())) want.push(`${p}:${n + 1}`);
         });
       }
@@ -335,7 +333,7 @@ describe("a small application", () => {
       ["850", '"Grüße ÇÜÑ"'],
       ["852", '"Grüße ÇÜą"'],
       ["866", '"GrБсe АЪе"'],
-      ["1252", '"Gr\u0081áe €š¥"'],
+      ["1252", '"Gr\ufffdáe €š¥"'], // 0x81 is no character of 1252
     ]) {
       await page.selectOption("#code-page", codePage);
       await page.waitForSelector("#view .t-str");
@@ -343,6 +341,54 @@ describe("a small application", () => {
     }
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
     assert.ok(readFileSync(await download.path()).equals(Buffer.from(native(path.join(app, "app"), "MAIN.FOX", "MAIN.PRG").source)));
+    await context.close();
+  });
+
+  test("saved as UTF-8 from the chosen code page or with CR LF line ends, a source is the command's with -C N and --crlf", async () => {
+    const { page, context, errors } = await openPage();
+    await page.setInputFiles("#files", path.join(app, "app", "MAIN.FOX"));
+    await waitDone(page);
+    await page.click('[data-file="MAIN.FOX"] button');
+    await page.waitForSelector("#view-actions .download-one");
+    for (const [codePage, saveAs, crlf, options] of [
+      ["850", "utf8", false, ["-C", "850"]],
+      ["1252", "utf8", false, ["-C", "1252"]], // a byte that 1252 leaves undefined
+      ["866", "utf8", true, ["-C", "866", "--crlf"]],
+      ["437", "stored", true, ["--crlf"]],
+      ["866", "stored", false, []],
+    ]) {
+      await page.selectOption("#code-page", codePage);
+      await page.selectOption("#save-as", saveAs);
+      await page.setChecked("#save-crlf", crlf);
+      const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
+      const want = native(path.join(app, "app"), "MAIN.FOX", "MAIN.PRG", options).source;
+      assert.ok(readFileSync(await download.path()).equals(Buffer.from(want)), options.join(" ") || "stored bytes");
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("Download all and a salvaged source saved as UTF-8 with CR LF are the command's, file for file", async () => {
+    const { page, context, errors } = await openFolder(path.join(app, "app"));
+    await page.selectOption("#code-page", "852");
+    await page.selectOption("#save-as", "utf8");
+    await page.setChecked("#save-crlf", true);
+    const options = ["-C", "852", "--crlf"];
+    const zip = await downloadAll(page);
+    const inputs = ["app/BROKEN.FOX", "app/MAIN.FOX", "app/MENU.FOX", "app/sub/lower.fox"];
+    assert.deepEqual(Object.keys(zip).sort(), inputs.map(sourceName).sort());
+    for (const p of inputs) {
+      const want = native(app, p, sourceName(p), options).source;
+      assert.ok(Buffer.from(zip[sourceName(p)]).equals(Buffer.from(want)), `${p}: ${options.join(" ")}`);
+    }
+    await page.click('[data-file="app/BROKEN.FOX"] button');
+    await page.click("#tab-salvage");
+    await page.click("#make-salvage");
+    await page.waitForSelector("#salvage-message");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
+    const want = native(app, "app/BROKEN.FOX", "app/BROKEN.PRG", ["--salvage", ...options]).source;
+    assert.ok(readFileSync(await download.path()).equals(Buffer.from(want)), "the salvaged source");
+    assert.deepEqual(errors, []);
     await context.close();
   });
 
@@ -556,7 +602,7 @@ describe("a small application", () => {
       await page.keyboard.press("Tab");
       reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.closest("[data-file]")?.dataset.file || ""));
     }
-    for (const id of ["files", "folder", "download-all", "code-page", "app/MAIN.FOX"]) assert.ok(reached.has(id), id);
+    for (const id of ["files", "folder", "download-all", "code-page", "save-as", "save-crlf", "app/MAIN.FOX"]) assert.ok(reached.has(id), id);
     await page.focus("#tab-source");
     await page.keyboard.press("ArrowRight");
     assert.equal(await page.evaluate(() => document.activeElement.id), "tab-transcript");
