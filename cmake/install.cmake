@@ -27,6 +27,7 @@ install(TARGETS keldrave_core EXPORT keldrave-targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/keldrave/keldrave.h ${PROJECT_SOURCE_DIR}/include/keldrave/code_page.h
+              ${PROJECT_SOURCE_DIR}/include/keldrave/batch_plan.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/keldrave)
 install(EXPORT keldrave-targets
   NAMESPACE keldrave::

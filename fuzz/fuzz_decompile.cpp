@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "support/text_checks.h"
 
 namespace {
 
@@ -55,17 +57,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gathering.observer = gatherer.observer();
     const keldrave::result m = keldrave::decompile(mapped, gathering, mapped_out, mapped_screen);
     if (m.status != r.status || m.failure != r.failure) std::abort();
-    program.file = "fuzz.fox";
+    // The program's file name takes the input's first bytes but zeros (which
+    // no file name holds), so that the map's texts meet the other bytes in a
+    // name too.
+    program.file = "app/";
+    for (std::size_t i = 0; i < std::min<std::size_t>(size, 6); ++i) {
+        if (data[i] != 0) program.file += static_cast<char>(data[i]);
+    }
+    program.file += ".fox";
     program.status = keldrave::program_status_of(m);
     std::vector<keldrave::mapped_program> programs;
     programs.push_back(std::move(program));
     const keldrave::application_map map = keldrave::map_application(std::move(programs));
-    discard json;
-    discard report;
-    discard graph;
+    // Each text of the map is what its readers take: strict JSON in strict
+    // UTF-8, DOT that lexes, a report without control bytes.
+    std::string json_text, report_text, graph_text;
+    keldrave::string_output json(json_text);
+    keldrave::string_output report(report_text);
+    keldrave::string_output graph(graph_text);
     if (!keldrave::write_map_json(map, json) || !keldrave::write_map_report(map, report) ||
         !keldrave::write_map_dot(map, graph)) {
         std::abort();
     }
+    if (!keldrave::test::is_strict_json(json_text)) std::abort();
+    if (!keldrave::test::dot_lexes(graph_text)) std::abort();
+    if (keldrave::test::has_control_byte(report_text)) std::abort();
     return 0;
 }

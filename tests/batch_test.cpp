@@ -405,6 +405,22 @@ TEST_F(BatchRun, NoTwoFilesWriteOneOutput) {
          "out/X~3.PRG\n"
          "3 files: 3 complete, 1 with warnings, 0 failed",
          {{"out/X.PRG", "app/X.FOX"}, {"out/X~2.PRG", "app/X~2.FOX"}, {"out/X~3.PRG", "extra/X.FOX"}}},
+        {"a file beside a folder of its output's name, at any -j",
+         {{"app/A.FOX", main_only()}, {"app/A.PRG/B.FOX", with_procedure()}},
+         {},
+         {"-j", "2", "-o", "out", "app"},
+         "warning  app/A.FOX  Same output name as app/A.PRG: written as out/A~2.PRG\n"
+         "ok       app/A.PRG/B.FOX  2 blocks, 8 bytes, 1 name\n"
+         "2 files: 2 complete, 1 with warnings, 0 failed",
+         {{"out/A~2.PRG", "app/A.FOX"}, {"out/A.PRG/B.PRG", "app/A.PRG/B.FOX"}}},
+        {"names that differ in the case of a letter beyond ASCII",
+         {{"app/\xC3\xA9.fox", main_only()}, {"app/\xC3\x89.FOX", with_procedure()}},
+         {},
+         {"-o", "out", "app"},
+         "ok       app/\xC3\x89.FOX  2 blocks, 8 bytes, 1 name\n"
+         "warning  app/\xC3\xA9.fox  Same output name as app/\xC3\x89.FOX: written as out/\xC3\xA9~2.prg\n"
+         "2 files: 2 complete, 1 with warnings, 0 failed",
+         {{"out/\xC3\x89.PRG", "app/\xC3\x89.FOX"}, {"out/\xC3\xA9~2.prg", "app/\xC3\xA9.fox"}}},
         {"one file by two paths",
          {{"app/A.FOX", main_only()}},
          {},

@@ -126,6 +126,34 @@ bool temporary_exists(const fs::path& root) {
     return false;
 }
 
+// Whether the process has a new output open: a file with no name yet
+// (the system shows it as deleted), or a temporary one under `root`.
+bool new_file_open(pid_t process, const fs::path& root) {
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(process) + "/fd", error), end; it != end;
+         it.increment(error)) {
+        const fs::path target = fs::read_symlink(it->path(), error);
+        if (!error && target.string().ends_with(" (deleted)") && target.string().starts_with("/")) return true;
+    }
+    return temporary_exists(root);
+}
+
+// Whether files with no name can be made in the current folder.
+bool unnamed_files_work() {
+    const int fd = open(".", O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// Waits, for at most five seconds, until the process has a new output open:
+// its checks are done.
+void wait_for_new_file(pid_t process) {
+    for (int tries = 0; tries < 100000 && !new_file_open(process, "."); ++tries) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+}
+
 // Starts the command with its standard output and error on /dev/null and
 // no core file.
 pid_t start(const std::vector<std::string>& args) {
@@ -244,6 +272,107 @@ TEST_F(OutputRules, CheckingAFifoOpensNeitherOfItsEnds) {
     EXPECT_EQ(error, ENXIO);
 }
 
+// No file a run writes is one of the files it reads, and a file it cannot
+// read to check is not replaced: the run is refused with the file named.
+TEST_F(OutputRules, NoOutputIsWrittenOverAnInputOfItsRun) {
+    struct refused_case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // path, bytes: each must be kept
+        std::string command;                                     // a shell command; $K is the command
+        std::string error;                                       // a line of standard error
+    };
+    const std::string program = text_of(busy_program(1, 3));
+    const std::vector<refused_case> cases{
+        {"a map file that is an input of the batch run",
+         {{"mo/keldrave-map.txt", "last year's report\n"}},
+         "\"$K\" -o mo --map mo/keldrave-map.txt",
+         "keldrave: mo/keldrave-map.txt: is an input of this run"},
+        {"a source that is another input of the batch run",
+         {{"in/X.FOX", program}, {"out/X.PRG", "kept as it is\n"}},
+         "\"$K\" -o out in out/X.PRG >&2",
+         "failed   in/X.FOX  Can not open output file: is an input of this run"},
+        {"standard output opened on the input to read and write",
+         {{"self.fox", program}},
+         "\"$K\" self.fox - 1<>self.fox",
+         "keldrave: -: is an input of this run"},
+        {"standard output appending to the input",
+         {{"s.fox", program}},
+         "\"$K\" s.fox - >>s.fox",
+         "keldrave: -: is an input of this run"},
+        {"a map file that is a FIFO, in a folder whose name holds an escape",
+         {{"app/A.FOX", program}},
+         "mkdir -p 'm\x1b[2J' && mkfifo 'm\x1b[2J/keldrave-map.json' && \"$K\" -o 'm\x1b[2J' --map app",
+         "keldrave: m?[2J/keldrave-map.json: Not a regular file"},
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [path, bytes] : c.files) {
+            fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
+            write_file(path, bytes);
+        }
+        process_options how;
+        how.set_env = {"K=" + keldrave_binary()};
+        const process_result r = run_process({"/bin/sh", "-c", c.command}, how);
+        EXPECT_EQ(r.status, 12);
+        EXPECT_NE(("\n" + r.err).find("\n" + c.error + "\n"), std::string::npos) << r.err;
+        for (const auto& [path, bytes] : c.files) EXPECT_EQ(read_file(path), bytes) << path;
+        EXPECT_TRUE(temporaries_under(".").empty());
+    }
+}
+
+// The new file is named in its folder by a short name: an output path
+// just short of the system's limit is written, in one run and in a batch.
+TEST_F(OutputRules, AnyOutputPathTheSystemAcceptsIsAccepted) {
+    std::string folder;
+    while (folder.size() < 4074) {
+        const std::size_t room = 4074 - folder.size() - (folder.empty() ? 0 : 1);
+        if (!folder.empty()) folder += '/';
+        folder += std::string(std::min<std::size_t>(room, 250), 'd');
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0) << folder.size();
+    }
+    ASSERT_EQ(folder.size(), 4074u);
+    write_file("in.fox", text_of(busy_program(1, 3)));
+    write_file("A.FOX", text_of(busy_program(1, 3)));
+
+    const process_result one = run_process({keldrave_binary(), "in.fox", folder + "/a.prg"});
+    EXPECT_EQ(one.status, 0) << one.out;
+    const process_result batch = run_process({keldrave_binary(), "-o", folder, "A.FOX"});
+    EXPECT_EQ(batch.status, 0) << batch.out;
+    EXPECT_EQ(lines_of(batch.out).front(), "ok       A.FOX  2 blocks, 96 bytes, 4 names");
+    struct stat st {};
+    EXPECT_EQ(stat((folder + "/a.prg").c_str(), &st), 0);
+    EXPECT_EQ(stat((folder + "/A.PRG").c_str(), &st), 0);
+    EXPECT_TRUE(temporaries_under(".").empty());
+}
+
+// An existing output that the run may write but not read might be a
+// compiled program: it is refused, not replaced.
+TEST_F(OutputRules, AnOutputThatCannotBeReadIsNotReplaced) {
+    std::vector<std::string> as_user;
+    if (geteuid() == 0) {
+        // Root reads every file: the run is made as another user.
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root, and no setpriv to run as another";
+        as_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        ASSERT_EQ(chmod(".", 0777), 0);
+    }
+    const std::string program = text_of(busy_program(1, 3));
+    write_file("in.fox", program);
+    write_file("prog.fox", program);
+    ASSERT_EQ(chmod("prog.fox", 0222), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("prog.fox", 65534, 65534), 0);
+    }
+    std::vector<std::string> argv = as_user;
+    argv.insert(argv.end(), {keldrave_binary(), "in.fox", "prog.fox"});
+    const process_result r = run_process(argv);
+    EXPECT_EQ(r.status, 12);
+    EXPECT_NE(r.err.find("keldrave: prog.fox: cannot be read to check that it is no compiled program\n"),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(chmod("prog.fox", 0644), 0);
+    EXPECT_EQ(read_file("prog.fox"), program);
+}
+
 // The output is checked and replaced as the one file it was: a compiled
 // program linked in under the output's name while the run writes is
 // neither written nor replaced, and the run fails.
@@ -255,9 +384,7 @@ TEST_F(OutputRules, ALinkSwappedInDuringTheRunLeadsNowhere) {
     const pid_t child = start({"-j", "1", "in.fox", "out.prg"});
     ASSERT_GT(child, 0);
     // Once the new file exists the checks are done; then the name is swapped.
-    for (int tries = 0; tries < 100000 && !temporary_exists("."); ++tries) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
+    wait_for_new_file(child);
     fs::remove("out.prg");
     fs::create_symlink("victim.fox", "out.prg");
     int status = 0;
@@ -295,8 +422,12 @@ TEST_F(OutputRules, AStoppedRunLeavesOldOrWholeFilesAndNoTemporary) {
         {"a batch run", {"-j", "2", "--transcript", "-o", "out", "app"}, batch_outputs},
         {"a salvage run", {"--salvage", "big.fox", "salvaged.prg"}, {"salvaged.prg"}},
     };
+    // The stops a user sends, and others whose default action ends a
+    // process as well.
     const std::vector<std::pair<int, const char*>> signals{
-        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGXFSZ, "SIGXFSZ"}};
+        {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"},   {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"},
+        {SIGXFSZ, "SIGXFSZ"}, {SIGUSR1, "SIGUSR1"},   {SIGALRM, "SIGALRM"}, {SIGPWR, "SIGPWR"},
+        {SIGVTALRM, "SIGVTALRM"}, {SIGRTMIN + 1, "SIGRTMIN+1"}};
     // How long after the first new file appears the signal comes.
     const std::vector<std::chrono::milliseconds> delays{std::chrono::milliseconds(0), std::chrono::milliseconds(15),
                                                         std::chrono::milliseconds(60)};
@@ -325,9 +456,7 @@ TEST_F(OutputRules, AStoppedRunLeavesOldOrWholeFilesAndNoTemporary) {
                 }
                 const pid_t child = start(run.args);
                 ASSERT_GT(child, 0);
-                for (int tries = 0; tries < 100000 && !temporary_exists("."); ++tries) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(50));
-                }
+                wait_for_new_file(child);
                 std::this_thread::sleep_for(delay);
                 kill(child, signal_number);
                 int status = 0;
@@ -353,15 +482,18 @@ TEST_F(OutputRules, AKilledRunLeavesTheOldOutputWhole) {
     const std::string old(4096, 'X');
     write_file("big.prg", old);
     const pid_t child = start({"-j", "1", "big.fox", "big.prg"});
-    for (int tries = 0; tries < 100000 && !temporary_exists("."); ++tries) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
+    wait_for_new_file(child);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (WIFSIGNALED(status)) {
         EXPECT_EQ(read_file("big.prg"), old);
+        // The new file had no name yet, where the file system can make one
+        // without; else it is left, and the next runs must pass it over.
+        if (unnamed_files_work()) {
+            EXPECT_EQ(temporaries_under("."), std::vector<std::string>{});
+        }
     } else {
         // On a loaded machine the run may end before the kill: then the
         // whole new source is in place.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "keldrave/keldrave.h"
+#include "run/shown_path.h"
 #include "support/file_text.h"
 #include "support/fox_builder.h"
 #include "support/process.h"
@@ -40,14 +41,25 @@ bytes program_with_control_names() {
         .data();
 }
 
-TEST(ShownNames, ControlCharactersInNamesAreWrittenAsQuestionMarks) {
-    options how;
-    how.input_name = "x\nERASE ALL.fox";
-    how.output_name = "o\rut.prg";
-    how.date = 634053909;
+// A program decoded in memory under the given file names.
+struct decoded {
+    result r;
     std::string source;
     std::string console;
-    const result r = decompile(program_with_control_names(), how, source, console);
+};
+
+decoded decode_as(const bytes& program, std::string_view input_name, std::string_view output_name) {
+    options how;
+    how.input_name = input_name;
+    how.output_name = output_name;
+    how.date = 634053909;
+    decoded run;
+    run.r = decompile(program, how, run.source, run.console);
+    return run;
+}
+
+TEST(ShownNames, ControlCharactersInNamesAreWrittenAsQuestionMarks) {
+    const auto [r, source, console] = decode_as(program_with_control_names(), "x\nERASE ALL.fox", "o\rut.prg");
     ASSERT_EQ(r.status, status_complete) << console;
 
     const std::vector<std::string> lines = lines_of(source);
@@ -63,6 +75,42 @@ TEST(ShownNames, ControlCharactersInNamesAreWrittenAsQuestionMarks) {
     EXPECT_NE(console.find("         x?ERASE ALL.fox contains "), std::string::npos) << console;
     EXPECT_NE(console.find("<Module a?[2jb contains "), std::string::npos) << console;
     EXPECT_FALSE(has_control_other_than_newline(console)) << console;
+}
+
+// A path shows its C0 controls, DEL and the C1 controls written in UTF-8
+// as '?'; a letter beyond ASCII and a byte of 0x80 to 0x9F on its own (a
+// letter in a DOS code page) are kept.
+TEST(ShownNames, APathShowsEveryControlCharacterAsAQuestionMark) {
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"a\x1b[2J\tb\x7f", "a?[2J?b?"},
+        {"csi\xC2\x9B" "2J next\xC2\x80 last\xC2\x9F", "csi?2J next? last?"},
+        {"caf\xC3\xA9 \xC2\xA0 \xC2\xA9", "caf\xC3\xA9 \xC2\xA0 \xC2\xA9"},
+        {"dos \x82t\x82 \x9B", "dos \x82t\x82 \x9B"},
+        {"cut \xC2", "cut \xC2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown_path(c.path), c.shown) << c.path;
+}
+
+// Names read from the program keep their bytes from 0x80 up, 0x80 to 0x9F
+// among them: in a DOS code page they are letters (0x82 is e acute).
+TEST(ShownNames, NamesOfTheProgramKeepTheirLettersOfACodePage) {
+    const bytes program = fox_builder()
+                              .header(1)
+                              .block(records({record(OPCODE_STORE, {expr({word_const(1, 1)}), code_byte(CLAUSE_TO),
+                                                                    name_item(0)}),
+                                              record(OPCODE_RETURN)}),
+                                     {"CAF\x82\x9B"})
+                              .block(records({record(OPCODE_RETURN)}))
+                              .directory({"\x82T\x82"})
+                              .data();
+    const auto [r, source, console] = decode_as(program, "in.fox", "out.prg");
+    ASSERT_EQ(r.status, status_complete) << console;
+    EXPECT_NE(source.find("TO caf\x82\x9B\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("\nPROCEDURE \x82t\x82\n"), std::string::npos) << source;
+    EXPECT_NE(console.find("<Module \x82t\x82 contains "), std::string::npos) << console;
 }
 
 class ShownFileNames : public scratch_directory {};

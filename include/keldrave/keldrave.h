@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "keldrave/batch_plan.h"
 #include "keldrave/code_page.h"
 
 namespace keldrave {

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -35,11 +34,13 @@ using clock_type = std::chrono::steady_clock;
 
 // One compiled file to decode, with the names its classic run would be given.
 struct batch_file {
-    std::string input_path;   // the PATH it was found under, its folder below that, its name
-    std::string output_path;  // the output folder, the same folder below it, NAME.prg
-    std::string stem_path;    // the output path without its extension: the transcript's is beside it
-    std::string walk_failure; // set when the walk could not read a folder: nothing to decode
-    std::string collides_with;  // the input that keeps this file's first output name, if another does
+    std::string input_path{};   // the PATH it was found under, its folder below that, its name
+    std::string place{};        // its folder below PATH and its name: where it goes below OUTDIR
+    std::size_t operand = 0;    // the PATH it was found under
+    std::string output_path{};  // the output folder, the same folder below it, NAME.prg
+    std::string stem_path{};    // the output path without its extension: the transcript's is beside it
+    std::string walk_failure{}; // set when the walk could not read a folder: nothing to decode
+    std::string collides_with{};  // the input that keeps this file's first output name, if another does
 };
 
 // How a file's run ended, as its console line tells it.
@@ -65,36 +66,19 @@ bool ends_with_fox(std::string_view name) {
            (tail[3] == 'x' || tail[3] == 'X');
 }
 
-// The output's name for an input's: the extension replaced by .PRG when it
-// is written in capitals (no small letter, at least one capital), else by
-// .prg; a name without an extension gains .prg.
-std::string output_name(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return std::string(name) + ".prg";
-    const std::string_view extension = name.substr(dot + 1);
-    const bool capitals = std::none_of(extension.begin(), extension.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
-                          std::any_of(extension.begin(), extension.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    return std::string(name.substr(0, dot)) + (capitals ? ".PRG" : ".prg");
-}
-
-batch_file make_file(std::string input_path, std::string_view output_folder, std::string_view name) {
-    batch_file file;
-    file.input_path = std::move(input_path);
-    file.output_path = join(output_folder, output_name(name));
-    file.stem_path = file.output_path.substr(0, file.output_path.size() - 4);
-    return file;
-}
-
 // Adds the compiled files of a folder and of the folders below it, in the
 // order of their names. A link to a folder is not followed, so a link back
 // up the tree makes no loop; a link to a file is taken, a dangling one too
 // (its decode then fails as its classic run would). Pipes, sockets and
 // devices are left alone: opening a pipe would wait for a writer forever.
-void walk_folder(const std::string& input_folder, const std::string& output_folder, std::vector<batch_file>& files) {
+void walk_folder(const std::string& input_folder, const std::string& place, std::size_t operand,
+                 std::vector<batch_file>& files) {
     os::folder_listing listing = os::read_folder(input_folder);
     if (!listing.reason.empty() && listing.entries.empty()) {
         batch_file unreadable;
         unreadable.input_path = input_folder;
+        unreadable.place = place;
+        unreadable.operand = operand;
         unreadable.walk_failure = "Can not read folder: " + listing.reason;
         files.push_back(std::move(unreadable));
         return;
@@ -103,14 +87,15 @@ void walk_folder(const std::string& input_folder, const std::string& output_fold
               [](const os::folder_entry& a, const os::folder_entry& b) { return a.name < b.name; });
     for (const os::folder_entry& entry : listing.entries) {
         if (entry.kind == os::file_kind::directory) {
-            walk_folder(join(input_folder, entry.name), join(output_folder, entry.name), files);
+            walk_folder(join(input_folder, entry.name), join(place, entry.name), operand, files);
             continue;
         }
         if (!ends_with_fox(entry.name)) continue;
         os::file_kind kind = entry.kind;
         if (kind == os::file_kind::link) kind = os::look_through(join(input_folder, entry.name)).facts.kind;
         if (kind == os::file_kind::regular || kind == os::file_kind::missing) {
-            files.push_back(make_file(join(input_folder, entry.name), output_folder, entry.name));
+            files.push_back({.input_path = join(input_folder, entry.name), .place = join(place, entry.name),
+                             .operand = operand});
         }
     }
 }
@@ -120,10 +105,11 @@ void walk_folder(const std::string& input_folder, const std::string& output_fold
 // classic run reports it). A folder without one is reported here.
 std::vector<batch_file> find_files(const command_line& line, bool& empty_folder) {
     std::vector<batch_file> files;
-    for (const std::string& operand : line.operands) {
+    for (std::size_t number = 0; number < line.operands.size(); ++number) {
+        const std::string& operand = line.operands[number];
         if (os::look_through(operand).facts.kind == os::file_kind::directory) {
             const std::size_t before = files.size();
-            walk_folder(operand, line.output_dir, files);
+            walk_folder(operand, {}, number, files);
             if (files.size() == before) {
                 const std::string text = "keldrave: no compiled program found under " + shown_path(operand) + "\n";
                 std::fwrite(text.data(), 1, text.size(), stderr);
@@ -137,37 +123,20 @@ std::vector<batch_file> find_files(const command_line& line, bool& empty_folder)
         if (const std::size_t slash = name.find_last_of(separators); slash != std::string_view::npos) {
             name.remove_prefix(slash + 1);
         }
-        files.push_back(make_file(operand, line.output_dir, name));
+        files.push_back({.input_path = operand, .place = std::string(name), .operand = number});
     }
     return files;
 }
 
-// A name's key for telling outputs apart as a file system that ignores the
-// letter case of names does.
-std::string folded(std::string_view path) {
-    std::string key(path);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
-
 // The same input named twice, by any path or link, is decoded once, where
-// it comes first.
-std::vector<batch_file> once_each(std::vector<batch_file> files) {
-    struct identity_hash {
-        std::size_t operator()(const os::file_identity& id) const {
-            return std::hash<std::uint64_t>{}(id.number * 31 + id.device);
-        }
-    };
-    std::unordered_set<os::file_identity, identity_hash> seen;
+// it comes first. Every input that exists is kept in `inputs`.
+std::vector<batch_file> once_each(std::vector<batch_file> files, run_inputs& inputs) {
     std::vector<batch_file> kept;
     kept.reserve(files.size());
     for (batch_file& file : files) {
         if (file.walk_failure.empty()) {
             const os::looked_up found = os::look_through(file.input_path);
-            if (found.reason.empty() && found.facts.kind != os::file_kind::missing &&
-                !seen.insert(found.facts.identity).second) {
+            if (found.reason.empty() && found.facts.kind != os::file_kind::missing && !inputs.add(found.facts.identity)) {
                 continue;
             }
         }
@@ -176,30 +145,27 @@ std::vector<batch_file> once_each(std::vector<batch_file> files) {
     return kept;
 }
 
-// No two files write one output: the first in path order keeps its name,
-// every other whose output would be the same (letter case aside) becomes
-// NAME~2.prg, NAME~3.prg, ... with its transcript beside it, skipping names
-// that another file has.
-void give_distinct_names(std::vector<batch_file>& files) {
-    std::unordered_map<std::string, std::size_t> owner;  // folded stem -> the file that has it
-    std::vector<std::size_t> renamed;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!files[i].walk_failure.empty()) continue;
-        if (!owner.try_emplace(folded(files[i].stem_path), i).second) renamed.push_back(i);
+// The files in the plan's order, each with its output's name: no two write
+// one output, a later one becoming NAME~2.prg, ... with its transcript
+// beside it.
+std::vector<batch_file> in_plan_order(std::vector<batch_file> files, const std::string& output_folder) {
+    std::vector<batch_input> inputs;
+    inputs.reserve(files.size());
+    for (batch_file& file : files) {
+        inputs.push_back({std::move(file.input_path), std::move(file.place), file.operand, !file.walk_failure.empty()});
     }
-    for (const std::size_t i : renamed) {
-        batch_file& file = files[i];
-        file.collides_with = files[owner.at(folded(file.stem_path))].input_path;
-        const std::string extension = file.output_path.substr(file.stem_path.size());
-        for (unsigned n = 2;; ++n) {
-            std::string stem = file.stem_path + "~" + std::to_string(n);
-            if (owner.try_emplace(folded(stem), i).second) {
-                file.stem_path = std::move(stem);
-                file.output_path = file.stem_path + extension;
-                break;
-            }
-        }
+    const batch_plan plan = plan_batch(inputs);
+    std::vector<batch_file> planned;
+    planned.reserve(files.size());
+    for (const planned_output& out : plan.files) {
+        batch_file& file = planned.emplace_back(std::move(files[out.input]));
+        file.input_path = std::move(inputs[out.input].path);
+        if (!file.walk_failure.empty()) continue;
+        file.output_path = join(output_folder, out.output);
+        file.stem_path = file.output_path.substr(0, file.output_path.size() - 4);
+        file.collides_with = out.same_name_as;
     }
+    return planned;
 }
 
 // Creates a folder and those that lead to it; the reason when it could not.
@@ -402,17 +368,7 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
 // file is created in it and removed again. The reason when it cannot.
 std::string check_output_folder(const std::string& folder) {
     if (std::string why = make_folders(folder); !why.empty()) return why;
-    const std::string probe = join(folder, ".keldrave-" + std::to_string(os::process_number()) + "-check.tmp");
-    if (!os::watch_temporary(probe.c_str())) return "Too many files open at once";
-    os::opened_file created = os::create_new(probe);
-    os::end_creation();
-    std::string why = created.name_taken ? std::string() : created.reason;
-    if (created.reason.empty()) {
-        created.file.close();
-        (void)os::remove_file(probe);
-    }
-    os::forget_temporary(probe.c_str());
-    return why;
+    return try_creating_in(folder);
 }
 
 // The console: the files' lines in their order as they become ready, and on
@@ -467,8 +423,8 @@ private:
 int run_batch(const command_line& line) {
     const clock_type::time_point start = clock_type::now();
     bool empty_folder = false;
-    std::vector<batch_file> files = once_each(find_files(line, empty_folder));
-    give_distinct_names(files);
+    run_inputs inputs;
+    std::vector<batch_file> files = in_plan_order(once_each(find_files(line, empty_folder), inputs), line.output_dir);
     if (files.empty() && empty_folder) return status_failed;
     // An output folder that cannot take the outputs is told once, before
     // anything is decoded.
@@ -481,7 +437,7 @@ int run_batch(const command_line& line) {
     settings.date = source_date_epoch();
     settings.transcript = line.transcript;
     settings.salvage = line.salvage;
-    settings.rules = {.regular_only = true, .no_clobber = line.no_clobber};
+    settings.rules = {.regular_only = true, .no_clobber = line.no_clobber, .inputs = &inputs};
     settings.sources = sources;
     settings.page = line.page;
     settings.crlf = line.crlf;
@@ -550,7 +506,7 @@ int run_batch(const command_line& line) {
         }
         lock.unlock();
         if (sources) console.summary(complete, warnings, failed, skipped);
-        if (map && !map->finish(line, pool)) return status_failed;
+        if (map && !map->finish(line, pool, {.regular_only = true, .inputs = &inputs})) return status_failed;
     }
     return failed == 0 && !empty_folder ? status_complete : status_failed;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/platform/process.h"
+#include "run/shown_path.h"
 
 namespace keldrave {
 
@@ -51,11 +52,11 @@ std::optional<code_page> parse_code_page(std::string_view text) {
 }
 
 std::string missing_value(std::string_view option, std::string_view wanted) {
-    return "Missing value for " + std::string(option) + " (" + std::string(wanted) + ")";
+    return "Missing value for " + shown_path(option) + " (" + std::string(wanted) + ")";
 }
 
 std::string bad_value(std::string_view option, std::string_view value, std::string_view wanted) {
-    return "Bad value for " + std::string(option) + ": " + std::string(value) + " (" + std::string(wanted) + ")";
+    return "Bad value for " + shown_path(option) + ": " + shown_path(value) + " (" + std::string(wanted) + ")";
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ command_line parse_command_line(std::span<const char* const> args) {
         } else if (arg == "--salvage") {
             line.salvage = true;
         } else {
-            return unusable("Unknown option: " + std::string(arg));
+            return unusable("Unknown option: " + shown_path(arg));
         }
     }
     const std::size_t n = line.operands.size();

@@ -50,6 +50,11 @@ resolved follow_links(std::string path) {
     return {std::move(path), "Too many levels of symbolic links"};
 }
 
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of(os::path_separators());
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // A name for the new file beside `target` that says whose it is and that
 // another file of this process or another process does not take.
 std::string temporary_name(const std::string& target, unsigned attempt) {
@@ -57,10 +62,65 @@ std::string temporary_name(const std::string& target, unsigned attempt) {
     const auto key = static_cast<unsigned long long>(std::hash<std::string>{}(target));
     std::snprintf(name.data(), name.size(), ".keldrave-%llx-%llx-%u.tmp",
                   static_cast<unsigned long long>(os::process_number()), key, attempt);
-    return in_folder(folder_of(target), name.data());
+    return name.data();
 }
 
+// Whether a creation that succeeded is closed at once or left open, the
+// stops held back until the caller closes it.
+enum class creation : std::uint8_t { closed, held };
+
+// Makes a file named by `make` in `folder` under a temporary name of
+// `target`'s, watched from before it exists: the name, or the reason when
+// no file could be made.
+template <typename Make>
+std::string make_watched(const os::folder_handle& folder, const std::string& target, std::string& name,
+                         os::watched_file& watched, Make make, creation after = creation::closed) {
+    for (unsigned attempt = 0;; ++attempt) {
+        name = temporary_name(target, attempt);
+        watched = os::watched_in(folder, name);
+        if (!os::watch_temporary(&watched)) {
+            name.clear();
+            return "Too many files open at once";
+        }
+        const auto made = make(name);
+        if (made.reason.empty()) {
+            if (after == creation::closed) os::end_creation();
+            return {};
+        }
+        os::end_creation();
+        os::forget_temporary(&watched);
+        name.clear();
+        if (!made.name_taken) return made.reason;
+    }
+}
+
+constexpr std::string_view AN_INPUT = "is an input of this run";
+constexpr std::string_view CHANGED = "The file changed while the output was written; it is left as it is";
+constexpr std::string_view UNREADABLE = "cannot be read to check that it is no compiled program";
+
 }  // namespace
+
+std::string try_creating_in(const std::string& folder) {
+    os::opened_folder opened = os::open_folder(folder);
+    if (!opened.reason.empty()) return opened.reason;
+    // A file with no name, where the system makes one, leaves nothing
+    // behind whenever the process ends.
+    if (os::opened_file unnamed = os::create_unnamed(opened.folder); unnamed.reason.empty()) return {};
+    const std::string probe = "check-" + std::to_string(os::process_number());
+    std::string name;
+    os::watched_file watched;
+    os::opened_file created;
+    std::string why = make_watched(opened.folder, probe, name, watched, [&](const std::string& as) {
+        created = os::create_new_in(opened.folder, as);
+        return os::linked{created.reason, created.name_taken};
+    });
+    if (why.empty()) {
+        created.file.close();
+        (void)os::remove_in(opened.folder, name);
+        os::forget_temporary(&watched);
+    }
+    return why;
+}
 
 void report_file_error(std::string_view path, std::string_view reason) {
     std::string line = "keldrave: " + shown_path(path) + ": ";
@@ -146,9 +206,23 @@ open_refusal file_output::refuse(std::string reason) {
     return open_refusal::cannot_open;
 }
 
+// Whether a file is one of the run's other inputs (the output's own is
+// checked on its own, with a refusal of its own).
+bool file_output::is_an_input(const os::file_identity& id) const {
+    return rules_.inputs != nullptr && rules_.inputs->contains(id);
+}
+
 open_refusal file_output::open() {
     if (path_ == "-") {
         file_ = os::file_handle::standard_output();
+        // Standard output sent to a file of the run (`1<>input`, `>> input`).
+        const std::optional<os::file_facts> facts = file_.facts();
+        const std::optional<os::file_identity> in = input_ != nullptr ? input_->identity() : std::nullopt;
+        const bool of_the_run = facts && ((in && *in == facts->identity) || is_an_input(facts->identity));
+        if (of_the_run && facts->kind == os::file_kind::regular) {
+            file_ = os::file_handle();
+            return refuse(std::string(AN_INPUT));
+        }
         return open_refusal::none;
     }
     if (path_.empty()) return refuse("No such file or directory");
@@ -175,10 +249,14 @@ open_refusal file_output::open() {
             return open_refusal::same_file;
         }
     }
+    if (is_an_input(facts->identity)) return refuse(std::string(AN_INPUT));
     if (facts->kind == os::file_kind::regular) {
-        std::array<unsigned char, 1> first{};
-        if (checked.readable && facts->size > 0 && checked.file.read(first).bytes == 1 && first[0] == SIGNATURE) {
-            return open_refusal::compiled_program;
+        if (facts->size > 0) {
+            // A file whose first byte cannot be read may be a compiled
+            // program all the same.
+            std::array<unsigned char, 1> first{};
+            if (!checked.readable || checked.file.read(first).bytes != 1) return refuse(std::string(UNREADABLE));
+            if (first[0] == SIGNATURE) return open_refusal::compiled_program;
         }
         replaced_ = facts;
         checked.file.close();
@@ -197,24 +275,21 @@ open_refusal file_output::open() {
 }
 
 open_refusal file_output::open_new_file() {
-    for (unsigned attempt = 0;; ++attempt) {
-        std::string name = temporary_name(target_, attempt);
-        temporary_ = std::move(name);
-        // Watched before it exists, so that no moment goes by in which a
-        // stop would leave it behind.
-        if (!os::watch_temporary(temporary_.c_str())) {
-            temporary_.clear();
-            return refuse("Too many files open at once");
-        }
-        os::opened_file created = os::create_new(temporary_);
-        os::end_creation();
-        if (created.reason.empty()) {
-            file_ = std::move(created.file);
-            break;
-        }
-        os::forget_temporary(temporary_.c_str());
-        temporary_.clear();
-        if (!created.name_taken) return refuse(std::move(created.reason));
+    os::opened_folder folder = os::open_folder(folder_of(target_));
+    if (!folder.reason.empty()) return refuse(std::move(folder.reason));
+    folder_ = std::move(folder.folder);
+    target_name_ = name_of(target_);
+    if (os::opened_file unnamed = os::create_unnamed(folder_); unnamed.reason.empty()) {
+        file_ = std::move(unnamed.file);
+        unnamed_ = true;
+    } else {
+        os::opened_file created;
+        std::string why = make_watched(folder_, target_, temporary_, watched_, [&](const std::string& name) {
+            created = os::create_new_in(folder_, name);
+            return os::linked{created.reason, created.name_taken};
+        });
+        if (!why.empty()) return refuse(std::move(why));
+        file_ = std::move(created.file);
     }
     // The new file keeps the old one's permissions (and its owner and group
     // where the process may give them); a new output gets what the
@@ -223,11 +298,81 @@ open_refusal file_output::open_new_file() {
     return open_refusal::none;
 }
 
+// Names the whole new file that has no name at the output's name, where
+// there was nothing when it was checked: the one step fails when a file has
+// appeared there meanwhile, which is kept. No temporary name is needed.
+bool file_output::place_new_file() {
+    unnamed_ = false;
+    const std::optional<os::file_facts> made = file_.facts();
+    const os::linked linked = os::name_unnamed(file_, folder_, target_name_);
+    if (!linked.reason.empty()) {
+        file_.close();
+        if (!linked.name_taken) {
+            reason_ = linked.reason;
+        } else if (rules_.no_clobber) {
+            skipped_ = true;
+            reason_ = "File exists";
+        } else {
+            reason_ = CHANGED;
+        }
+        return false;
+    }
+    if (std::string why = file_.close(); !why.empty()) {
+        // What closing found wrong is not left under the output's name.
+        const os::looked_up there = os::look_at(target_);
+        if (made && there.reason.empty() && there.facts.identity == made->identity) {
+            (void)os::remove_in(folder_, target_name_);
+        }
+        failed_ = true;
+        reason_ = std::move(why);
+        return false;
+    }
+    return true;
+}
+
+// Puts the whole new file that has no name in place of the old file that
+// was checked: the old file is looked at first, then the new file is given
+// a temporary name and at once renamed onto the output's name, the stops
+// held back meanwhile, so that its temporary name exists for as short a
+// moment as can be (a kill then is the only way to leave it behind).
+bool file_output::replace_with_new_file() {
+    unnamed_ = false;
+    const auto give_up = [&](std::string why) {
+        file_.close();
+        reason_ = std::move(why);
+        return false;
+    };
+    const os::looked_up there = os::look_at(target_);
+    if (!there.reason.empty()) return give_up(there.reason);
+    if (there.facts.kind != os::file_kind::missing &&
+        (there.facts.kind != os::file_kind::regular || there.facts.identity != replaced_->identity)) {
+        return give_up(std::string(CHANGED));
+    }
+    if (std::string why = make_watched(
+            folder_, target_, temporary_, watched_,
+            [&](const std::string& name) { return os::name_unnamed(file_, folder_, name); }, creation::held);
+        !why.empty()) {
+        return give_up(std::move(why));
+    }
+    std::string why = file_.close();
+    if (why.empty()) why = os::rename_in(folder_, temporary_, target_name_);
+    os::end_creation();
+    if (!why.empty()) {
+        failed_ = true;
+        reason_ = std::move(why);
+        drop_new_file();
+        return false;
+    }
+    os::forget_temporary(&watched_);
+    temporary_.clear();
+    return true;
+}
+
 void file_output::drop_new_file() {
     if (temporary_.empty()) return;
     file_.close();
-    (void)os::remove_file(temporary_);
-    os::forget_temporary(temporary_.c_str());
+    (void)os::remove_in(folder_, temporary_);
+    os::forget_temporary(&watched_);
     temporary_.clear();
 }
 
@@ -243,12 +388,12 @@ bool file_output::put_in_place() {
                                            there.facts.identity == replaced_->identity
                                      : there.facts.kind == os::file_kind::missing;
     if (!unchanged && there.facts.kind != os::file_kind::missing) {
-        reason_ = "The file changed while the output was written; it is left as it is";
+        reason_ = CHANGED;
         return false;
     }
     if (rules_.no_clobber) {
         // Only a new name: a file that appeared meanwhile is kept.
-        const os::linked linked = os::link_new_name(temporary_, target_);
+        const os::linked linked = os::link_in(folder_, temporary_, target_name_);
         if (linked.reason.empty()) return true;
         if (linked.name_taken) {
             skipped_ = true;
@@ -256,9 +401,9 @@ bool file_output::put_in_place() {
             return false;
         }
     }
-    reason_ = os::rename_replacing(temporary_, target_);
+    reason_ = os::rename_in(folder_, temporary_, target_name_);
     if (!reason_.empty()) return false;
-    os::forget_temporary(temporary_.c_str());
+    os::forget_temporary(&watched_);
     temporary_.clear();
     return true;
 }
@@ -275,6 +420,13 @@ bool file_output::write(std::string_view bytes) {
 bool file_output::finish() {
     if (!file_.is_open()) return false;
     if (path_ == "-") return !failed_;
+    if (unnamed_) {
+        if (failed_) {
+            file_.close();  // a file with no name goes with its last handle
+            return false;
+        }
+        return replaced_ ? replace_with_new_file() : place_new_file();
+    }
     if (std::string why = file_.close(); !why.empty() && !failed_) {
         failed_ = true;
         reason_ = std::move(why);

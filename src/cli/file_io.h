@@ -2,19 +2,24 @@
 // standard output, and the console stream.
 //
 // An output file is never written in place. Its source goes to a new file
-// beside it (same folder, a name starting with ".keldrave-", created only
-// if no such file exists) that is renamed onto the output's name when the
-// run of that file ends, so a file under an output's name is always either
-// what was there before or a whole run's output. A stopped process removes
-// its unfinished new files (platform/process.h). An output that is a
-// symbolic link is replaced where the link leads; an output that is not a
-// regular file (a FIFO, a device, a terminal) is written directly.
+// in the same folder that has no name while it is written, where the system
+// can make one (else a name starting with ".keldrave-", created only if no
+// such file exists); when the run of that file ends it is given such a name
+// and renamed onto the output's name, so a file under an output's name is
+// always either what was there before or a whole run's output. A stopped
+// process removes its unfinished new files (platform/process.h). The new
+// file is named relative to its folder held open, so that any output path
+// the system accepts is accepted. An output that is a symbolic link is
+// replaced where the link leads; an output that is not a regular file (a
+// FIFO, a device, a terminal) is written directly. No output is written
+// over an input of its run.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/platform/files.h"
@@ -51,10 +56,28 @@ private:
     std::string reason_;
 };
 
+// The files a run reads, by identity: no output of the run may be one of
+// them.
+class run_inputs {
+public:
+    // False when the file was added already.
+    bool add(const platform::file_identity& id) { return ids_.insert(id).second; }
+    bool contains(const platform::file_identity& id) const { return ids_.contains(id); }
+
+private:
+    struct identity_hash {
+        std::size_t operator()(const platform::file_identity& id) const {
+            return std::hash<std::uint64_t>{}(id.number * 31 + id.device);
+        }
+    };
+    std::unordered_set<platform::file_identity, identity_hash> ids_;
+};
+
 // How an output file may be written.
 struct output_rules {
-    bool regular_only = false;  // refuse what is not a regular file (batch mode)
-    bool no_clobber = false;    // leave an existing file alone
+    bool regular_only = false;           // refuse what is not a regular file (batch mode, map files)
+    bool no_clobber = false;             // leave an existing file alone
+    const run_inputs* inputs = nullptr;  // every input of the run, when there are more than the output's own
 };
 
 // The source written to a file by name, or to standard output for "-".
@@ -82,7 +105,10 @@ public:
 
 private:
     open_refusal refuse(std::string reason);
+    bool is_an_input(const platform::file_identity& id) const;
     open_refusal open_new_file();
+    bool place_new_file();
+    bool replace_with_new_file();
     bool put_in_place();
     void drop_new_file();
 
@@ -90,7 +116,11 @@ private:
     const file_input* input_;
     output_rules rules_;
     std::string target_;                // where the source lands: the path, or where its links lead
-    std::string temporary_;             // the new file beside it while it is written; empty when none
+    platform::folder_handle folder_;    // the target's folder, held open while the new file is in it
+    std::string target_name_;           // the target's name in that folder
+    bool unnamed_ = false;              // the new file has no name yet
+    std::string temporary_;             // the new file's name in the folder while it has one; empty when none
+    platform::watched_file watched_;    // the same, as a stop removes it
     std::optional<platform::file_facts> replaced_;  // the regular file that was checked, if one was there
     platform::file_handle file_;
     bool failed_ = false;
@@ -109,6 +139,10 @@ public:
 private:
     std::FILE* stream_;
 };
+
+// Whether a new file can be created in the folder: one is created and
+// removed again. The reason when it cannot.
+std::string try_creating_in(const std::string& folder);
 
 // Writes "keldrave: PATH: REASON" on standard error.
 void report_file_error(std::string_view path, std::string_view reason);

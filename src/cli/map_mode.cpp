@@ -12,7 +12,7 @@
 
 namespace keldrave {
 
-bool map_collector::finish(const command_line& line, work_pool& pool) {
+bool map_collector::finish(const command_line& line, work_pool& pool, const output_rules& rules) {
     std::vector<mapped_program> programs;
     programs.reserve(programs_.size());
     for (mapped_program& program : programs_) {
@@ -33,14 +33,16 @@ bool map_collector::finish(const command_line& line, work_pool& pool) {
         writer write;
         std::string path;
         bool written = false;
+        std::string reason;  // why it was not written, when the file says
     };
-    std::array<map_file, 3> files{map_file{"keldrave-map.json", write_map_json, {}},
-                                  map_file{"keldrave-map.txt", write_map_report, {}},
-                                  map_file{"keldrave-map.dot", write_map_dot, {}}};
-    const auto write_file = [&map](map_file& file) {
-        file_output out(file.path, nullptr);
+    std::array<map_file, 3> files{map_file{"keldrave-map.json", write_map_json, {}, false, {}},
+                                  map_file{"keldrave-map.txt", write_map_report, {}, false, {}},
+                                  map_file{"keldrave-map.dot", write_map_dot, {}, false, {}}};
+    const auto write_file = [&map, &rules](map_file& file) {
+        file_output out(file.path, nullptr, rules);
         file.written = out.open() == open_refusal::none && file.write(map, out);
         file.written = out.finish() && file.written;
+        if (!file.written) file.reason = out.reason();
     };
     for (map_file& file : files) {
         file.path = line.output_dir;
@@ -53,7 +55,7 @@ bool map_collector::finish(const command_line& line, work_pool& pool) {
     pool.wait();
     bool all_written = true;
     for (const map_file& file : files) {
-        if (!file.written) std::fprintf(stderr, "Can not write map file %s\n", file.path.c_str());
+        if (!file.written) report_file_error(file.path, file.reason.empty() ? "Can not write map file" : file.reason);
         all_written = all_written && file.written;
     }
     return all_written;

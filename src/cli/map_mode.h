@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/file_io.h"
 #include "keldrave/keldrave.h"
 #include "run/work_pool.h"
 
@@ -35,9 +36,9 @@ public:
     static constexpr std::size_t threads() { return 3; }
 
     // Builds the map and writes or prints it as the command line asks, its
-    // files on this thread and two of the pool's; false when a map file
-    // could not be written.
-    bool finish(const command_line& line, work_pool& pool);
+    // files on this thread and two of the pool's under `rules`; false when a
+    // map file could not be written.
+    bool finish(const command_line& line, work_pool& pool, const output_rules& rules);
 
 private:
     std::vector<mapped_program> programs_;

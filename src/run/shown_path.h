@@ -10,13 +10,28 @@
 
 namespace keldrave {
 
-// `path` with each control character written as '?', as names of the
-// compiled file are: a line break in a file name would otherwise end the
-// header comment and turn the rest of the name into a line of source.
+// `path` (a file name or an argument of the command line) with each control
+// character written as '?', as names of the compiled file are: a line break
+// in a file name would otherwise end the header comment and turn the rest of
+// the name into a line of source, and an escape would reach the terminal.
+// The C1 controls written in UTF-8 (U+0080 to U+009F, which some terminals
+// take as the start of a control sequence) are one '?' each; every other
+// byte is kept, 0x80 to 0x9F on their own among them, letters in a DOS code
+// page.
 inline std::string shown_path(std::string_view path) {
-    std::string text(path);
-    for (char& c : text) {
-        if (is_control_byte(static_cast<unsigned char>(c))) c = '?';
+    std::string text;
+    text.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        if (byte == 0xC2 && i + 1 < path.size()) {
+            const auto next = static_cast<unsigned char>(path[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                text += '?';
+                ++i;
+                continue;
+            }
+        }
+        text += is_control_byte(byte) ? '?' : path[i];
     }
     return text;
 }

@@ -3,7 +3,8 @@
 # and console lines that the Linux build gives: the same sources, `.PRG`
 # for capital extensions, folders below the PATH, a folder with letters
 # beyond ASCII, the same failures. A console closed after the first line
-# changes nothing in the tree.
+# changes nothing in the tree. Names that would be one name on Windows get
+# ~2 on both sides.
 # Run: batch.sh UNDER_WINE NATIVE_KELDRAVE CORPUS WORK
 set -eu
 under_wine=$1 native=$2 corpus=$3 work=$4
@@ -31,6 +32,15 @@ for kind in "$corpus"/*/; do
     fi
   done
 done
+
+# Names that Windows holds for one: letters beyond ASCII in two cases, and
+# a file beside a folder of its output's name.
+mkdir -p app/names/A.PRG
+some=$(ls "$corpus"/valid/*.fox | head -1)
+cp "$some" "app/names/É.FOX"
+cp "$some" "app/names/é.fox"
+cp "$some" app/names/A.FOX
+cp "$some" app/names/A.PRG/B.FOX
 
 # Each side runs in a folder of its own with the same names, since the
 # paths are part of what it writes.
@@ -65,6 +75,10 @@ if ! diff -r linux/src closed/src > closed.diff; then
   head -20 closed.diff
   fail=1
 fi
+for line in "warning  app/names/é.fox  Same output name as app/names/É.FOX: written as src/names/é~2.prg" \
+            "warning  app/names/A.FOX  Same output name as app/names/A.PRG: written as src/names/A~2.PRG"; do
+  grep -qxF "$line" windows.lines || { echo "no line: $line"; fail=1; }
+done
 files=$(find windows/src -type f | wc -l)
 if [ "$files" -lt 1000 ]; then
   echo "only $files files written"

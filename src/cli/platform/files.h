@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/platform/process.h"
+
 namespace keldrave::platform {
 
 // The characters that end a folder's name in a path. '/' always works
@@ -90,6 +92,7 @@ public:
     // The system's own handle, wide enough for any system's; -1 is none.
     using native_type = std::intptr_t;
     file_handle(native_type native, bool owned) : native_(native), owned_(owned) {}
+    native_type native() const { return native_; }
 
 private:
     native_type native_ = -1;
@@ -99,7 +102,7 @@ private:
 struct opened_file {
     file_handle file;
     std::string reason;       // why it is not open; empty when it is
-    bool name_taken = false;  // create_new(): a file of that name exists
+    bool name_taken = false;  // create_new_in(): a file of that name exists
 };
 
 // Opens a file to read it; a FIFO waits for its writer, as standard input
@@ -121,10 +124,6 @@ checked_file open_to_check(const std::string& path);
 // terminal) to write to it directly; a FIFO waits for its reader.
 opened_file open_to_write_in_place(const std::string& path);
 
-// Creates a file that must not exist yet, for writing, readable and
-// writable for everyone the process's file-creation mask allows.
-opened_file create_new(const std::string& path);
-
 // What is at `path`, the link itself for a symbolic link; kind `missing`
 // when nothing is there, nothing when the name cannot be looked up.
 struct looked_up {
@@ -142,16 +141,43 @@ struct link_text {
 };
 link_text read_link(const std::string& path);
 
-// Each returns the reason when it failed, empty when it did what it says.
-std::string rename_replacing(const std::string& from, const std::string& to);  // `to` may exist
-// Gives the file `from` the second name `to`, failing when `to` exists
-// (`name_taken`) or where the file system keeps one name per file.
+// A folder held open, so that the files made and renamed in it are named
+// by their own short names, whatever the length of the folder's path.
+struct folder_handle {
+    file_handle handle;  // the open folder, where the system names files relative to one
+    std::string path;    // its path, "." for the current folder
+};
+struct opened_folder {
+    folder_handle folder;
+    std::string reason;
+};
+opened_folder open_folder(const std::string& path);  // "" is the current folder
+
+// Creates a file in the folder that has no name yet, for writing, readable
+// and writable for everyone the process's file-creation mask allows: a
+// process ended at any moment leaves nothing of it. Fails where the system
+// or the file system cannot make one; create_new_in() is then used.
+opened_file create_unnamed(const folder_handle& folder);
+// Creates the file `name` in the folder, that must not exist yet, as above.
+opened_file create_new_in(const folder_handle& folder, const std::string& name);
+
+// Gives a file that create_unnamed() made the name `name` in its folder,
+// failing when `name` exists (`name_taken`).
 struct linked {
     std::string reason;
     bool name_taken = false;
 };
-linked link_new_name(const std::string& from, const std::string& to);
-std::string remove_file(const std::string& path);
+linked name_unnamed(const file_handle& file, const folder_handle& folder, const std::string& name);
+// Gives the file `from` of the folder the second name `to`, failing when
+// `to` exists (`name_taken`) or where the file system keeps one name per
+// file.
+linked link_in(const folder_handle& folder, const std::string& from, const std::string& to);
+// Each returns the reason when it failed, empty when it did what it says.
+std::string rename_in(const folder_handle& folder, const std::string& from, const std::string& to);  // `to` may exist
+std::string remove_in(const folder_handle& folder, const std::string& name);
+// The entry a stop removes the file `name` of the folder by.
+watched_file watched_in(const folder_handle& folder, const std::string& name);
+
 std::string make_folder(const std::string& path);  // a folder already there is fine
 
 struct folder_entry {

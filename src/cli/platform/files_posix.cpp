@@ -168,13 +168,6 @@ opened_file open_to_write_in_place(const std::string& path) {
     return open_with(path, O_WRONLY | O_NOFOLLOW | O_NOCTTY);
 }
 
-opened_file create_new(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0) return {file_handle(fd, true), {}, false};
-    const bool taken = errno == EEXIST;
-    return {file_handle(), last_reason(), taken};
-}
-
 looked_up look_at(const std::string& path) { return look(path, false); }
 looked_up look_through(const std::string& path) { return look(path, true); }
 
@@ -191,18 +184,64 @@ link_text read_link(const std::string& path) {
     }
 }
 
-std::string rename_replacing(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? std::string() : last_reason();
+opened_folder open_folder(const std::string& path) {
+    const std::string named = path.empty() ? std::string(".") : path;
+    opened_file opened = open_with(named, O_PATH | O_DIRECTORY);
+    if (!opened.reason.empty()) return {{}, std::move(opened.reason)};
+    return {{std::move(opened.file), named}, {}};
 }
 
-linked link_new_name(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) == 0) return {};
+opened_file create_unnamed(const folder_handle& folder) {
+#ifdef O_TMPFILE
+    const int fd = ::openat(fd_of(folder.handle.native()), ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) return {file_handle(fd, true), {}, false};
+    return {file_handle(), last_reason(), false};
+#else
+    (void)folder;
+    return {file_handle(), reason_of(EOPNOTSUPP), false};
+#endif
+}
+
+opened_file create_new_in(const folder_handle& folder, const std::string& name) {
+    const int fd = ::openat(fd_of(folder.handle.native()), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) return {file_handle(fd, true), {}, false};
+    const bool taken = errno == EEXIST;
+    return {file_handle(), last_reason(), taken};
+}
+
+linked name_unnamed(const file_handle& file, const folder_handle& folder, const std::string& name) {
+    const int fd = fd_of(file.native());
+    const int in = fd_of(folder.handle.native());
+    // Naming a file by its handle alone takes a privilege; its entry under
+    // /proc names it for anyone.
+    if (::linkat(fd, "", in, name.c_str(), AT_EMPTY_PATH) == 0) return {};
+    if (errno != EEXIST) {
+        const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, by_proc.c_str(), in, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    }
     const bool taken = errno == EEXIST;
     return {last_reason(), taken};
 }
 
-std::string remove_file(const std::string& path) {
-    return ::unlink(path.c_str()) == 0 ? std::string() : last_reason();
+linked link_in(const folder_handle& folder, const std::string& from, const std::string& to) {
+    const int in = fd_of(folder.handle.native());
+    if (::linkat(in, from.c_str(), in, to.c_str(), 0) == 0) return {};
+    const bool taken = errno == EEXIST;
+    return {last_reason(), taken};
+}
+
+std::string rename_in(const folder_handle& folder, const std::string& from, const std::string& to) {
+    const int in = fd_of(folder.handle.native());
+    return ::renameat(in, from.c_str(), in, to.c_str()) == 0 ? std::string() : last_reason();
+}
+
+std::string remove_in(const folder_handle& folder, const std::string& name) {
+    return ::unlinkat(fd_of(folder.handle.native()), name.c_str(), 0) == 0 ? std::string() : last_reason();
+}
+
+watched_file watched_in(const folder_handle& folder, const std::string& name) {
+    return {folder.handle.native(), name};
 }
 
 std::string make_folder(const std::string& path) {

@@ -246,6 +246,8 @@ opened_file open_to_write_in_place(const std::string& path) {
     return open_with(path, GENERIC_WRITE, OPEN_EXISTING, 0, FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
+namespace {
+
 opened_file create_new(const std::string& path) {
     // Others may read the new file and remove it, but not write it. It is
     // marked to vanish when its last handle closes until close() keeps it,
@@ -260,6 +262,8 @@ opened_file create_new(const std::string& path) {
     }
     return opened(created);
 }
+
+}  // namespace
 
 looked_up look_at(const std::string& path) { return look(path, false); }
 looked_up look_through(const std::string& path) { return look(path, true); }
@@ -288,6 +292,8 @@ link_text read_link(const std::string& path) {
     }
     return {utf8_text(target), {}};
 }
+
+namespace {
 
 std::string rename_replacing(const std::string& from, const std::string& to) {
     const std::wstring wide_from = system_path(from);
@@ -322,6 +328,44 @@ std::string remove_file(const std::string& path) {
     const std::wstring wide = system_path(path);
     return DeleteFileW(wide.c_str()) ? std::string() : last_reason();
 }
+
+std::string in_folder(const folder_handle& folder, const std::string& name) {
+    std::string path = folder.path;
+    if (path_separators().find(path.back()) == std::string_view::npos) path += '\\';
+    return path + name;
+}
+
+}  // namespace
+
+// Paths here pass no length limit (system_path() gives them the long form),
+// so the folder is kept by its path.
+opened_folder open_folder(const std::string& path) { return {{file_handle(), path.empty() ? "." : path}, {}}; }
+
+// A new file is made under its name, and vanishes when its last handle
+// closes until close() keeps it (see create_new()).
+opened_file create_unnamed(const folder_handle&) { return {file_handle(), reason_of(ERROR_NOT_SUPPORTED), false}; }
+
+opened_file create_new_in(const folder_handle& folder, const std::string& name) {
+    return create_new(in_folder(folder, name));
+}
+
+linked name_unnamed(const file_handle&, const folder_handle&, const std::string&) {
+    return {reason_of(ERROR_NOT_SUPPORTED), false};
+}
+
+linked link_in(const folder_handle& folder, const std::string& from, const std::string& to) {
+    return link_new_name(in_folder(folder, from), in_folder(folder, to));
+}
+
+std::string rename_in(const folder_handle& folder, const std::string& from, const std::string& to) {
+    return rename_replacing(in_folder(folder, from), in_folder(folder, to));
+}
+
+std::string remove_in(const folder_handle& folder, const std::string& name) {
+    return remove_file(in_folder(folder, name));
+}
+
+watched_file watched_in(const folder_handle& folder, const std::string& name) { return {-1, in_folder(folder, name)}; }
 
 std::string make_folder(const std::string& path) {
     const std::wstring wide = system_path(path);

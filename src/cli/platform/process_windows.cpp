@@ -18,10 +18,10 @@ namespace {
 constexpr UINT STOPPED_STATUS = 0xC000013Au;
 
 // A file still open is only marked for removal, and goes with its last
-// handle when the process ends.
-int remove_name(const char* name) {
-    const std::wstring path = windows::system_path(name);
-    return DeleteFileW(path.c_str()) ? 0 : -1;
+// handle when the process ends. Its entry holds its whole path.
+void remove_one(const watched_file& file) {
+    const std::wstring path = windows::system_path(file.name);
+    (void)DeleteFileW(path.c_str());
 }
 
 // Ctrl-C, Ctrl-Break, the console window closed, the user logging off or
@@ -30,7 +30,7 @@ int remove_name(const char* name) {
 // the process at once, as the default handler would end it, without
 // returning to the workers.
 BOOL WINAPI remove_and_stop(DWORD) {
-    remove_watched_temporaries(remove_name);
+    remove_watched_temporaries(remove_one);
     TerminateProcess(GetCurrentProcess(), STOPPED_STATUS);
     return TRUE;
 }

@@ -15,15 +15,17 @@ namespace {
 // A signal handler (or a system's stop callback) takes no argument of the
 // command's, so the names of the temporary files it removes are kept here,
 // the one place of the command with state of its own at namespace scope. A
-// slot holds a pointer to a name its owner keeps alive while it is watched;
-// null is a free slot. Each worker writes one file at a time, and the
+// slot holds a pointer to an entry its owner keeps alive while it is
+// watched; null is a free slot. Each worker writes one file at a time, and the
 // workers are at most the processors.
 constexpr std::size_t SLOTS = 1024;
-static_assert(std::atomic<const char*>::is_always_lock_free, "read from a signal handler");
-constinit std::array<std::atomic<const char*>, SLOTS> watched{};
+static_assert(std::atomic<const watched_file*>::is_always_lock_free, "read from a signal handler");
+constinit std::array<std::atomic<const watched_file*>, SLOTS> watched{};
 
-// What a slot holds once a stop has passed it: neither free nor a name.
-constexpr char STOPPING = '\0';
+// What a slot holds once a stop has passed it: neither free nor an entry of
+// a file. Only its address is used.
+constinit const int STOPPING_MARK = 0;
+const watched_file* stopping_slot() { return reinterpret_cast<const watched_file*>(&STOPPING_MARK); }
 
 // Set when a stop begins; the threads creating a watched file, counted
 // from before they watch its name until the file exists (or failed to).
@@ -40,7 +42,7 @@ constinit std::atomic<int> creating{0};
 
 }  // namespace
 
-void remove_watched_temporaries(int (*remove)(const char* path)) noexcept {
+void remove_watched_temporaries(void (*remove)(const watched_file& file)) noexcept {
     // No thread begins a creation from here on, and those under way end in
     // a moment (the stop signals are held back from them, so this handler
     // does not run on one of them); then every file that exists is known.
@@ -49,13 +51,13 @@ void remove_watched_temporaries(int (*remove)(const char* path)) noexcept {
     }
     // Every slot is marked as passed, so that no name can be watched or
     // forgotten behind the stop's back.
-    for (std::atomic<const char*>& slot : watched) {
-        const char* name = slot.exchange(&STOPPING);
-        if (name != nullptr && name != &STOPPING) (void)remove(name);
+    for (std::atomic<const watched_file*>& slot : watched) {
+        const watched_file* file = slot.exchange(stopping_slot());
+        if (file != nullptr && file != stopping_slot()) remove(*file);
     }
 }
 
-bool watch_temporary(const char* path) {
+bool watch_temporary(const watched_file* file) {
     hold_stops();
     creating.fetch_add(1);
     if (stopping.load()) {
@@ -63,9 +65,9 @@ bool watch_temporary(const char* path) {
         release_stops();
         wait_for_the_end();
     }
-    for (std::atomic<const char*>& slot : watched) {
-        const char* free = nullptr;
-        if (slot.compare_exchange_strong(free, path)) return true;
+    for (std::atomic<const watched_file*>& slot : watched) {
+        const watched_file* free = nullptr;
+        if (slot.compare_exchange_strong(free, file)) return true;
     }
     end_creation();
     return false;
@@ -76,12 +78,12 @@ void end_creation() {
     release_stops();
 }
 
-void forget_temporary(const char* path) {
-    for (std::atomic<const char*>& slot : watched) {
-        const char* held = path;
+void forget_temporary(const watched_file* file) {
+    for (std::atomic<const watched_file*>& slot : watched) {
+        const watched_file* held = file;
         if (slot.compare_exchange_strong(held, nullptr)) return;
     }
-    // A stop has taken the name and may be reading it now.
+    // A stop has taken the entry and may be reading it now.
     wait_for_the_end();
 }
 
