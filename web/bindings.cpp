@@ -219,6 +219,30 @@ val source_to_save(const val& compiled, const std::string& input_name, const std
     return out;
 }
 
+// Batch mode's plan for the compiled files opened, named by their paths
+// inside what was opened ('/' between folders), as it plans a run over the
+// folder opened with that folder as OUTDIR: [{ input, output, sameNameAs }]
+// in the order of its lines, `input` the file's place among `paths`,
+// `output` its source's path and `sameNameAs` the path of the file that
+// keeps the source's first name, or "".
+val plan(const val& paths) {
+    std::vector<keldrave::batch_input> inputs;
+    for (std::string& path : emscripten::vecFromJSArray<std::string>(paths)) {
+        std::string place = path;
+        inputs.push_back({.path = std::move(path), .place = std::move(place)});
+    }
+    const keldrave::batch_plan made = keldrave::plan_batch(inputs);
+    val list = val::array();
+    for (const keldrave::planned_output& file : made.files) {
+        val entry = val::object();
+        entry.set("input", file.input);
+        entry.set("output", file.output);
+        entry.set("sameNameAs", file.same_name_as);
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
 // The code pages the library reads programs in, in the order of their
 // numbers: [{ number, characters }], the characters of bytes 0x80 to 0xFF
 // as code points (U+FFFD where the page has none).
@@ -250,5 +274,6 @@ EMSCRIPTEN_BINDINGS(keldrave) {
     emscripten::function("salvage", &salvage);
     emscripten::function("sourceToSave", &source_to_save);
     emscripten::function("codePages", &code_pages);
+    emscripten::function("plan", &plan);
     emscripten::function("version", &version);
 }

@@ -74,16 +74,20 @@ function countText(count, one, many) {
   return `${count} ${count === 1 ? one : many}`;
 }
 
-function outcomeOf(result) {
+function outcomeOf(result, f) {
   if (result.status !== 0) return "failed";
-  return result.warned ? "warning" : "complete";
+  return result.warned || f.sameNameAs ? "warning" : "complete";
 }
 
-function detailOf(result) {
-  if (result.status !== 0) {
-    return result.message || "Stopped without a message";
+function detailOf(result, f) {
+  // A source the plan renamed, as batch mode tells it: after the failure's
+  // or warning's text, or in place of the counts.
+  const renamed = f.sameNameAs ? `Same output name as ${f.sameNameAs}: written as ${f.output}` : "";
+  if (result.status !== 0 || result.warned) {
+    const message = result.message || "Stopped without a message";
+    return renamed ? `${message}; ${renamed}` : message;
   }
-  if (result.warned) return result.message;
+  if (renamed) return renamed;
   let bytes = 0;
   let names = 0;
   for (const block of result.blocks) {
@@ -108,10 +112,12 @@ function summaryText() {
   return `${total} files: ${complete} complete, ${warnings} with warnings, ${failed} failed, in ${session.seconds.toFixed(2)} s`;
 }
 
-// Opens a new set of files: [{ path, file, picked }], as planRun plans it.
+// Opens a new set of files: [{ path, file, picked }], as planRun plans it
+// with the library's batch plan.
 async function open(entries) {
-  const plan = planRun(entries);
   const run = ++session.run;
+  const plan = await planRun(entries, (paths) => ask({ kind: "plan", paths }));
+  if (run !== session.run) return;
   session.files = plan.files.map((e) => ({ ...e, outcome: "pending", line: "", result: null }));
   session.skipped = plan.skipped;
   session.leftOut = plan.leftOut;
@@ -156,8 +162,8 @@ async function open(entries) {
       }
       if (run !== session.run) return;
       f.result = result;
-      f.outcome = outcomeOf(result);
-      f.line = detailOf(result);
+      f.outcome = outcomeOf(result, f);
+      f.line = detailOf(result, f);
       updateRow(index);
       progress.value = ++done;
       showProgress(done);
@@ -765,8 +771,8 @@ async function zipAll() {
   const run = session.run;
   for (const f of session.files) {
     if (!f.result) continue;
-    // As in batch mode, a source the command would not create is left out,
-    // and the last of two files with the same source wins.
+    // As in batch mode, a source the command would not create is left out;
+    // the plan gave every other one a name of its own.
     if (!f.result.opened) continue;
     const bytes = await sourceToSave(f, "decompile");
     if (run !== session.run) return null;

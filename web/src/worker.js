@@ -32,6 +32,8 @@ self.onmessage = async (event) => {
     } else if (job.kind === "decompile") {
       const r = app.decompile(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.opening, job.index);
       self.postMessage({ id: job.id, kind: job.kind, result: r }, transferables(r));
+    } else if (job.kind === "plan") {
+      self.postMessage({ id: job.id, kind: job.kind, result: keldrave.plan(job.paths) });
     } else if (job.kind === "save") {
       const r = keldrave.sourceToSave(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.page, job.crlf, job.salvaged);
       self.postMessage({ id: job.id, kind: job.kind, result: r }, [r.source.buffer]);

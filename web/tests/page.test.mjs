@@ -320,6 +320,35 @@ describe("a small application", () => {
     await context.close();
   });
 
+  test("names that collide on Windows: batch mode's order and lines, and a zip of every source under the command's names", async () => {
+    const dir = mkdtempSync(path.join(scratch, "names-"));
+    for (const [from, to] of [
+      ["MAIN.FOX", "MAIN.FOX"],
+      ["MENU.FOX", "main.fox"], // one source with MAIN.FOX's on Windows
+      ["sub/lower.fox", "app/b.fox"],
+      ["MAIN.FOX", "app/lib.fox/Z.fOx"], // a folder named like a compiled file
+      ["MENU.FOX", "app/link.FOX"],
+    ]) {
+      mkdirSync(path.dirname(path.join(dir, "names", to)), { recursive: true });
+      cpSync(path.join(app, "app", from), path.join(dir, "names", to));
+    }
+    const { page, context, errors } = await openFolder(path.join(dir, "names"));
+    const want = batch(dir, "names", ["--map"]);
+    assert.deepEqual(want.lines.map(([, p]) => p), ["names/MAIN.FOX", "names/app/b.fox", "names/app/lib.fox/Z.fOx", "names/app/link.FOX", "names/main.fox"]);
+    const shown = await page.$$eval("[data-file][data-status]", (list) =>
+      list.map((li) => [li.dataset.status, li.dataset.file, li.querySelector(".file-line").textContent]),
+    );
+    assert.deepEqual(shown, want.lines, "batch mode's lines, in its order");
+    assert.match(await page.textContent("#summary .summary-run"), /^5 files: 5 complete, 1 with warnings, 0 failed, in \d+\.\d\d s$/);
+    await makeMap(page);
+    const zip = await downloadAll(page);
+    assert.ok(zip["names/main~2.prg"], "the second of two sources of one name");
+    assertEntries(sourcesOf(zip), want.sources, "the sources");
+    for (const name of MAP_FILES) assert.ok(Buffer.from(zip[name]).equals(want.map.get(name)), `${name}: the command's bytes`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test("a damaged file: its status and message, and its salvaged source on demand", async () => {
     const { page, context } = await openPage();
     await page.setInputFiles("#files", path.join(app, "app", "BROKEN.FOX"));

@@ -1,32 +1,10 @@
-// The page's own rules, without a browser: where sources go, the order of
-// the files, the fixed date, the colouring of a line and the text of a
-// code page.
+// The page's own texts, without a browser: the fixed date, the colouring of
+// a line and the text of a code page.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { comparePaths, isCompiledName, sourcePath } from "../src/naming.js";
 import { epochFrom } from "../src/epoch.js";
 import { highlightLine } from "../src/highlight.js";
 import { codePageLabel, makeDecoder } from "../src/codepages.js";
-
-test("a compiled file's source path follows batch mode's rule for the extension", () => {
-  for (const [input, want] of [
-    ["app/MENU.FOX", "app/MENU.PRG"],
-    ["app/menu.fox", "app/menu.prg"],
-    ["app/Menu.Fox", "app/Menu.prg"],
-    ["app/MENU.F0X", "app/MENU.PRG"], // no small letter, a capital: capitals
-    ["app/MENU.123", "app/MENU.prg"], // no capital at all
-    ["app/v1.2/MENU", "app/v1.2/MENU.prg"], // the dot of a folder is no extension
-    ["MENU", "MENU.prg"],
-  ]) {
-    assert.equal(sourcePath(input), want, input);
-  }
-  assert.deepEqual(["A.FOX", "b.fox", "C.Fox", "d.prg", "e.fox.bak", "fox"].map(isCompiledName), [true, true, true, false, false, false]);
-});
-
-test("files are listed by name within a folder, a folder's files before its subfolders", () => {
-  const paths = ["app/sub/A.FOX", "app/Z.FOX", "app/B.FOX", "app/a.fox", "app/sub2/A.FOX", "B.FOX"];
-  assert.deepEqual([...paths].sort(comparePaths), ["B.FOX", "app/B.FOX", "app/Z.FOX", "app/a.fox", "app/sub/A.FOX", "app/sub2/A.FOX"]);
-});
 
 test("?epoch=N fixes the date only for a whole number", () => {
   for (const [search, want] of [["?epoch=0", 0], ["?epoch=634053909", 634053909], ["?epoch=-1", -1]]) {
