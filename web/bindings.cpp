@@ -2,7 +2,9 @@
 // page's worker, with the file's bytes in and the library's bytes out.
 //
 // Everything the page shows or saves of a file comes from here, as the
-// library wrote it; the page only names files and draws what it gets.
+// library wrote it; the page only names files and draws what it gets. The
+// first decode of a file keeps its facts for the map, so the map is made
+// without decoding anything again.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -12,6 +14,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,21 +50,6 @@ std::optional<std::time_t> date_from(double epoch) {
     return static_cast<std::time_t>(epoch);
 }
 
-// An output that keeps nothing: the map's second decoding needs no source.
-class discarded_output final : public keldrave::output {
-public:
-    bool write(std::string_view) override { return true; }
-};
-
-// The failures whose file line needs a text of its own, as they print none.
-std::string silent_failure(keldrave::failure why) {
-    switch (why) {
-        case keldrave::failure::zero_block_length: return "zero_block_length";
-        case keldrave::failure::names_count_too_large: return "names_count_too_large";
-        default: return "";
-    }
-}
-
 val blocks_to_page(const std::vector<keldrave::block_info>& blocks) {
     val list = val::array();
     for (const auto& block : blocks) {
@@ -90,12 +78,25 @@ public:
     bool opened = false;
 };
 
+// The code page numbered `number` (as `-C N` takes it); none for 0 or a
+// number the library does not know: the stored bytes.
+std::optional<keldrave::code_page> page_from(int number) {
+    return number > 0 ? keldrave::code_page_numbered(static_cast<unsigned>(number)) : std::nullopt;
+}
+
 // One run over a file from the page: its bytes in the module's memory, the
-// names and date it is run with, its source and its console transcript.
+// names, date, code page and line ends it is run with, its source and its
+// console transcript.
 struct page_run {
-    page_run(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch)
+    page_run(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch,
+             int page = 0, bool crlf = false)
         : bytes(bytes_from_page(compiled)),
-          how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1},
+          how{.input_name = input_name,
+              .output_name = output_name,
+              .date = date_from(epoch),
+              .jobs = 1,
+              .page = page_from(page),
+              .crlf = crlf},
           in(bytes) {}
 
     std::vector<unsigned char> bytes;
@@ -106,20 +107,43 @@ struct page_run {
     keldrave::string_output transcript{console};
 };
 
-// The files opened in the page, decoded one call at a time in the worker.
+// The application map of `programs`, as the command's --map mode writes
+// it: { json, report, dot }, as bytes.
+val map_to_page(std::vector<keldrave::mapped_program> programs, const keldrave::application_files& files) {
+    const keldrave::application_map made = keldrave::map_application(std::move(programs), files);
+    val out = val::object();
+    out.set("json", bytes_to_page(keldrave::map_json(made)));
+    out.set("report", bytes_to_page(keldrave::map_report(made)));
+    out.set("dot", bytes_to_page(keldrave::map_dot(made)));
+    return out;
+}
+
+// The files opened in the page, decoded one call at a time in the worker;
+// what each decode gathered for the map is kept until the page opens others.
 class application {
 public:
-    // Decompiles one file as `keldrave INPUT OUTPUT` would with these names:
-    // { status, failed, warned, silentFailure, message, opened, source,
-    // console, blocks }, the texts as bytes.
-    val decompile(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch) {
+    // Decompiles one file as `keldrave INPUT OUTPUT` would with these names,
+    // as the file at place `index` among those opened in `opening`, and
+    // keeps what it calls and opens for the map: { status, failed, warned,
+    // message, opened, source, console, blocks }, the texts as bytes.
+    val decompile(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch,
+                  int opening, int index) {
         page_run run(compiled, input_name, output_name, epoch);
+        keldrave::mapped_program mapped;
+        const keldrave::fact_gatherer gatherer(mapped.facts);
+        run.how.observer = gatherer.observer();
         const keldrave::result r = keldrave::decompile(run.in, run.how, run.source, run.transcript);
+        if (opening == opening_) {
+            mapped.file = input_name;
+            mapped.source = output_name;
+            mapped.status = keldrave::program_status_of(r);
+            mapped.message = std::string(r.message);
+            programs_.emplace_back(index, std::move(mapped));
+        }
         val out = val::object();
         out.set("status", r.status);
         out.set("failed", r.failure != keldrave::failure::none);
         out.set("warned", r.warning != keldrave::warning::none);
-        out.set("silentFailure", silent_failure(r.failure));
         out.set("message", std::string(r.message));
         out.set("opened", run.source.opened);
         out.set("source", bytes_to_page(run.source.text));
@@ -128,31 +152,8 @@ public:
         return out;
     }
 
-    // Decodes one file again for the map, gathering what it calls and opens,
-    // as the file at place `index` among those opened in `opening`; the
-    // source is not kept.
-    void gather(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch,
-                int opening, int index) {
-        if (opening != opening_) return;
-        const std::vector<unsigned char> bytes = bytes_from_page(compiled);
-        keldrave::mapped_program mapped;
-        keldrave::options how{.input_name = input_name, .output_name = output_name, .date = date_from(epoch), .jobs = 1};
-        const keldrave::fact_gatherer gatherer(mapped.facts);
-        how.observer = gatherer.observer();
-        keldrave::memory_input in(bytes);
-        discarded_output source;
-        discarded_output transcript;
-        const keldrave::result r = keldrave::decompile(in, how, source, transcript);
-        mapped.file = input_name;
-        mapped.source = output_name;
-        mapped.status = keldrave::program_status_of(r);
-        mapped.message = std::string(r.message);
-        programs_.emplace_back(index, std::move(mapped));
-    }
-
-    // The application map of the files gathered in this opening, in their
-    // order, as the command's --map mode writes it: { json, report, dot },
-    // as bytes.
+    // The application map of the files decoded in this opening, in their
+    // order: { json, report, dot }, as bytes.
     val map() const {
         std::vector<const std::pair<int, keldrave::mapped_program>*> in_order;
         in_order.reserve(programs_.size());
@@ -173,12 +174,7 @@ public:
             }
             return std::nullopt;
         };
-        const keldrave::application_map made = keldrave::map_application(std::move(programs), files);
-        val out = val::object();
-        out.set("json", bytes_to_page(keldrave::map_json(made)));
-        out.set("report", bytes_to_page(keldrave::map_report(made)));
-        out.set("dot", bytes_to_page(keldrave::map_dot(made)));
-        return out;
+        return map_to_page(std::move(programs), files);
     }
 
     // Forgets what was gathered for the map: the page opened other files,
@@ -230,6 +226,62 @@ val salvage(const val& compiled, const std::string& input_name, const std::strin
     return out;
 }
 
+// The source to save of one file, decoded (or with `salvaged`, salvaged)
+// again as `keldrave [--salvage] [-C PAGE] [--crlf] INPUT OUTPUT` writes it,
+// PAGE 0 for none: { status, opened, source }.
+val source_to_save(const val& compiled, const std::string& input_name, const std::string& output_name, double epoch,
+                   int page, bool crlf, bool salvaged) {
+    page_run run(compiled, input_name, output_name, epoch, page, crlf);
+    const int status = salvaged ? keldrave::salvage(run.in, run.how, run.source, run.transcript).status
+                                : keldrave::decompile(run.in, run.how, run.source, run.transcript).status;
+    val out = val::object();
+    out.set("status", status);
+    out.set("opened", run.source.opened);
+    out.set("source", bytes_to_page(run.source.text));
+    return out;
+}
+
+// Batch mode's plan for the compiled files opened, named by their paths
+// inside what was opened ('/' between folders), as it plans a run over the
+// folder opened with that folder as OUTDIR: [{ input, output, sameNameAs }]
+// in the order of its lines, `input` the file's place among `paths`,
+// `output` its source's path and `sameNameAs` the path of the file that
+// keeps the source's first name, or "".
+val plan(const val& paths) {
+    std::vector<keldrave::batch_input> inputs;
+    for (std::string& path : emscripten::vecFromJSArray<std::string>(paths)) {
+        std::string place = path;
+        inputs.push_back({.path = std::move(path), .place = std::move(place)});
+    }
+    const keldrave::batch_plan made = keldrave::plan_batch(inputs);
+    val list = val::array();
+    for (const keldrave::planned_output& file : made.files) {
+        val entry = val::object();
+        entry.set("input", file.input);
+        entry.set("output", file.output);
+        entry.set("sameNameAs", file.same_name_as);
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
+// The code pages the library reads programs in, in the order of their
+// numbers: [{ number, characters }], the characters of bytes 0x80 to 0xFF
+// as code points (U+FFFD where the page has none).
+val code_pages() {
+    val list = val::array();
+    for (const keldrave::code_page page : keldrave::known_code_pages()) {
+        const std::span<const char32_t, 128> characters = keldrave::code_page_characters(page);
+        std::vector<std::uint32_t> points(characters.begin(), characters.end());
+        val entry = val::object();
+        entry.set("number", static_cast<unsigned>(page));
+        entry.set("characters", val::global("Uint32Array")
+                                    .new_(emscripten::typed_memory_view(points.size(), points.data())));
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
 std::string version() { return std::string(keldrave::version()); }
 
 }  // namespace
@@ -238,11 +290,13 @@ EMSCRIPTEN_BINDINGS(keldrave) {
     emscripten::class_<application>("Application")
         .constructor<>()
         .function("decompile", &application::decompile)
-        .function("gather", &application::gather)
         .function("map", &application::map)
         .function("file", &application::file)
         .function("clear", &application::clear);
     emscripten::function("list", &list);
     emscripten::function("salvage", &salvage);
+    emscripten::function("sourceToSave", &source_to_save);
+    emscripten::function("codePages", &code_pages);
+    emscripten::function("plan", &plan);
     emscripten::function("version", &version);
 }

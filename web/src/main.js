@@ -1,7 +1,7 @@
 // The page: opens compiled files and folders, has the worker decode them
 // with the library, and shows and saves what the library wrote.
 import { zipSync } from "fflate";
-import { CODE_PAGES, DEFAULT_CODE_PAGE, makeDecoder } from "./codepages.js";
+import { codePageLabel, DEFAULT_CODE_PAGE, makeDecoder } from "./codepages.js";
 import { epochFrom } from "./epoch.js";
 import { renderGraph } from "./graph.js";
 import { numberedLines, sourceLink, wrappedLines } from "./lines-view.js";
@@ -56,6 +56,7 @@ const session = {
   mapping: false,
   view: "source",
   codePage: DEFAULT_CODE_PAGE,
+  codePages: new Map(), // the library's code pages: number -> characters of bytes 0x80 to 0xFF
   features: { list: false, salvage: false, map: false },
   started: 0,
   seconds: 0,
@@ -63,7 +64,9 @@ const session = {
   map: null,
 };
 
-let decode = makeDecoder(session.codePage);
+// The stored bytes as the chosen code page shows them (as the bytes' own
+// numbers until the library's tables arrive).
+let decode = makeDecoder();
 
 // The file's line as batch mode prints it: its outcome, its path and its
 // counts or its message.
@@ -71,21 +74,20 @@ function countText(count, one, many) {
   return `${count} ${count === 1 ? one : many}`;
 }
 
-const SILENT_FAILURES = {
-  zero_block_length: "Code block length of 0",
-  names_count_too_large: "Names count of 32768 or more",
-};
-
-function outcomeOf(result) {
+function outcomeOf(result, f) {
   if (result.status !== 0) return "failed";
-  return result.warned ? "warning" : "complete";
+  return result.warned || f.sameNameAs ? "warning" : "complete";
 }
 
-function detailOf(result) {
-  if (result.status !== 0) {
-    return result.message || SILENT_FAILURES[result.silentFailure] || "Stopped without a message";
+function detailOf(result, f) {
+  // A source the plan renamed, as batch mode tells it: after the failure's
+  // or warning's text, or in place of the counts.
+  const renamed = f.sameNameAs ? `Same output name as ${f.sameNameAs}: written as ${f.output}` : "";
+  if (result.status !== 0 || result.warned) {
+    const message = result.message || "Stopped without a message";
+    return renamed ? `${message}; ${renamed}` : message;
   }
-  if (result.warned) return result.message;
+  if (renamed) return renamed;
   let bytes = 0;
   let names = 0;
   for (const block of result.blocks) {
@@ -110,10 +112,12 @@ function summaryText() {
   return `${total} files: ${complete} complete, ${warnings} with warnings, ${failed} failed, in ${session.seconds.toFixed(2)} s`;
 }
 
-// Opens a new set of files: [{ path, file, picked }], as planRun plans it.
+// Opens a new set of files: [{ path, file, picked }], as planRun plans it
+// with the library's batch plan.
 async function open(entries) {
-  const plan = planRun(entries);
   const run = ++session.run;
+  const plan = await planRun(entries, (paths) => ask({ kind: "plan", paths }));
+  if (run !== session.run) return;
   session.files = plan.files.map((e) => ({ ...e, outcome: "pending", line: "", result: null }));
   session.skipped = plan.skipped;
   session.leftOut = plan.leftOut;
@@ -151,7 +155,7 @@ async function open(entries) {
       }
       if (bytes !== null) {
         try {
-          const job = { kind: "decompile", bytes, input: f.path, output: f.output, epoch: EPOCH };
+          const job = { kind: "decompile", bytes, input: f.path, output: f.output, epoch: EPOCH, opening: run, index };
           result = await ask(job, [bytes]);
         } catch (error) {
           result = failedRun(`The page could not decode the file: ${error.message}`);
@@ -159,8 +163,8 @@ async function open(entries) {
       }
       if (run !== session.run) return;
       f.result = result;
-      f.outcome = outcomeOf(result);
-      f.line = detailOf(result);
+      f.outcome = outcomeOf(result, f);
+      f.line = detailOf(result, f);
       updateRow(index);
       progress.value = ++done;
       showProgress(done);
@@ -200,7 +204,6 @@ function failedRun(message) {
     status: 12,
     failed: true,
     warned: false,
-    silentFailure: "",
     opened: false,
     message,
     source: empty,
@@ -390,7 +393,7 @@ function renderView() {
   heading.className = "view-heading";
   if (session.view === "source") {
     heading.textContent = f.output;
-    actions.append(downloadButton(`Download ${baseName(f.output)}`, f.result.source, baseName(f.output)));
+    actions.append(downloadButton(`Download ${baseName(f.output)}`, () => sourceToSave(f, "decompile"), baseName(f.output)));
     if (session.current) panel.dataset.currentLine = String(session.current);
     panel.replaceChildren(heading, statusNote(f), numberedLines(f.result.source, { decode, colour: true, current: session.current }));
   } else if (session.view === "transcript") {
@@ -433,7 +436,7 @@ function onDemand(f, kind, label, available) {
       p.id = "salvage-message";
       p.textContent = done.message;
       const name = baseName(f.output);
-      $("view-actions").append(downloadButton(`Download salvaged ${name}`, done.source, name));
+      $("view-actions").append(downloadButton(`Download salvaged ${name}`, () => sourceToSave(f, "salvage"), name));
       box.append(p, numberedLines(done.source, { decode, colour: true }), numberedLines(done.console, { decode }));
     } else {
       box.append(numberedLines(done.listing, { decode }));
@@ -460,13 +463,52 @@ function onDemand(f, kind, label, available) {
   return box;
 }
 
+// A button that saves `bytes`, or what the function `bytes` gives for them.
 function downloadButton(label, bytes, name) {
   const button = document.createElement("button");
   button.type = "button";
   button.className = "download-one";
   button.textContent = label;
-  button.addEventListener("click", () => save(new Blob([bytes], { type: "application/octet-stream" }), name));
+  button.addEventListener("click", async () => {
+    button.disabled = true;
+    try {
+      const saved = typeof bytes === "function" ? await bytes() : bytes;
+      save(new Blob([saved], { type: "application/octet-stream" }), name);
+    } catch (error) {
+      button.title = String(error);
+    } finally {
+      button.disabled = false;
+    }
+  });
   return button;
+}
+
+// How sources are saved: the stored bytes or UTF-8 in the chosen code page,
+// with LF or CR LF line ends.
+function saving() {
+  return { utf8: $("save-as").value === "utf8", crlf: $("save-crlf").checked };
+}
+
+// A file's source (kind "decompile") or salvaged source ("salvage") as it
+// is saved: the one shown when it is saved as stored with LF line ends,
+// else decoded again by the library with the code page and line ends, so
+// that its bytes are the command's with -C N and --crlf.
+async function sourceToSave(f, kind) {
+  const shown = kind === "salvage" ? f.salvage.source : f.result.source;
+  const { utf8, crlf } = saving();
+  if (!utf8 && !crlf) return shown;
+  const bytes = await f.file.arrayBuffer();
+  const job = {
+    kind: "save",
+    bytes,
+    input: f.path,
+    output: f.output,
+    epoch: EPOCH,
+    page: utf8 ? session.codePage : 0,
+    crlf,
+    salvaged: kind === "salvage",
+  };
+  return (await ask(job, [bytes])).source;
 }
 
 function save(blob, name) {
@@ -481,9 +523,9 @@ function save(blob, name) {
 
 // ---- The application map ------------------------------------------------------
 
-// The map is made when it is first asked for: the worker decodes the files
-// once more, gathering what each calls and opens, and puts them together.
-// Decoding alone stays as quick as it can be.
+// The map is made when it is first asked for, from what the worker kept of
+// each file's decode (what it calls and opens) and from the heads of the
+// other files opened, among which it looks for the files the programs use.
 const DATA_HEAD_BYTES = 65535; // the most a database's header can take
 
 async function makeMap() {
@@ -493,13 +535,6 @@ async function makeMap() {
   document.body.dataset.map = "making";
   let map;
   try {
-    for (const [index, f] of session.files.entries()) {
-      const bytes = await f.file.arrayBuffer();
-      await ask({ kind: "gather", bytes, input: f.path, output: f.output, epoch: EPOCH, opening: run, index }, [bytes]);
-      if (run !== session.run) return;
-    }
-    // The other files opened, where the map looks for the files the
-    // programs use: the head of each, enough for a database's header.
     for (const f of session.others ?? []) {
       const head = await f.file.slice(0, DATA_HEAD_BYTES).arrayBuffer();
       await ask({ kind: "file", head, path: f.path, size: f.file.size, opening: run }, [head]);
@@ -739,15 +774,18 @@ function appendHits(list, hits, pattern) {
 
 // ---- Everything as one zip ------------------------------------------------------
 
-function zipAll() {
+async function zipAll() {
   const entries = {};
   const mtime = Number.isNaN(EPOCH) ? new Date() : new Date(Math.max(EPOCH * 1000, Date.UTC(1980, 0, 1, 12)));
+  const run = session.run;
   for (const f of session.files) {
     if (!f.result) continue;
-    // As in batch mode, a source the command would not create is left out,
-    // and the last of two files with the same source wins.
+    // As in batch mode, a source the command would not create is left out;
+    // the plan gave every other one a name of its own.
     if (!f.result.opened) continue;
-    entries[f.output] = [f.result.source, { level: 6, mtime }];
+    const bytes = await sourceToSave(f, "decompile");
+    if (run !== session.run) return null;
+    entries[f.output] = [bytes, { level: 6, mtime }];
   }
   // The map's files, as batch mode's --map writes them beside the sources.
   if (session.map && session.map.json) {
@@ -762,7 +800,7 @@ function zipAll() {
 
 function setCodePage(value) {
   session.codePage = Number(value);
-  decode = makeDecoder(session.codePage);
+  decode = makeDecoder(session.codePages.get(session.codePage));
   if (session.map) session.map.links = null;
   renderView();
   if (session.search) startSearch({ show: false });
@@ -770,17 +808,19 @@ function setCodePage(value) {
 
 function start() {
   const select = $("code-page");
-  for (const [number, page] of Object.entries(CODE_PAGES)) {
-    const option = document.createElement("option");
-    option.value = number;
-    option.textContent = page.label;
-    option.selected = Number(number) === DEFAULT_CODE_PAGE;
-    select.append(option);
-  }
   select.addEventListener("change", () => setCodePage(select.value));
   $("files").addEventListener("change", (e) => open(fromInput(e.target, false)));
   $("folder").addEventListener("change", (e) => open(fromInput(e.target, true)));
-  $("download-all").addEventListener("click", () => save(new Blob([zipAll()], { type: "application/zip" }), "keldrave-sources.zip"));
+  $("download-all").addEventListener("click", async () => {
+    const button = $("download-all");
+    button.disabled = true;
+    try {
+      const zip = await zipAll();
+      if (zip) save(new Blob([zip], { type: "application/zip" }), "keldrave-sources.zip");
+    } finally {
+      button.disabled = session.files.length === 0 || document.body.dataset.state !== "done";
+    }
+  });
   $("search").addEventListener("input", startSearch);
   $("search-word").addEventListener("change", startSearch);
   $("search-case").addEventListener("change", startSearch);
@@ -817,6 +857,16 @@ function start() {
   setView("source");
   ask({ kind: "features" }).then((features) => {
     session.features = features;
+    // The code pages the library reads programs in, the default chosen.
+    for (const { number, characters } of features.codePages) {
+      session.codePages.set(number, characters);
+      const option = document.createElement("option");
+      option.value = String(number);
+      option.textContent = codePageLabel(number);
+      option.selected = number === session.codePage;
+      select.append(option);
+    }
+    decode = makeDecoder(session.codePages.get(session.codePage));
     $("version").textContent = `Keldrave ${features.version}`;
     document.body.dataset.module = features.simd ? "simd" : "plain";
     if (!document.body.dataset.state) document.body.dataset.state = "ready";

@@ -30,17 +30,19 @@ self.onmessage = async (event) => {
       app.clear(job.opening);
       self.postMessage({ id: job.id, kind: job.kind, result: true });
     } else if (job.kind === "decompile") {
-      const r = app.decompile(new Uint8Array(job.bytes), job.input, job.output, job.epoch);
+      const r = app.decompile(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.opening, job.index);
       self.postMessage({ id: job.id, kind: job.kind, result: r }, transferables(r));
+    } else if (job.kind === "plan") {
+      self.postMessage({ id: job.id, kind: job.kind, result: keldrave.plan(job.paths) });
+    } else if (job.kind === "save") {
+      const r = keldrave.sourceToSave(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.page, job.crlf, job.salvaged);
+      self.postMessage({ id: job.id, kind: job.kind, result: r }, [r.source.buffer]);
     } else if (job.kind === "salvage" && typeof keldrave.salvage === "function") {
       const r = keldrave.salvage(new Uint8Array(job.bytes), job.input, job.output, job.epoch);
       self.postMessage({ id: job.id, kind: job.kind, result: r }, transferables(r));
     } else if (job.kind === "list" && typeof keldrave.list === "function") {
       const r = keldrave.list(new Uint8Array(job.bytes));
       self.postMessage({ id: job.id, kind: job.kind, result: r }, [r.listing.buffer]);
-    } else if (job.kind === "gather" && typeof app.gather === "function") {
-      app.gather(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.opening, job.index);
-      self.postMessage({ id: job.id, kind: job.kind, result: true });
     } else if (job.kind === "file" && typeof app.file === "function") {
       app.file(new Uint8Array(job.head), job.path, job.size, job.opening);
       self.postMessage({ id: job.id, kind: job.kind, result: true });
@@ -57,6 +59,7 @@ self.onmessage = async (event) => {
           list: typeof keldrave.list === "function",
           salvage: typeof keldrave.salvage === "function",
           map: typeof app.map === "function",
+          codePages: keldrave.codePages(),
         },
       });
     } else {

@@ -16,7 +16,6 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
 import { unzipSync } from "fflate";
-import { makeDecoder } from "../src/codepages.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, "..", "..");
@@ -132,9 +131,9 @@ async function downloadAll(page) {
   return unzipSync(new Uint8Array(readFileSync(await download.path())));
 }
 
-// The command's run on one file, as `keldrave INPUT OUTPUT` from `cwd`.
-function native(cwd, input, output) {
-  const run = spawnSync(NATIVE, [input, output], {
+// The command's run on one file, as `keldrave [OPTIONS] INPUT OUTPUT` from `cwd`.
+function native(cwd, input, output, options = []) {
+  const run = spawnSync(NATIVE, [...options, input, output], {
     cwd,
     env: { ...process.env, SOURCE_DATE_EPOCH: "0" },
     stdio: ["ignore", "pipe", "pipe"],
@@ -148,12 +147,6 @@ function native(cwd, input, output) {
   };
 }
 
-function sourceName(p) {
-  const dot = p.lastIndexOf(".");
-  const ext = p.slice(dot + 1);
-  return p.slice(0, dot) + (!/[a-z]/.test(ext) && /[A-Z]/.test(ext) ? ".PRG" : ".prg");
-}
-
 function filesUnder(dir, prefix = "") {
   const found = [];
   for (const name of readdirSync(dir).sort()) {
@@ -162,6 +155,56 @@ function filesUnder(dir, prefix = "") {
     else found.push(`${prefix}${name}`);
   }
   return found;
+}
+
+const MAP_FILES = ["keldrave-map.dot", "keldrave-map.json", "keldrave-map.txt"];
+const BATCH_STATUS = { ok: "complete", warning: "warning", failed: "failed", skipped: "skipped" };
+
+// Batch mode over the folder `folder` inside `dir`, writing beside its
+// inputs (`keldrave [OPTIONS] -o FOLDER FOLDER`, so that its sources have
+// the names and header comments the page gives them): its lines as
+// [status, path, text] in their order, the sources it wrote by their paths
+// inside `dir`, and the map's files it wrote by their names.
+function batch(dir, folder, options = []) {
+  const before = new Set(filesUnder(path.join(dir, folder), `${folder}/`));
+  const run = spawnSync(NATIVE, [...options, "-o", folder, folder], {
+    cwd: dir,
+    env: { ...process.env, SOURCE_DATE_EPOCH: "0" },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const lines = [];
+  for (const line of run.stdout.toString().split("\n")) {
+    const found = /^(ok|warning|failed|skipped) +(.+?)  (.*)$/.exec(line);
+    if (found) lines.push([BATCH_STATUS[found[1]], found[2], found[3]]);
+  }
+  const sources = new Map();
+  const map = new Map();
+  for (const p of filesUnder(path.join(dir, folder), `${folder}/`)) {
+    if (before.has(p)) continue;
+    const name = p.slice(folder.length + 1);
+    if (MAP_FILES.includes(name)) map.set(name, readFileSync(path.join(dir, p)));
+    else sources.set(p, readFileSync(path.join(dir, p)));
+  }
+  return { lines, sources, map };
+}
+
+// A copy of the fixtures' folder `app` in a folder of its own, without the
+// sources that earlier runs of the command wrote beside its files.
+function copyOfApp(app, prefix) {
+  const dir = mkdtempSync(path.join(scratch, prefix));
+  cpSync(path.join(app, "app"), path.join(dir, "app"), { recursive: true, filter: (p) => !/\.prg$/i.test(p) });
+  return dir;
+}
+
+// The zip's entries are exactly `want`'s, byte for byte.
+function assertEntries(zip, want, what) {
+  assert.deepEqual(Object.keys(zip).sort(), [...want.keys()].sort(), `${what}: the entries`);
+  for (const [name, bytes] of want) assert.ok(Buffer.from(zip[name]).equals(bytes), `${what}: ${name}`);
+}
+
+// Without the map's files.
+function sourcesOf(zip) {
+  return Object.fromEntries(Object.entries(zip).filter(([name]) => !MAP_FILES.includes(name)));
 }
 
 // A screenshot that is not one colour: its pixel rows, inflated, hold many
@@ -192,41 +235,29 @@ describe("the shared corpus", { skip: CORPUS ? false : "no corpus found (KELDRAV
     test(`gives, file for file, the command's status and source, and the zip holds exactly the command's files (${module} module)`, async () => {
       const dir = mkdtempSync(path.join(scratch, "corpus-"));
       cpSync(CORPUS, path.join(dir, "corpus"), { recursive: true, filter: (p) => !/\.(prg|stdout|status)$/.test(p) });
-      const inputs = filesUnder(path.join(dir, "corpus"), "corpus/").filter((p) => /\.fox$/i.test(p));
-      assert.ok(inputs.length > 100, "the corpus holds its samples");
       const { page, context, requests, errors } = await openPage(query);
       assert.equal(await page.evaluate(() => document.body.dataset.module), module);
       await page.setInputFiles("#folder", path.join(dir, "corpus"));
       await waitDone(page);
-      const want = new Map(inputs.map((p) => [p, native(dir, p, sourceName(p))]));
-      const got = await rows(page);
-      assert.deepEqual(got.map(([p]) => p).sort(), [...want.keys()].sort(), "every .fox file, and nothing else");
-      for (const [p, status] of got) assert.equal(status, want.get(p).status, `${p}: status`);
+      // Batch mode with the opened folder as OUTDIR gives the page's names.
+      const want = batch(dir, "corpus", ["--map"]);
+      assert.ok(want.lines.length > 100, "the corpus holds its samples");
+      assert.deepEqual(await rows(page), want.lines.map(([status, p]) => [p, status]), "batch mode's files, in its order, with its statuses");
       const before = await downloadAll(page);
       assert.ok(!before["keldrave-map.json"], "no map's files before the map was made");
       await makeMap(page);
       const zip = await downloadAll(page);
-      const madeByCommand = [...want].filter(([, w]) => w.source !== null).map(([p]) => sourceName(p));
-      const mapFiles = ["keldrave-map.dot", "keldrave-map.json", "keldrave-map.txt"];
-      const sources = Object.keys(zip).filter((name) => !mapFiles.includes(name));
-      assert.deepEqual(sources.sort(), madeByCommand.sort(), "the zip's entries");
-      // The map of the whole corpus, as batch mode writes it with the opened
-      // folder as OUTDIR (and so with the page's names).
-      spawnSync(NATIVE, ["--map", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
-      for (const name of mapFiles) {
-        assert.ok(Buffer.from(zip[name]).equals(readFileSync(path.join(dir, "corpus", name))), `${name}: the command's bytes`);
-      }
-      for (const [p, w] of want) {
-        if (w.source === null) continue;
-        assert.ok(Buffer.from(zip[sourceName(p)]).equals(Buffer.from(w.source)), `${sourceName(p)}: bytes`);
-      }
-      // The transcript view shows the command's console, line for line.
-      const first = inputs.find((p) => want.get(p).status === "complete");
+      assertEntries(sourcesOf(zip), want.sources, "the sources");
+      for (const name of MAP_FILES) assert.ok(Buffer.from(zip[name]).equals(want.map.get(name)), `${name}: the command's bytes`);
+      // The transcript view shows the classic run's console, line for line.
+      const [, first] = want.lines.find(([status]) => status === "complete");
+      await page.click("#tab-source");
       await page.click(`[data-file="${first}"] button`);
+      const output = await page.textContent("#view .view-heading");
       await page.click("#tab-transcript");
       await page.waitForSelector("#view .line .ln");
       const shown = await page.$$eval("#view .line", (l) => l.map((x) => x.textContent.slice(x.querySelector(".ln").textContent.length)).join(""));
-      assert.equal(shown, want.get(first).console.toString("latin1").replace(/\r/g, ""));
+      assert.equal(shown, native(dir, first, output).console.toString("latin1").replace(/\r/g, ""));
       assert.deepEqual(requests, []);
       assert.deepEqual(errors, []);
       await context.close();
@@ -238,18 +269,18 @@ describe("search over the shared corpus", { skip: CORPUS ? false : "no corpus fo
   test("finds every line that holds the text in the sources the command writes, and only those", async () => {
     const dir = mkdtempSync(path.join(scratch, "search-"));
     cpSync(CORPUS, path.join(dir, "corpus"), { recursive: true, filter: (p) => !/\.(prg|stdout|status)$/.test(p) });
-    const inputs = filesUnder(path.join(dir, "corpus"), "corpus/").filter((p) => /\.fox$/i.test(p));
     const { page, context, errors } = await openFolder(path.join(dir, "corpus"));
-    // The command's sources, written where the page names them; a plain
-    // search of their lines, as the default code page shows them.
-    spawnSync(NATIVE, ["-q", "-o", "corpus", "corpus"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
-    const decode = makeDecoder(437);
+    // The command's sources, in the code page the page shows by default; a
+    // plain search of their lines, each source beside its compiled file
+    // (the corpus has no two of one name).
+    const made = batch(dir, "corpus", ["-C", "437"]);
+    const sourceOf = new Map([...made.sources.keys()].map((p) => [p.slice(0, p.lastIndexOf(".")), p]));
     for (const query of ["use", "Replace"]) {
       const want = [];
-      for (const p of inputs) {
-        const made = path.join(dir, sourceName(p));
-        if (!existsSync(made)) continue;
-        decode(readFileSync(made)).split("\n").forEach((line, n) => {
+      for (const [, p] of made.lines) {
+        const source = sourceOf.get(p.slice(0, p.lastIndexOf(".")));
+        if (!source) continue;
+        made.sources.get(source).toString("utf8").split("\n").forEach((line, n) => {
           if (line.toLowerCase().includes(query.toLowerCase())) want.push(`${p}:${n + 1}`);
         });
       }
@@ -269,9 +300,8 @@ describe("a small application", () => {
   });
 
   test("opened as a folder: statuses, messages, the summary line and a zip laid out as batch mode lays out OUTDIR", async () => {
-    const { page, context, requests, errors } = await openPage();
-    await page.setInputFiles("#folder", path.join(app, "app"));
-    await waitDone(page);
+    const dir = copyOfApp(app, "folder-");
+    const { page, context, requests, errors } = await openFolder(path.join(dir, "app"));
     assert.deepEqual(await rows(page), [
       ["app/BROKEN.FOX", "failed"],
       ["app/MAIN.FOX", "complete"],
@@ -282,13 +312,39 @@ describe("a small application", () => {
     assert.equal(await page.textContent("#summary .summary-left-out"), "1 other file left out", "notes.txt");
     assert.match(await page.textContent('[data-file="app/BROKEN.FOX"]'), /Unexpected end of file/);
     const zip = await downloadAll(page);
-    for (const p of ["app/MAIN.FOX", "app/MENU.FOX", "app/sub/lower.fox", "app/BROKEN.FOX"]) {
-      const want = native(app, p, sourceName(p));
-      assert.ok(Buffer.from(zip[sourceName(p)]).equals(Buffer.from(want.source)), `${p}: the command's bytes`);
-    }
+    assertEntries(zip, batch(dir, "app").sources, "the zip");
     const header = Buffer.from(zip["app/MAIN.PRG"]).toString("latin1").split("\n").slice(0, 3);
     assert.deepEqual(header, ["*", "*   app/MAIN.PRG", "*   Formatted from app/MAIN.FOX by Keldrave - Thu Jan 01 00:00:00 1970"]);
     assert.deepEqual(requests, []);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("names that collide on Windows: batch mode's order and lines, and a zip of every source under the command's names", async () => {
+    const dir = mkdtempSync(path.join(scratch, "names-"));
+    for (const [from, to] of [
+      ["MAIN.FOX", "MAIN.FOX"],
+      ["MENU.FOX", "main.fox"], // one source with MAIN.FOX's on Windows
+      ["sub/lower.fox", "app/b.fox"],
+      ["MAIN.FOX", "app/lib.fox/Z.fOx"], // a folder named like a compiled file
+      ["MENU.FOX", "app/link.FOX"],
+    ]) {
+      mkdirSync(path.dirname(path.join(dir, "names", to)), { recursive: true });
+      cpSync(path.join(app, "app", from), path.join(dir, "names", to));
+    }
+    const { page, context, errors } = await openFolder(path.join(dir, "names"));
+    const want = batch(dir, "names", ["--map"]);
+    assert.deepEqual(want.lines.map(([, p]) => p), ["names/MAIN.FOX", "names/app/b.fox", "names/app/lib.fox/Z.fOx", "names/app/link.FOX", "names/main.fox"]);
+    const shown = await page.$$eval("[data-file][data-status]", (list) =>
+      list.map((li) => [li.dataset.status, li.dataset.file, li.querySelector(".file-line").textContent]),
+    );
+    assert.deepEqual(shown, want.lines, "batch mode's lines, in its order");
+    assert.match(await page.textContent("#summary .summary-run"), /^5 files: 5 complete, 1 with warnings, 0 failed, in \d+\.\d\d s$/);
+    await makeMap(page);
+    const zip = await downloadAll(page);
+    assert.ok(zip["names/main~2.prg"], "the second of two sources of one name");
+    assertEntries(sourcesOf(zip), want.sources, "the sources");
+    for (const name of MAP_FILES) assert.ok(Buffer.from(zip[name]).equals(want.map.get(name)), `${name}: the command's bytes`);
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -335,7 +391,7 @@ describe("a small application", () => {
       ["850", '"Grüße ÇÜÑ"'],
       ["852", '"Grüße ÇÜą"'],
       ["866", '"GrБсe АЪе"'],
-      ["1252", '"Gr\u0081áe €š¥"'],
+      ["1252", '"Gr\ufffdáe €š¥"'], // 0x81 is no character of 1252
     ]) {
       await page.selectOption("#code-page", codePage);
       await page.waitForSelector("#view .t-str");
@@ -343,6 +399,49 @@ describe("a small application", () => {
     }
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
     assert.ok(readFileSync(await download.path()).equals(Buffer.from(native(path.join(app, "app"), "MAIN.FOX", "MAIN.PRG").source)));
+    await context.close();
+  });
+
+  test("saved as UTF-8 from the chosen code page or with CR LF line ends, a source is the command's with -C N and --crlf", async () => {
+    const { page, context, errors } = await openPage();
+    await page.setInputFiles("#files", path.join(app, "app", "MAIN.FOX"));
+    await waitDone(page);
+    await page.click('[data-file="MAIN.FOX"] button');
+    await page.waitForSelector("#view-actions .download-one");
+    for (const [codePage, saveAs, crlf, options] of [
+      ["850", "utf8", false, ["-C", "850"]],
+      ["1252", "utf8", false, ["-C", "1252"]], // a byte that 1252 leaves undefined
+      ["866", "utf8", true, ["-C", "866", "--crlf"]],
+      ["437", "stored", true, ["--crlf"]],
+      ["866", "stored", false, []],
+    ]) {
+      await page.selectOption("#code-page", codePage);
+      await page.selectOption("#save-as", saveAs);
+      await page.setChecked("#save-crlf", crlf);
+      const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
+      const want = native(path.join(app, "app"), "MAIN.FOX", "MAIN.PRG", options).source;
+      assert.ok(readFileSync(await download.path()).equals(Buffer.from(want)), options.join(" ") || "stored bytes");
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test("Download all and a salvaged source saved as UTF-8 with CR LF are the command's, file for file", async () => {
+    const dir = copyOfApp(app, "utf8-");
+    const { page, context, errors } = await openFolder(path.join(dir, "app"));
+    await page.selectOption("#code-page", "852");
+    await page.selectOption("#save-as", "utf8");
+    await page.setChecked("#save-crlf", true);
+    const options = ["-C", "852", "--crlf"];
+    assertEntries(await downloadAll(page), batch(dir, "app", options).sources, options.join(" "));
+    await page.click('[data-file="app/BROKEN.FOX"] button');
+    await page.click("#tab-salvage");
+    await page.click("#make-salvage");
+    await page.waitForSelector("#salvage-message");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#view-actions .download-one")]);
+    const want = native(dir, "app/BROKEN.FOX", "app/BROKEN.PRG", ["--salvage", ...options]).source;
+    assert.ok(readFileSync(await download.path()).equals(Buffer.from(want)), "the salvaged source");
+    assert.deepEqual(errors, []);
     await context.close();
   });
 
@@ -358,20 +457,12 @@ describe("a small application", () => {
     assert.match(report, /reports/i, "the report names the missing program");
     const zip = await downloadAll(page);
     // Batch mode with the opened folder as OUTDIR gives the page's names.
-    const dir = mkdtempSync(path.join(scratch, "map-"));
-    cpSync(path.join(app, "app"), path.join(dir, "app"), { recursive: true });
-    const batch = spawnSync(NATIVE, ["--map", "-o", "app", "app"], { cwd: dir, env: { ...process.env, SOURCE_DATE_EPOCH: "0" } });
-    assert.equal(batch.status, 12, "one file failed");
-    for (const name of ["keldrave-map.json", "keldrave-map.txt", "keldrave-map.dot"]) {
-      assert.ok(zip[name], `the zip holds ${name}`);
-      assert.ok(Buffer.from(zip[name]).equals(readFileSync(path.join(dir, "app", name))), `${name}: the command's bytes`);
-    }
+    const dir = copyOfApp(app, "map-");
+    const want = batch(dir, "app", ["--map"]);
     // The sources at their paths beside the .FOX files, the map's files at
     // the zip's top, where its "source" paths are read from.
-    for (const [entry, bytes] of Object.entries(zip)) {
-      if (entry.startsWith("keldrave-map.")) continue;
-      assert.ok(Buffer.from(bytes).equals(readFileSync(path.join(dir, entry))), `${entry}: as batch mode wrote it`);
-    }
+    assertEntries(sourcesOf(zip), want.sources, "the sources");
+    for (const name of MAP_FILES) assert.ok(Buffer.from(zip[name]).equals(want.map.get(name)), `${name}: the command's bytes`);
     assert.ok(JSON.parse(Buffer.from(zip["keldrave-map.json"]).toString()).programs.every((p) => p.source in zip || p.status === "failed"));
     assert.deepEqual(errors, []);
     await context.close();
@@ -408,7 +499,7 @@ describe("a small application", () => {
       await page.click(selector);
       assert.equal(await page.getAttribute("#tab-source", "aria-selected"), "true", selector);
       assert.deepEqual(await currentLine(page), { view: String(line), number: String(line), text: sourceLine[file](line) }, selector);
-      assert.equal(await page.textContent("#view .view-heading"), sourceName(file), selector);
+      assert.equal(await page.textContent("#view .view-heading"), { "app/MAIN.FOX": "app/MAIN.PRG", "app/MENU.FOX": "app/MENU.PRG" }[file], selector);
     }
     // Every node of a program or procedure is a link into its source.
     await showMap(page);
@@ -556,7 +647,7 @@ describe("a small application", () => {
       await page.keyboard.press("Tab");
       reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.closest("[data-file]")?.dataset.file || ""));
     }
-    for (const id of ["files", "folder", "download-all", "code-page", "app/MAIN.FOX"]) assert.ok(reached.has(id), id);
+    for (const id of ["files", "folder", "download-all", "code-page", "save-as", "save-crlf", "app/MAIN.FOX"]) assert.ok(reached.has(id), id);
     await page.focus("#tab-source");
     await page.keyboard.press("ArrowRight");
     assert.equal(await page.evaluate(() => document.activeElement.id), "tab-transcript");

@@ -7,7 +7,12 @@ import { graphTarget, procedureLine, reportLinks } from "../src/map-links.js";
 import { searchChunks, searchPattern } from "../src/search.js";
 
 const latin = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const cp437 = makeDecoder(437);
+// The two letters of code page 437 that the sources below hold: 0x81 ü and
+// 0xE1 ß.
+const cp437Letters = new Uint32Array(128).fill(0xfffd);
+cp437Letters[0x01] = 0xfc;
+cp437Letters[0x61] = 0xdf;
+const cp437 = makeDecoder(cp437Letters);
 
 function find(sources, query, options) {
   const pattern = searchPattern(query, options);
