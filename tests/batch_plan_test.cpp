@@ -1,5 +1,6 @@
 // The batch plan: the order of a batch run's lines, each output's name, and
-// the names that would be one on Windows; and the case folding behind it.
+// the names that would be one on Windows; the case folding behind it; and
+// the texts of the run's lines.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -145,6 +146,27 @@ TEST(case_folding, folds_a_name_by_what_its_bytes_are) {
         {"\xED\xA0\x80Z", "\xCF\x86\xC3\xA1\xC3\xA7z"},                // nor a surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(folded_name(c.name), c.key) << c.name;
+}
+
+TEST(batch_texts, are_the_lines_batch_mode_prints) {
+    const struct {
+        std::string made;
+        std::string want;
+    } cases[] = {
+        {batch_line(batch_outcome::complete, "in/A.FOX", "1 block, 10 bytes, 2 names"),
+         "ok       in/A.FOX  1 block, 10 bytes, 2 names\n"},
+        {batch_line(batch_outcome::warning, "in/B.FOX", "w"), "warning  in/B.FOX  w\n"},
+        {batch_line(batch_outcome::failed, "in/C.FOX", ""), "failed   in/C.FOX  \n"},
+        {batch_line(batch_outcome::skipped, "in/D.FOX", "Output exists: out/D.PRG"),
+         "skipped  in/D.FOX  Output exists: out/D.PRG\n"},
+        {same_name_detail("in/MENU.FOX", "out/menu~2.prg"),
+         "Same output name as in/MENU.FOX: written as out/menu~2.prg"},
+        {batch_summary(1, 1, 0, 0, 0, 0.0), "1 file: 1 complete, 0 with warnings, 0 failed, in 0.00 s\n"},
+        {batch_summary(5, 3, 1, 1, 1, 12.345678),
+         "5 files: 3 complete, 1 with warnings, 1 failed, 1 skipped, in 12.35 s\n"},
+        {batch_summary(0, 0, 0, 0, 0, 1.0), "0 files: 0 complete, 0 with warnings, 0 failed, in 1.00 s\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.made, c.want);
 }
 
 }  // namespace

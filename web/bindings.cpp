@@ -265,6 +265,33 @@ val plan(const val& paths) {
     return list;
 }
 
+// Batch mode's texts for the page's rows and summary. `outcome` is the
+// row's status: "complete", "warning", "failed" or "skipped"; the lines
+// come without their line breaks.
+std::string batch_line(const std::string& outcome, const std::string& path, const std::string& detail) {
+    using keldrave::batch_outcome;
+    const batch_outcome how = outcome == "complete"  ? batch_outcome::complete
+                              : outcome == "warning" ? batch_outcome::warning
+                              : outcome == "skipped" ? batch_outcome::skipped
+                                                     : batch_outcome::failed;
+    std::string line = keldrave::batch_line(how, path, detail);
+    line.pop_back();
+    return line;
+}
+
+std::string same_name_detail(const std::string& keeper, const std::string& output) {
+    return keldrave::same_name_detail(keeper, output);
+}
+
+std::string batch_summary(double total, double complete, double warnings, double failed, double skipped,
+                          double seconds) {
+    const auto count = [](double n) { return static_cast<std::size_t>(n); };
+    std::string line =
+        keldrave::batch_summary(count(total), count(complete), count(warnings), count(failed), count(skipped), seconds);
+    line.pop_back();
+    return line;
+}
+
 // The code pages the library reads programs in, in the order of their
 // numbers: [{ number, characters }], the characters of bytes 0x80 to 0xFF
 // as code points (U+FFFD where the page has none).
@@ -298,5 +325,8 @@ EMSCRIPTEN_BINDINGS(keldrave) {
     emscripten::function("sourceToSave", &source_to_save);
     emscripten::function("codePages", &code_pages);
     emscripten::function("plan", &plan);
+    emscripten::function("batchLine", &batch_line);
+    emscripten::function("sameNameDetail", &same_name_detail);
+    emscripten::function("batchSummary", &batch_summary);
     emscripten::function("version", &version);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,5 +61,27 @@ std::string source_file_name(std::string_view compiled_name);
 // simple case folding of a UTF-8 name; a name that is not UTF-8 is read
 // in code page 437 and folded the same way.
 std::string folded_name(std::string_view name);
+
+// How one file of a batch run ended, as its line tells it.
+enum class batch_outcome : std::uint8_t { complete, warning, failed, skipped };
+
+// The file's line of the batch run: its outcome's word padded to one
+// width, the input path as shown, two spaces, the detail, a line break.
+// The path comes as it is shown: with a line break in a name made visible,
+// so that no name forges a line of the report.
+//
+//     batch_line(batch_outcome::failed, "in/A.FOX", "Bad header")
+//     // == "failed   in/A.FOX  Bad header\n"
+std::string batch_line(batch_outcome how, std::string_view shown_input, std::string_view detail);
+
+// The detail of a file whose source's first name was another's: the path
+// of the input that keeps it and the name it was written under, as shown.
+std::string same_name_detail(std::string_view shown_keeper, std::string_view shown_output);
+
+// The run's closing line, line break included: how many files there were
+// and how each ended, and the seconds it took to two places. Skipped files
+// are named only when there are some.
+std::string batch_summary(std::size_t total, std::size_t complete, std::size_t warnings, std::size_t failed,
+                          std::size_t skipped, double seconds);
 
 }  // namespace keldrave

@@ -43,12 +43,11 @@ struct batch_file {
     std::string collides_with{};  // the input that keeps this file's first output name, if another does
 };
 
-// How a file's run ended, as its console line tells it.
-enum class outcome : std::uint8_t { complete, warning, failed, skipped };
+using outcome = batch_outcome;
 
 struct file_report {
     bool done = false;
-    keldrave::outcome outcome = outcome::failed;
+    batch_outcome outcome = batch_outcome::failed;
     std::string line;  // the console line, line break included
 };
 
@@ -232,14 +231,10 @@ void append_count(std::string& text, Number count, std::string_view one, std::st
     text += count == 1 ? one : many;
 }
 
-std::string report_line(keldrave::outcome how, std::string_view input_path, std::string_view detail) {
-    constexpr std::string_view WORDS[] = {"ok       ", "warning  ", "failed   ", "skipped  "};
-    std::string line(WORDS[static_cast<std::size_t>(how)]);
-    line += shown_path(input_path);  // a line break in a name would forge a line of the report
-    line += "  ";
-    line += detail;
-    line += '\n';
-    return line;
+// A file's line, its path shown so that a line break in a name forges no
+// line of the report.
+std::string report_line(batch_outcome how, std::string_view input_path, std::string_view detail) {
+    return batch_line(how, shown_path(input_path), detail);
 }
 
 struct batch_settings {
@@ -339,8 +334,7 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
         } else {
             detail += "; ";
         }
-        detail +=
-            "Same output name as " + shown_path(file.collides_with) + ": written as " + shown_path(file.output_path);
+        detail += same_name_detail(shown_path(file.collides_with), shown_path(file.output_path));
     }
     if (settings.transcript) {
         const std::string why = write_transcript(file.stem_path + ".log", in, transcript, settings.rules);
@@ -392,15 +386,8 @@ public:
     }
 
     void summary(std::size_t complete, std::size_t warnings, std::size_t failed, std::size_t skipped) {
-        const double seconds = elapsed();
         std::string text = terminal_ ? "\r\x1b[K" : "";
-        std::array<char, 200> line{};
-        std::snprintf(line.data(), line.size(), "%zu %s: %zu complete, %zu with warnings, %zu failed", total_,
-                      total_ == 1 ? "file" : "files", complete, warnings, failed);
-        text += line.data();
-        if (skipped > 0) text += ", " + std::to_string(skipped) + " skipped";
-        std::snprintf(line.data(), line.size(), ", in %.2f s\n", seconds);
-        text += line.data();
+        text += batch_summary(total_, complete, warnings, failed, skipped, elapsed());
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }

@@ -68,8 +68,6 @@ const session = {
 // numbers until the library's tables arrive).
 let decode = makeDecoder();
 
-// The file's line as batch mode prints it: its outcome, its path and its
-// counts or its message.
 function countText(count, one, many) {
   return `${count} ${count === 1 ? one : many}`;
 }
@@ -79,28 +77,34 @@ function outcomeOf(result, f) {
   return result.warned || f.sameNameAs ? "warning" : "complete";
 }
 
-function detailOf(result, f) {
-  // A source the plan renamed, as batch mode tells it: after the failure's
-  // or warning's text, or in place of the counts.
-  const renamed = f.sameNameAs ? `Same output name as ${f.sameNameAs}: written as ${f.output}` : "";
+// The file's detail and line as batch mode prints them, with the library's
+// texts: its counts or its message, and the name the plan gave its source.
+async function batchTexts(result, f, outcome) {
+  let detail = "";
   if (result.status !== 0 || result.warned) {
-    const message = result.message || "Stopped without a message";
-    return renamed ? `${message}; ${renamed}` : message;
+    detail = result.message || "Stopped without a message";
+  } else if (!f.sameNameAs) {
+    let bytes = 0;
+    let names = 0;
+    for (const block of result.blocks) {
+      bytes += block.codeBytes;
+      names += block.names;
+    }
+    detail = `${countText(result.blocks.length, "block", "blocks")}, ${countText(bytes, "byte", "bytes")}, ${countText(names, "name", "names")}`;
   }
-  if (renamed) return renamed;
-  let bytes = 0;
-  let names = 0;
-  for (const block of result.blocks) {
-    bytes += block.codeBytes;
-    names += block.names;
+  if (f.sameNameAs) {
+    // After the failure's or warning's text, or in place of the counts.
+    const renamed = await ask({ kind: "sameName", keeper: f.sameNameAs, output: f.output });
+    detail = detail ? `${detail}; ${renamed}` : renamed;
   }
-  return `${countText(result.blocks.length, "block", "blocks")}, ${countText(bytes, "byte", "bytes")}, ${countText(names, "name", "names")}`;
+  const line = await ask({ kind: "line", outcome, path: f.path, detail });
+  return { detail, line };
 }
 
 const WORDS = { complete: "ok", warning: "warning", failed: "failed" };
 
+// Batch mode's summary line, from the library.
 function summaryText() {
-  const total = session.files.length;
   let complete = 0;
   let warnings = 0;
   let failed = 0;
@@ -109,7 +113,7 @@ function summaryText() {
     else if (f.outcome === "warning") ++complete, ++warnings;
     else if (f.outcome === "complete") ++complete;
   }
-  return `${total} files: ${complete} complete, ${warnings} with warnings, ${failed} failed, in ${session.seconds.toFixed(2)} s`;
+  return ask({ kind: "summary", counts: [session.files.length, complete, warnings, failed, 0], seconds: session.seconds });
 }
 
 // Opens a new set of files: [{ path, file, picked }], as planRun plans it
@@ -162,9 +166,13 @@ async function open(entries) {
         }
       }
       if (run !== session.run) return;
+      const outcome = outcomeOf(result, f);
+      const texts = await batchTexts(result, f, outcome);
+      if (run !== session.run) return;
       f.result = result;
-      f.outcome = outcomeOf(result, f);
-      f.line = detailOf(result, f);
+      f.outcome = outcome;
+      f.line = texts.detail;
+      f.batchLine = texts.line;
       updateRow(index);
       progress.value = ++done;
       showProgress(done);
@@ -173,7 +181,9 @@ async function open(entries) {
   await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
   if (run !== session.run) return;
   session.seconds = (performance.now() - session.started) / 1000;
-  showSummary();
+  const summary = session.files.length ? await summaryText() : "No compiled files (.fox) were found.";
+  if (run !== session.run) return;
+  showSummary(summary);
   $("download-all").disabled = session.files.length === 0;
   if (session.selected < 0 && session.files.length) select(0);
   document.body.dataset.state = "done";
@@ -182,10 +192,10 @@ async function open(entries) {
 }
 
 // Batch mode's summary line, and how many other files the folders held.
-function showSummary() {
+function showSummary(text) {
   const run = document.createElement("span");
   run.className = "summary-run";
-  run.textContent = session.files.length ? summaryText() : "No compiled files (.fox) were found.";
+  run.textContent = text;
   const parts = [run];
   if (session.leftOut) {
     const left = document.createElement("span");
@@ -327,7 +337,7 @@ function updateRow(i) {
   row.dataset.status = f.outcome;
   row.querySelector(".file-status").textContent = f.outcome === "pending" ? "…" : WORDS[f.outcome];
   row.querySelector(".file-line").textContent = f.line;
-  row.querySelector(".file-button").title = f.outcome === "pending" ? f.path : `${WORDS[f.outcome]}  ${f.path}  ${f.line}`;
+  row.querySelector(".file-button").title = f.outcome === "pending" ? f.path : f.batchLine;
   row.classList.toggle("selected", i === session.selected);
 }
 
@@ -413,7 +423,7 @@ function renderView() {
 function statusNote(f) {
   const p = document.createElement("p");
   p.className = `status status-${f.outcome}`;
-  p.textContent = `${WORDS[f.outcome]}  ${f.path}  ${f.line}`;
+  p.textContent = f.batchLine;
   return p;
 }
 

@@ -34,6 +34,12 @@ self.onmessage = async (event) => {
       self.postMessage({ id: job.id, kind: job.kind, result: r }, transferables(r));
     } else if (job.kind === "plan") {
       self.postMessage({ id: job.id, kind: job.kind, result: keldrave.plan(job.paths) });
+    } else if (job.kind === "sameName") {
+      self.postMessage({ id: job.id, kind: job.kind, result: keldrave.sameNameDetail(job.keeper, job.output) });
+    } else if (job.kind === "line") {
+      self.postMessage({ id: job.id, kind: job.kind, result: keldrave.batchLine(job.outcome, job.path, job.detail) });
+    } else if (job.kind === "summary") {
+      self.postMessage({ id: job.id, kind: job.kind, result: keldrave.batchSummary(...job.counts, job.seconds) });
     } else if (job.kind === "save") {
       const r = keldrave.sourceToSave(new Uint8Array(job.bytes), job.input, job.output, job.epoch, job.page, job.crlf, job.salvaged);
       self.postMessage({ id: job.id, kind: job.kind, result: r }, [r.source.buffer]);

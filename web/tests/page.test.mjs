@@ -355,7 +355,7 @@ describe("a small application", () => {
     await waitDone(page);
     assert.deepEqual(await rows(page), [["BROKEN.FOX", "failed"]]);
     await page.click('[data-file="BROKEN.FOX"] button');
-    assert.match(await page.textContent("#view .status"), /^failed {2}BROKEN\.FOX {2}Unexpected end of file$/);
+    assert.match(await page.textContent("#view .status"), /^failed {3}BROKEN\.FOX {2}Unexpected end of file$/);
     await page.click("#tab-salvage");
     await page.click("#make-salvage");
     await page.waitForSelector("#salvage-message");
