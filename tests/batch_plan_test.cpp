@@ -159,6 +159,8 @@ TEST(batch_texts, are_the_lines_batch_mode_prints) {
         {batch_line(batch_outcome::failed, "in/C.FOX", ""), "failed   in/C.FOX  \n"},
         {batch_line(batch_outcome::skipped, "in/D.FOX", "Output exists: out/D.PRG"),
          "skipped  in/D.FOX  Output exists: out/D.PRG\n"},
+        {counts_detail(1, 10, 2), "1 block, 10 bytes, 2 names"},
+        {counts_detail(3, 1, 0), "3 blocks, 1 byte, 0 names"},
         {same_name_detail("in/MENU.FOX", "out/menu~2.prg"),
          "Same output name as in/MENU.FOX: written as out/menu~2.prg"},
         {batch_summary(1, 1, 0, 0, 0, 0.0), "1 file: 1 complete, 0 with warnings, 0 failed, in 0.00 s\n"},

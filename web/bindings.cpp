@@ -149,6 +149,14 @@ public:
         out.set("source", bytes_to_page(run.source.text));
         out.set("console", bytes_to_page(run.console));
         out.set("blocks", blocks_to_page(r.blocks));
+        // The detail batch mode gives a file decoded whole.
+        std::uint64_t code_bytes = 0;
+        std::uint64_t names = 0;
+        for (const keldrave::block_info& block : r.blocks) {
+            code_bytes += block.code_bytes;
+            names += block.names;
+        }
+        out.set("counts", keldrave::counts_detail(r.blocks.size(), code_bytes, names));
         return out;
     }
 

@@ -74,6 +74,10 @@ enum class batch_outcome : std::uint8_t { complete, warning, failed, skipped };
 //     // == "failed   in/A.FOX  Bad header\n"
 std::string batch_line(batch_outcome how, std::string_view shown_input, std::string_view detail);
 
+// The detail of a file decoded whole: how many blocks, code bytes and
+// names it holds ("3 blocks, 320 bytes, 6 names").
+std::string counts_detail(std::size_t blocks, std::uint64_t code_bytes, std::uint64_t names);
+
 // The detail of a file whose source's first name was another's: the path
 // of the input that keeps it and the name it was written under, as shown.
 std::string same_name_detail(std::string_view shown_keeper, std::string_view shown_output);

@@ -1,5 +1,6 @@
 // The texts of a batch run's report: each file's line and the closing one.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,6 +17,26 @@ std::string batch_line(batch_outcome how, std::string_view shown_input, std::str
     line += detail;
     line += '\n';
     return line;
+}
+
+namespace {
+
+void append_count(std::string& text, std::uint64_t count, std::string_view one, std::string_view many) {
+    text += std::to_string(count);
+    text += ' ';
+    text += count == 1 ? one : many;
+}
+
+}  // namespace
+
+std::string counts_detail(std::size_t blocks, std::uint64_t code_bytes, std::uint64_t names) {
+    std::string detail;
+    append_count(detail, blocks, "block", "blocks");
+    detail += ", ";
+    append_count(detail, code_bytes, "byte", "bytes");
+    detail += ", ";
+    append_count(detail, names, "name", "names");
+    return detail;
 }
 
 std::string same_name_detail(std::string_view shown_keeper, std::string_view shown_output) {

@@ -224,13 +224,6 @@ std::string write_transcript(const std::string& path, const file_input& in, std:
     return log.skipped() ? std::string() : log.reason();
 }
 
-template <typename Number>
-void append_count(std::string& text, Number count, std::string_view one, std::string_view many) {
-    text += std::to_string(count);
-    text += ' ';
-    text += count == 1 ? one : many;
-}
-
 // A file's line, its path shown so that a line break in a name forges no
 // line of the report.
 std::string report_line(batch_outcome how, std::string_view input_path, std::string_view detail) {
@@ -312,11 +305,7 @@ file_report decode_file(const batch_file& file, const batch_settings& settings, 
                 bytes += block.code_bytes;
                 names += block.names;
             }
-            append_count(detail, r.blocks.size(), "block", "blocks");
-            detail += ", ";
-            append_count(detail, bytes, "byte", "bytes");
-            detail += ", ";
-            append_count(detail, names, "name", "names");
+            detail = counts_detail(r.blocks.size(), bytes, names);
         }
     }
     if (to_folder.skipped()) {

@@ -84,13 +84,7 @@ async function batchTexts(result, f, outcome) {
   if (result.status !== 0 || result.warned) {
     detail = result.message || "Stopped without a message";
   } else if (!f.sameNameAs) {
-    let bytes = 0;
-    let names = 0;
-    for (const block of result.blocks) {
-      bytes += block.codeBytes;
-      names += block.names;
-    }
-    detail = `${countText(result.blocks.length, "block", "blocks")}, ${countText(bytes, "byte", "bytes")}, ${countText(names, "name", "names")}`;
+    detail = result.counts;
   }
   if (f.sameNameAs) {
     // After the failure's or warning's text, or in place of the counts.
