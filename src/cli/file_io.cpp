@@ -79,7 +79,7 @@ template <typename Make>
 std::string make_watched(const os::folder_handle& folder, const std::string& target, std::string& name,
                          os::watched_file& watched, Make make, creation after = creation::closed) {
     bool retried = false;  // the name's file was removed as a stopped run's
-    for (unsigned attempt = 0;; ++attempt) {
+    for (unsigned attempt = 0;;) {
         name = temporary_name(target, attempt);
         watched = os::watched_in(folder, name);
         if (!os::watch_temporary(&watched)) {
@@ -93,16 +93,13 @@ std::string make_watched(const os::folder_handle& folder, const std::string& tar
         }
         os::end_creation();
         os::forget_temporary(&watched);
-        if (made.name_taken && !retried && os::remove_if_abandoned(folder, name)) {
-            report_file_error(target, std::string(LEFT_BY_A_STOPPED_RUN) + name);
-            retried = true;
-            --attempt;  // the name is free again
-            name.clear();
-            continue;
-        }
-        retried = false;
+        const bool freed = made.name_taken && !retried && os::remove_if_abandoned(folder, name);
+        if (freed) report_file_error(target, std::string(LEFT_BY_A_STOPPED_RUN) + name);
         name.clear();
         if (!made.name_taken) return made.reason;
+        // A name freed from a stopped run's file is tried once more; else the next.
+        retried = freed;
+        if (!freed) ++attempt;
     }
 }
 

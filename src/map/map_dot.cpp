@@ -28,7 +28,7 @@ void add_quoted(std::string& text, std::string_view value) {
     } else {
         for (const char c : value) {
             if (c == '"' || c == '\\') text += '\\';
-            text += c == 0 || is_control_byte(static_cast<unsigned char>(c)) ? '?' : c;
+            append_shown(text, std::string_view(&c, 1));
         }
     }
     text += '"';
