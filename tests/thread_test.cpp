@@ -3,6 +3,7 @@
 // decoded on worker threads.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/relayed_output.h"
 #include "keldrave/keldrave.h"
 #include "run/work_pool.h"
 #include "support/fox_builder.h"
@@ -161,6 +163,50 @@ TEST(SideBySide, APoolWithoutItsThreadsRunsEveryTask) {
         }
         EXPECT_EQ(ran, std::vector<int>(50, 1));
     }
+}
+
+// An output that keeps what it is given, and refuses every write from the
+// `refuse_from`th on.
+class kept_output final : public output {
+public:
+    explicit kept_output(std::size_t refuse_from) : refuse_from_(refuse_from) {}
+    bool write(std::string_view bytes) override {
+        if (writes_++ >= refuse_from_) return false;
+        kept += bytes;
+        return true;
+    }
+    std::string kept;
+
+private:
+    std::size_t refuse_from_;
+    std::size_t writes_ = 0;
+};
+
+// The relay hands each piece to its thread while the next is made: every
+// piece arrives whole and in order, the piece handed over last included,
+// and a refused write is told by a later write and by close().
+TEST(SideBySide, ARelayedOutputWritesEachPieceInOrderAndTellsARefusal) {
+    std::string expected;
+    kept_output whole(SIZE_MAX);
+    {
+        relayed_output relayed(whole);
+        std::string piece;
+        for (int i = 0; i < 2000; ++i) {
+            piece.assign(static_cast<std::size_t>(i % 97) + 1, static_cast<char>('a' + i % 26));
+            expected += piece;
+            ASSERT_TRUE(relayed.write(piece));
+        }
+        EXPECT_TRUE(relayed.close());
+    }
+    EXPECT_EQ(whole.kept, expected);
+
+    kept_output refusing(3);
+    relayed_output relayed(refusing);
+    bool all_taken = true;
+    for (int i = 0; i < 100; ++i) all_taken = relayed.write("piece ") && all_taken;
+    EXPECT_FALSE(all_taken);
+    EXPECT_FALSE(relayed.close());
+    EXPECT_EQ(refusing.kept, "piece piece piece ");
 }
 
 }  // namespace

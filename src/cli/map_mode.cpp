@@ -11,6 +11,7 @@
 
 #include "cli/file_io.h"
 #include "cli/platform/files.h"
+#include "cli/relayed_output.h"
 #include "run/work_pool.h"
 
 namespace keldrave {
@@ -122,9 +123,14 @@ bool map_collector::finish(const command_line& line, work_pool& pool, const outp
     std::array<map_file, 3> files{map_file{"keldrave-map.json", write_map_json, {}, false, {}},
                                   map_file{"keldrave-map.txt", write_map_report, {}, false, {}},
                                   map_file{"keldrave-map.dot", write_map_dot, {}, false, {}}};
+    // Each file's text is made on one thread and written by another.
     const auto write_file = [&map, &rules](map_file& file) {
         file_output out(file.path, nullptr, rules);
-        file.written = out.open() == open_refusal::none && file.write(map, out);
+        if (out.open() == open_refusal::none) {
+            relayed_output relayed(out);
+            file.written = file.write(map, relayed);
+            file.written = relayed.close() && file.written;
+        }
         file.written = out.finish() && file.written;
         file.reason = out.reason();
     };

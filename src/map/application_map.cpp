@@ -105,6 +105,7 @@ struct findings {
     static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     struct known_name {
         call_target target;
+        bool array = false;             // a DIMENSION line declares it
         std::size_t missing = NONE;     // where the name stands in `missing`, once a program call of it is
         std::size_t unresolved = NONE;  // where it stands in `unresolved`, once a name call of it is
     };
@@ -141,11 +142,13 @@ call_target resolve(const name_tables& t, std::size_t program, std::size_t c, co
     }
     auto known = found.known.find(name);
     if (known == found.known.end()) {
-        known = found.known.emplace(name, findings::known_name{resolve_in_application(t, name)}).first;
+        known =
+            found.known.emplace(name, findings::known_name{resolve_in_application(t, name), t.arrays.contains(name)})
+                .first;
     }
     target = known->second.target;
     if (target.kind != target_kind::missing) return target;
-    if (call.kind == call_kind::name_call && t.arrays.contains(name)) {
+    if (call.kind == call_kind::name_call && known->second.array) {
         target.kind = target_kind::array;
         return target;
     }
@@ -256,8 +259,9 @@ std::vector<std::size_t> entry_points(const application_map& map) {
 
 // The blocks that no call reaches from an entry point. A program named by
 // a SET PROCEDURE TO is reached as a whole, its main program included: its
-// procedures are looked at one by one.
-std::vector<program_block> never_called(const application_map& map) {
+// procedures are looked at one by one. The calls of a program that has
+// none outside its main program are not read again.
+std::vector<program_block> never_called(const application_map& map, const std::vector<bool>& calls_in_procedures) {
     const std::size_t n = map.programs.size();
     std::vector<std::vector<bool>> reached(n);
     for (std::size_t p = 0; p < n; ++p) reached[p].assign(map.programs[p].facts.procedures.size() + 1, false);
@@ -273,9 +277,10 @@ std::vector<program_block> never_called(const application_map& map) {
         const program_block from = waiting.front();
         waiting.pop_front();
         const std::vector<call_fact>& calls = map.programs[from.program].facts.calls;
-        for (std::size_t c = 0; c < calls.size(); ++c) {
-            if (calls[c].block != from.block) continue;
-            const call_target& target = map.targets[from.program][c];
+        const std::vector<call_target>& targets = map.targets[from.program];
+        for (std::size_t c = 0; c < targets.size(); ++c) {
+            if (calls_in_procedures[from.program] && calls[c].block != from.block) continue;
+            const call_target& target = targets[c];
             if (target.kind == target_kind::program) reach(target.program, 0);
             if (target.kind == target_kind::procedure) reach(target.program, target.block);
         }
@@ -302,16 +307,20 @@ application_map map_application(std::vector<mapped_program> programs, const appl
     const name_tables tables = make_tables(map.programs);
     findings found;
     map.targets.resize(map.programs.size());
+    std::vector<bool> calls_in_procedures(map.programs.size(), false);
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
         const std::vector<call_fact>& calls = map.programs[p].facts.calls;
         map.targets[p].reserve(calls.size());
-        for (std::size_t c = 0; c < calls.size(); ++c) map.targets[p].push_back(resolve(tables, p, c, calls[c], found));
+        for (std::size_t c = 0; c < calls.size(); ++c) {
+            map.targets[p].push_back(resolve(tables, p, c, calls[c], found));
+            if (calls[c].block != 0) calls_in_procedures[p] = true;
+        }
     }
     map.missing = std::move(found.missing);
     map.unresolved = std::move(found.unresolved);
     map.files_used = files_used(map.programs, files);
     map.entry_points = entry_points(map);
-    map.never_called = never_called(map);
+    map.never_called = never_called(map, calls_in_procedures);
     return map;
 }
 

@@ -1,6 +1,7 @@
 #include "map/fact_gatherer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "output/output_buffer.h"
 #include "vocabulary/tables.h"
@@ -9,9 +10,21 @@ namespace keldrave {
 
 namespace {
 
-// The line breaks in `size` characters.
+// The line breaks in `size` characters. They are counted in runs short
+// enough for a one-byte count, which the compiler turns into a count of
+// many bytes at once; std::count widens each byte's count to 64 bits.
 std::uint64_t line_breaks(const char* text, std::size_t size) {
-    return static_cast<std::uint64_t>(std::count(text, text + size, '\n'));
+    constexpr std::size_t RUN = 255;
+    std::uint64_t breaks = 0;
+    while (size > 0) {
+        const std::size_t n = std::min(size, RUN);
+        std::uint8_t in_run = 0;
+        for (std::size_t i = 0; i < n; ++i) in_run = static_cast<std::uint8_t>(in_run + (text[i] == '\n' ? 1 : 0));
+        breaks += in_run;
+        text += n;
+        size -= n;
+    }
+    return breaks;
 }
 
 }  // namespace

@@ -151,6 +151,15 @@ std::string_view utf8_reading(std::string_view text, code_page page, std::string
 }
 
 void append_json_text(std::string& out, std::string_view text, code_page page) {
+    // Most names and texts are printable ASCII, which go as they stand.
+    std::size_t plain = 0;
+    while (plain < text.size() && BYTE_KINDS[static_cast<unsigned char>(text[plain])] == byte_kind::plain) ++plain;
+    if (plain == text.size()) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
     std::string scratch;
     append_json_string(out, utf8_reading(text, page, scratch));
 }

@@ -432,10 +432,15 @@ void add_name_calls(std::string_view text, std::size_t command_end, bool arrays,
 }  // namespace
 
 std::string_view without_extension(std::string_view name) {
-    const std::size_t folder = name.find_last_of("/\\:");
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || (folder != std::string_view::npos && dot < folder) || dot == 0) return name;
-    return name.substr(0, dot);
+    // The last dot of the name's last part, from the end: a folder or a
+    // drive met first leaves the name as it is, and so does a dot that
+    // opens the name.
+    for (std::size_t i = name.size(); i-- > 0;) {
+        const char c = name[i];
+        if (c == '/' || c == '\\' || c == ':') return name;
+        if (c == '.') return i == 0 ? name : name.substr(0, i);
+    }
+    return name;
 }
 
 line_targets macro_line_targets(std::string_view text) {

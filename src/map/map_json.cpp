@@ -6,6 +6,7 @@
 #include <array>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "keldrave/keldrave.h"
 #include "map/json_string.h"
@@ -15,6 +16,8 @@
 namespace keldrave {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr call_kind CALL_KINDS[] = {call_kind::do_command, call_kind::name_call, call_kind::set_procedure,
                                     call_kind::on_error,   call_kind::on_escape, call_kind::on_key};
@@ -61,7 +64,7 @@ public:
     // Punctuation and keys, which need no escape.
     void raw(std::string_view text) { out_ += text; }
     void number(std::uint64_t value) { append_number(out_, value); }
-    void boolean(bool value) { out_ += value ? "true" : "false"; }
+    void boolean(bool value) { out_ += value ? "true"sv : "false"sv; }
     void null() { out_ += "null"; }
 
 private:
@@ -133,7 +136,7 @@ void data_members(json_text& j, const file_use& file) {
         j.raw(",\"fields\":[");
         for (std::size_t i = 0; i < file.fields.size(); ++i) {
             const data_field& field = file.fields[i];
-            j.raw(i > 0 ? ",{\"name\":" : "{\"name\":");
+            j.raw(i > 0 ? ",{\"name\":"sv : "{\"name\":"sv);
             j.string(field.name);
             j.raw(",\"type\":");
             j.string(std::string_view(&field.type, 1));
@@ -169,7 +172,7 @@ template <typename Write>
 void object_item(json_text& j, std::size_t i, std::size_t count, const list_depth& depth, Write write) {
     j.raw(depth.opening);
     write(i);
-    j.raw(i + 1 < count ? "},\n" : "}\n");
+    j.raw(i + 1 < count ? "},\n"sv : "}\n"sv);
 }
 
 // A list of objects, one a line; `write` writes the members of object i.
@@ -252,7 +255,7 @@ void missing_members(json_text& j, const missing_program& missing) {
     j.raw("[");
     for (std::size_t i = 0; i < missing.called_from.size(); ++i) {
         const call_site& site = missing.called_from[i];
-        j.raw(i > 0 ? ",{\"program\":" : "{\"program\":");
+        j.raw(i > 0 ? ",{\"program\":"sv : "{\"program\":"sv);
         j.id(site.program);
         j.raw(",\"line\":");
         j.number(site.line);
@@ -265,20 +268,20 @@ void missing_members(json_text& j, const missing_program& missing) {
 // piece at a time.
 void write_document(json_text& j, map_text& out, const application_map& map) {
     j.raw("{\n  \"format\": \"keldrave-map\",\n  \"version\": 2,\n  \"programs\": ");
-    j.raw(map.programs.empty() ? "[]" : "[\n");
+    j.raw(map.programs.empty() ? "[]"sv : "[\n"sv);
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
         j.raw("    ");
         program_value(j, map, p);
-        j.raw(p + 1 < map.programs.size() ? ",\n" : "\n");
+        j.raw(p + 1 < map.programs.size() ? ",\n"sv : "\n"sv);
         out.pause();
     }
     if (!map.programs.empty()) j.raw("  ]");
     j.raw(",\n  \"entry_points\": [");
     for (std::size_t i = 0; i < map.entry_points.size(); ++i) {
-        j.raw(i > 0 ? ",\n    " : "\n    ");
+        j.raw(i > 0 ? ",\n    "sv : "\n    "sv);
         j.id(map.entry_points[i]);
     }
-    j.raw(map.entry_points.empty() ? "]" : "\n  ]");
+    j.raw(map.entry_points.empty() ? "]"sv : "\n  ]"sv);
     j.raw(",\n  \"missing\": ");
     object_list(j, map.missing.size(), TOP_LIST, [&](std::size_t m) {
         missing_members(j, map.missing[m]);

@@ -27,7 +27,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t FLUSH_BYTES = std::size_t{1} << 16;
+    static constexpr std::size_t FLUSH_BYTES = std::size_t{1} << 18;
 
     void hand_on() {
         if (!text_.empty() && !to_.write(text_)) written_ = false;

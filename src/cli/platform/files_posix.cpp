@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace keldrave::platform {
@@ -26,6 +27,21 @@ file_kind kind_of(mode_t mode) {
     if (S_ISFIFO(mode)) return file_kind::fifo;
     if (S_ISLNK(mode)) return file_kind::link;
     return file_kind::other;
+}
+
+// The kind a folder's entry tells itself, as the file system gives it in
+// the listing; none when it does not (then only a look at the file tells).
+std::optional<file_kind> kind_of_entry(const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_REG: return file_kind::regular;
+        case DT_DIR: return file_kind::directory;
+        case DT_FIFO: return file_kind::fifo;
+        case DT_LNK: return file_kind::link;
+        case DT_CHR:
+        case DT_BLK:
+        case DT_SOCK: return file_kind::other;
+        default: return std::nullopt;
+    }
 }
 
 file_facts facts_of(const struct stat& st) {
@@ -297,8 +313,13 @@ folder_listing read_folder(const std::string& path) {
         if (name == "." || name == "..") continue;
         folder_entry e;
         e.name = name;
-        struct stat st {};
-        e.kind = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? kind_of(st.st_mode) : file_kind::missing;
+        if (const std::optional<file_kind> told = kind_of_entry(*entry)) {
+            e.kind = *told;
+        } else {
+            struct stat st {};
+            e.kind =
+                ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? kind_of(st.st_mode) : file_kind::missing;
+        }
         listing.entries.push_back(std::move(e));
     }
     ::closedir(folder);
