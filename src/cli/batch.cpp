@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cli/file_io.h"
@@ -70,8 +71,11 @@ bool ends_with_fox(std::string_view name) {
 // up the tree makes no loop; a link to a file is taken, a dangling one too
 // (its decode then fails as its classic run would). Pipes, sockets and
 // devices are left alone: opening a pipe would wait for a writer forever.
+// With `seen`, every file and link to one is noted there too, each folder's
+// once.
 void walk_folder(const std::string& input_folder, const std::string& place, std::size_t operand,
-                 std::vector<batch_file>& files) {
+                 std::vector<batch_file>& files, walked_files* seen) {
+    const bool noted = seen != nullptr && seen->folders.insert(input_folder).second;
     os::folder_listing listing = os::read_folder(input_folder);
     if (!listing.reason.empty() && listing.entries.empty()) {
         batch_file unreadable;
@@ -86,8 +90,11 @@ void walk_folder(const std::string& input_folder, const std::string& place, std:
               [](const os::folder_entry& a, const os::folder_entry& b) { return a.name < b.name; });
     for (const os::folder_entry& entry : listing.entries) {
         if (entry.kind == os::file_kind::directory) {
-            walk_folder(join(input_folder, entry.name), join(place, entry.name), operand, files);
+            walk_folder(join(input_folder, entry.name), join(place, entry.name), operand, files, seen);
             continue;
+        }
+        if (noted && (entry.kind == os::file_kind::regular || entry.kind == os::file_kind::link)) {
+            seen->paths.push_back(join(input_folder, entry.name));
         }
         if (!ends_with_fox(entry.name)) continue;
         os::file_kind kind = entry.kind;
@@ -101,14 +108,15 @@ void walk_folder(const std::string& input_folder, const std::string& place, std:
 
 // Every file the operands name, in their order: a folder's compiled files,
 // or the operand itself when it is no folder (a missing one included: its
-// classic run reports it). A folder without one is reported here.
-std::vector<batch_file> find_files(const command_line& line, bool& empty_folder) {
+// classic run reports it). A folder without one is reported here. With
+// `seen`, every file under the folders is noted there.
+std::vector<batch_file> find_files(const command_line& line, bool& empty_folder, walked_files* seen) {
     std::vector<batch_file> files;
     for (std::size_t number = 0; number < line.operands.size(); ++number) {
         const std::string& operand = line.operands[number];
         if (os::look_through(operand).facts.kind == os::file_kind::directory) {
             const std::size_t before = files.size();
-            walk_folder(operand, {}, number, files);
+            walk_folder(operand, {}, number, files, seen);
             if (files.size() == before) {
                 const std::string text = "keldrave: no compiled program found under " + shown_path(operand) + "\n";
                 std::fwrite(text.data(), 1, text.size(), stderr);
@@ -401,7 +409,9 @@ int run_batch(const command_line& line) {
     const clock_type::time_point start = clock_type::now();
     bool empty_folder = false;
     run_inputs inputs;
-    std::vector<batch_file> files = in_plan_order(once_each(find_files(line, empty_folder), inputs), line.output_dir);
+    walked_files walked;
+    std::vector<batch_file> files =
+        in_plan_order(once_each(find_files(line, empty_folder, line.map ? &walked : nullptr), inputs), line.output_dir);
     if (files.empty() && empty_folder) return status_failed;
     // An output folder that cannot take the outputs is told once, before
     // anything is decoded.
@@ -483,7 +493,9 @@ int run_batch(const command_line& line) {
         }
         lock.unlock();
         if (sources) console.summary(complete, warnings, failed, skipped);
-        if (map && !map->finish(line, pool, {.regular_only = true, .inputs = &inputs})) return status_failed;
+        if (map && !map->finish(line, pool, {.regular_only = true, .inputs = &inputs}, std::move(walked))) {
+            return status_failed;
+        }
     }
     return failed == 0 && !empty_folder ? status_complete : status_failed;
 }

@@ -27,25 +27,16 @@ std::string joined(std::string_view folder, std::string_view name) {
     return path;
 }
 
-// Adds the files of a folder, in the order of their names, and with
-// `below`, those of the folders under it. Links to folders are not
-// followed, as the batch walk follows none.
-struct listed_files {
-    std::vector<std::string> paths;
-    std::unordered_set<std::string> folders;  // those listed, as they were named
-};
-
-void list_folder(const std::string& folder, bool below, listed_files& listed) {
+// Adds the files of a folder beside a program, in the order of their
+// names, unless the folder was listed already.
+void list_folder(const std::string& folder, walked_files& listed) {
     if (!listed.folders.insert(folder).second) return;
     os::folder_listing listing = os::read_folder(folder.empty() ? std::string(".") : folder);
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const os::folder_entry& a, const os::folder_entry& b) { return a.name < b.name; });
     for (const os::folder_entry& entry : listing.entries) {
-        std::string path = joined(folder, entry.name);
-        if (entry.kind == os::file_kind::directory) {
-            if (below) list_folder(path, true, listed);
-        } else if (entry.kind == os::file_kind::regular || entry.kind == os::file_kind::link) {
-            listed.paths.push_back(std::move(path));
+        if (entry.kind == os::file_kind::regular || entry.kind == os::file_kind::link) {
+            listed.paths.push_back(joined(folder, entry.name));
         }
     }
 }
@@ -57,16 +48,11 @@ std::string_view folder_of_path(std::string_view path) {
 }
 
 // The files a map looks for the files used among: every file under the
-// operands that are folders, in their order, and those beside a program
-// named by itself.
-std::vector<std::string> run_files(const command_line& line, const std::vector<mapped_program>& programs) {
-    listed_files listed;
-    for (const std::string& operand : line.operands) {
-        if (os::look_through(operand).facts.kind == os::file_kind::directory) list_folder(operand, true, listed);
-    }
-    for (const mapped_program& program : programs)
-        list_folder(std::string(folder_of_path(program.file)), false, listed);
-    return std::move(listed.paths);
+// operands that are folders, in their order, as the batch walk found them,
+// and those beside a program named by itself.
+std::vector<std::string> run_files(walked_files walked, const std::vector<mapped_program>& programs) {
+    for (const mapped_program& program : programs) list_folder(std::string(folder_of_path(program.file)), walked);
+    return std::move(walked.paths);
 }
 
 // The first bytes of a file found, and its size; none for anything but a
@@ -93,14 +79,14 @@ std::optional<file_head> read_file_head(const std::string& path, std::size_t at_
 
 }  // namespace
 
-bool map_collector::finish(const command_line& line, work_pool& pool, const output_rules& rules) {
+bool map_collector::finish(const command_line& line, work_pool& pool, const output_rules& rules, walked_files walked) {
     std::vector<mapped_program> programs;
     programs.reserve(programs_.size());
     for (mapped_program& program : programs_) {
         if (!program.file.empty()) programs.push_back(std::move(program));
     }
     application_files on_disk;
-    on_disk.paths = run_files(line, programs);
+    on_disk.paths = run_files(std::move(walked), programs);
     on_disk.read_head = read_file_head;
     application_map map = map_application(std::move(programs), on_disk);
     map.page = line.page;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -19,6 +21,15 @@ namespace keldrave {
 class discarded_source final : public output {
 public:
     bool write(std::string_view) override { return true; }
+};
+
+// The files under the run's folders as the batch walk found them: every
+// file, not only the compiled ones, in the walk's order, and the folders
+// whose files they are, as they were named; each folder is listed once.
+// The map looks for the files the programs use among them.
+struct walked_files {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> folders;
 };
 
 // One slot per file of the batch run, filled by the worker that runs it.
@@ -37,8 +48,9 @@ public:
 
     // Builds the map and writes or prints it as the command line asks, its
     // files under `rules` on this thread and two of the pool's; false when a
-    // map file could not be written.
-    bool finish(const command_line& line, work_pool& pool, const output_rules& rules);
+    // map file could not be written. `walked` is what the batch walk found
+    // under the operands that are folders.
+    bool finish(const command_line& line, work_pool& pool, const output_rules& rules, walked_files walked);
 
 private:
     std::vector<mapped_program> programs_;

@@ -126,6 +126,11 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
+bool stands_in_json_string(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return BYTE_KINDS[static_cast<unsigned char>(c)] == byte_kind::plain; });
+}
+
 bool is_utf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const byte_kind kind = BYTE_KINDS[static_cast<unsigned char>(text[at])];
@@ -152,9 +157,7 @@ std::string_view utf8_reading(std::string_view text, code_page page, std::string
 
 void append_json_text(std::string& out, std::string_view text, code_page page) {
     // Most names and texts are printable ASCII, which go as they stand.
-    std::size_t plain = 0;
-    while (plain < text.size() && BYTE_KINDS[static_cast<unsigned char>(text[plain])] == byte_kind::plain) ++plain;
-    if (plain == text.size()) {
+    if (stands_in_json_string(text)) {
         out += '"';
         out += text;
         out += '"';

@@ -22,6 +22,10 @@ void append_json_text(std::string& out, std::string_view text, code_page page);
 // in code page `page`, so that two paths never give one string.
 void append_json_path(std::string& out, std::string_view path, code_page page);
 
+// Whether `text` stands in a JSON string as it is: printable ASCII with no
+// quote and no backslash.
+bool stands_in_json_string(std::string_view text);
+
 // Whether `text` is well-formed UTF-8.
 bool is_utf8(std::string_view text);
 

@@ -20,7 +20,7 @@ using namespace std::string_view_literals;  // a literal's length is known where
 
 // A text inside double quotes: the quote and the backslash escaped, control
 // characters shown as '?'. `value` is UTF-8.
-void add_quoted(std::string& text, std::string_view value) {
+void add_quoted(map_text& text, std::string_view value) {
     text += '"';
     // Most names hold neither a quote nor a backslash: they go as they are.
     if (value.find_first_of("\"\\") == std::string_view::npos) {
@@ -35,14 +35,14 @@ void add_quoted(std::string& text, std::string_view value) {
 }
 
 // A name of a program, read in the map's code page, inside double quotes.
-void add_quoted_name(std::string& text, std::string_view name, const application_map& map) {
+void add_quoted_name(map_text& text, std::string_view name, const application_map& map) {
     std::string scratch;
     add_quoted(text, utf8_reading(name, map.page.value_or(code_page::cp437), scratch));
 }
 
 // A path of the run's files inside double quotes: as it stands when it is
 // UTF-8, else read in the map's code page.
-void add_quoted_path(std::string& text, std::string_view path, const application_map& map) {
+void add_quoted_path(map_text& text, std::string_view path, const application_map& map) {
     if (is_utf8(path)) {
         add_quoted(text, path);
     } else {
@@ -50,7 +50,7 @@ void add_quoted_path(std::string& text, std::string_view path, const application
     }
 }
 
-void add_node(std::string& text, std::size_t program, std::uint32_t block) {
+void add_node(map_text& text, std::size_t program, std::uint32_t block) {
     text += "\"p"sv;
     append_number(text, program);
     if (block != 0) {
@@ -60,7 +60,7 @@ void add_node(std::string& text, std::size_t program, std::uint32_t block) {
     text += '"';
 }
 
-void add_missing(std::string& text, std::size_t index) {
+void add_missing(map_text& text, std::size_t index) {
     text += "\"missing"sv;
     append_number(text, index);
     text += '"';
@@ -104,7 +104,7 @@ std::vector<std::vector<std::size_t>> missing_numbers(const application_map& map
     return missing_of;
 }
 
-void add_cluster(std::string& text, const application_map& map, std::size_t p) {
+void add_cluster(map_text& text, const application_map& map, std::size_t p) {
     const mapped_program& program = map.programs[p];
     text += "  subgraph \"cluster_p"sv;
     append_number(text, p);
@@ -127,7 +127,7 @@ void add_cluster(std::string& text, const application_map& map, std::size_t p) {
     text += "  }\n"sv;
 }
 
-void add_missing_cluster(std::string& text, const application_map& map) {
+void add_missing_cluster(map_text& text, const application_map& map) {
     if (map.missing.empty()) return;
     text += "  subgraph cluster_missing {\n    label=\"missing\";\n    color=red;\n    style=dashed;\n"sv;
     for (std::size_t m = 0; m < map.missing.size(); ++m) {
@@ -142,7 +142,7 @@ void add_missing_cluster(std::string& text, const application_map& map) {
 
 // The edges of every program, each program's in the order of its calls.
 void add_edges(map_text& out, const application_map& map) {
-    std::string& text = out.text();
+    map_text& text = out;
     const std::vector<std::vector<std::size_t>> missing_numbers_of = missing_numbers(map);
     std::vector<std::pair<edge, std::size_t>> edges;  // a program's edges, with their calls
     std::vector<bool> draws;                          // whether call c of the program draws its edge
@@ -178,7 +178,6 @@ void add_edges(map_text& out, const application_map& map) {
             if (missing) text += " [color=red]"sv;
             text += ";\n"sv;
         }
-        out.pause();
     }
 }
 
@@ -186,19 +185,18 @@ void add_edges(map_text& out, const application_map& map) {
 
 bool write_map_dot(const application_map& map, output& to) {
     map_text out(to);
-    out.text() +=
+    out +=
         "digraph keldrave_map {\n"
         "  rankdir=LR;\n"
         "  graph [fontname=\"Helvetica\", fontsize=12];\n"
         "  node [fontname=\"Helvetica\", fontsize=11];\n"
         "  edge [fontname=\"Helvetica\", fontsize=9];\n";
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
-        add_cluster(out.text(), map, p);
-        out.pause();
+        add_cluster(out, map, p);
     }
-    add_missing_cluster(out.text(), map);
+    add_missing_cluster(out, map);
     add_edges(out, map);
-    out.text() += "}\n"sv;
+    out += "}\n"sv;
     return out.finish();
 }
 

@@ -4,6 +4,7 @@
 // facts, so the document is written as it goes rather than built as a tree
 // first.
 #include <array>
+#include <charconv>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 #include "keldrave/keldrave.h"
 #include "map/json_string.h"
 #include "map/map_names.h"
-#include "map/map_text.h"
+#include "output/output_buffer.h"
 
 namespace keldrave {
 
@@ -47,30 +48,62 @@ struct json_pieces {
     std::array<std::string, std::size(CALL_KINDS) * 2> kind_with;  // ,"kind":"...","with":...
 };
 
-// The document's text, appended to a string.
+// The document's text, on its way to the output through the buffer that
+// a decoded source goes through: most of what it writes is a few bytes of
+// punctuation, a short name or a number.
 class json_text {
 public:
-    json_text(std::string& out, const json_pieces& pieces, code_page page) : out_(out), pieces_(pieces), page_(page) {}
+    json_text(output_buffer& out, const json_pieces& pieces, code_page page)
+        : out_(out), pieces_(pieces), page_(page) {}
 
     // The id of program `program`, which every reference to it uses.
-    void id(std::size_t program) { out_ += pieces_.ids[program]; }
+    void id(std::size_t program) { write_raw(out_, pieces_.ids[program]); }
     // A call's "kind" and "with" members, with the comma before them.
-    void kind_and_with(call_kind kind, bool with) { out_ += pieces_.kind_with[json_pieces::index(kind, with)]; }
+    void kind_and_with(call_kind kind, bool with) {
+        write_raw(out_, pieces_.kind_with[json_pieces::index(kind, with)]);
+    }
 
     // A name or text of a program, read in the map's code page.
-    void string(std::string_view text) { append_json_text(out_, text, page_); }
+    void string(std::string_view text) {
+        if (stands_in_json_string(text)) {
+            quoted(text);
+            return;
+        }
+        scratch_.clear();
+        append_json_text(scratch_, text, page_);
+        write_raw(out_, scratch_);
+    }
     // A path of the run's files.
-    void path(std::string_view text) { append_json_path(out_, text, page_); }
+    void path(std::string_view text) {
+        if (stands_in_json_string(text)) {
+            quoted(text);
+            return;
+        }
+        scratch_.clear();
+        append_json_path(scratch_, text, page_);
+        write_raw(out_, scratch_);
+    }
     // Punctuation and keys, which need no escape.
-    void raw(std::string_view text) { out_ += text; }
-    void number(std::uint64_t value) { append_number(out_, value); }
-    void boolean(bool value) { out_ += value ? "true"sv : "false"sv; }
-    void null() { out_ += "null"; }
+    void raw(std::string_view text) { write_raw(out_, text); }
+    void number(std::uint64_t value) {
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        write_raw(out_, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+    }
+    void boolean(bool value) { raw(value ? "true"sv : "false"sv); }
+    void null() { raw("null"sv); }
 
 private:
-    std::string& out_;
+    void quoted(std::string_view text) {
+        write_char(out_, '"');
+        write_raw(out_, text);
+        write_char(out_, '"');
+    }
+
+    output_buffer& out_;
     const json_pieces& pieces_;
     code_page page_;
+    std::string scratch_;  // a text that needs escapes or another reading
 };
 
 // The procedure a fact stands in: null for the main program.
@@ -266,14 +299,13 @@ void missing_members(json_text& j, const missing_program& missing) {
 
 // The document's members one after another, each long list written a
 // piece at a time.
-void write_document(json_text& j, map_text& out, const application_map& map) {
+void write_document(json_text& j, const application_map& map) {
     j.raw("{\n  \"format\": \"keldrave-map\",\n  \"version\": 2,\n  \"programs\": ");
     j.raw(map.programs.empty() ? "[]"sv : "[\n"sv);
     for (std::size_t p = 0; p < map.programs.size(); ++p) {
         j.raw("    ");
         program_value(j, map, p);
         j.raw(p + 1 < map.programs.size() ? ",\n"sv : "\n"sv);
-        out.pause();
     }
     if (!map.programs.empty()) j.raw("  ]");
     j.raw(",\n  \"entry_points\": [");
@@ -283,15 +315,9 @@ void write_document(json_text& j, map_text& out, const application_map& map) {
     }
     j.raw(map.entry_points.empty() ? "]"sv : "\n  ]"sv);
     j.raw(",\n  \"missing\": ");
-    object_list(j, map.missing.size(), TOP_LIST, [&](std::size_t m) {
-        missing_members(j, map.missing[m]);
-        out.pause();
-    });
+    object_list(j, map.missing.size(), TOP_LIST, [&](std::size_t m) { missing_members(j, map.missing[m]); });
     j.raw(",\n  \"unresolved\": ");
-    object_list(j, map.unresolved.size(), TOP_LIST, [&](std::size_t u) {
-        missing_members(j, map.unresolved[u]);
-        out.pause();
-    });
+    object_list(j, map.unresolved.size(), TOP_LIST, [&](std::size_t u) { missing_members(j, map.unresolved[u]); });
     j.raw(",\n  \"not_reached\": ");
     object_list(j, map.never_called.size(), TOP_LIST, [&](std::size_t n) {
         const program_block& block = map.never_called[n];
@@ -321,7 +347,6 @@ void write_document(json_text& j, map_text& out, const application_map& map) {
             j.null();
         }
         data_members(j, file);
-        out.pause();
     });
     j.raw("\n}\n");
 }
@@ -329,11 +354,12 @@ void write_document(json_text& j, map_text& out, const application_map& map) {
 }  // namespace
 
 bool write_map_json(const application_map& map, output& to) {
-    map_text out(to);
+    output_buffer out(&to);
     const json_pieces pieces(map);
-    json_text j(out.text(), pieces, map.page.value_or(code_page::cp437));
-    write_document(j, out, map);
-    return out.finish();
+    json_text j(out, pieces, map.page.value_or(code_page::cp437));
+    write_document(j, map);
+    flush_output(out);
+    return !out.failed;
 }
 
 std::string map_json(const application_map& map) {

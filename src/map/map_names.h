@@ -2,6 +2,7 @@
 // them, a program's name as a call finds it, and the words for the kinds.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -13,20 +14,25 @@
 namespace keldrave {
 
 // Appends a name or a path as the console shows it: each control
-// character as '?'.
-inline void append_shown(std::string& text, std::string_view name) {
-    const std::size_t at = text.size();
-    text += name;
-    for (std::size_t i = at; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == 0 || is_control_byte(byte)) text[i] = '?';
+// character as '?'. `Text` is a string or a map file's text.
+template <typename Text>
+void append_shown(Text& text, std::string_view name) {
+    const auto as_it_is = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte != 0 && !is_control_byte(byte);
+    };
+    if (std::all_of(name.begin(), name.end(), as_it_is)) {
+        text += name;
+        return;
     }
+    for (const char c : name) text += as_it_is(c) ? c : '?';
 }
 
-inline void append_number(std::string& text, std::uint64_t value) {
+template <typename Text>
+void append_number(Text& text, std::uint64_t value) {
     std::array<char, 24> digits{};
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    text.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    text += std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
 // What `write` writes to an output, as one string.

@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::string_view_literals;  // a literal's length is known where it is written
 
-void add_count(std::string& text, std::uint64_t count, std::string_view one, std::string_view many) {
+void add_count(map_text& text, std::uint64_t count, std::string_view one, std::string_view many) {
     append_number(text, count);
     text += ' ';
     text += count == 1 ? one : many;
@@ -26,7 +26,7 @@ void add_count(std::string& text, std::uint64_t count, std::string_view one, std
 
 // A name or text of a program as the report shows it: as stored, or read in
 // the map's code page when the run was given one.
-void append_program_text(std::string& text, std::string_view name, const application_map& map) {
+void append_program_text(map_text& text, std::string_view name, const application_map& map) {
     if (!map.page) {
         append_shown(text, name);
         return;
@@ -35,7 +35,7 @@ void append_program_text(std::string& text, std::string_view name, const applica
     append_shown(text, utf8_reading(name, *map.page, scratch));
 }
 
-void add_call(std::string& text, const call_fact& call, const application_map& map) {
+void add_call(map_text& text, const call_fact& call, const application_map& map) {
     switch (call.kind) {
         case call_kind::do_command:
             text += "DO "sv;
@@ -62,7 +62,7 @@ void add_call(std::string& text, const call_fact& call, const application_map& m
     }
 }
 
-void add_block(std::string& text, const application_map& map, std::size_t program, std::uint32_t block) {
+void add_block(map_text& text, const application_map& map, std::size_t program, std::uint32_t block) {
     const mapped_program& p = map.programs[program];
     if (block != 0) {
         text += "PROCEDURE "sv;
@@ -72,7 +72,7 @@ void add_block(std::string& text, const application_map& map, std::size_t progra
     append_shown(text, p.file);
 }
 
-void add_target(std::string& text, const application_map& map, const call_target& target) {
+void add_target(map_text& text, const application_map& map, const call_target& target) {
     switch (target.kind) {
         case target_kind::program: append_shown(text, map.programs[target.program].file); return;
         case target_kind::procedure: add_block(text, map, target.program, target.block); return;
@@ -81,7 +81,7 @@ void add_target(std::string& text, const application_map& map, const call_target
     }
 }
 
-void add_line_number(std::string& text, std::uint64_t line) {
+void add_line_number(map_text& text, std::uint64_t line) {
     text += "line "sv;
     append_number(text, line);
 }
@@ -127,7 +127,7 @@ struct tree_walk {
             if (call.block != block || target.kind == target_kind::array) continue;
             // An unresolved function is listed apart, not in the tree.
             if (target.kind == target_kind::missing && call.kind == call_kind::name_call) continue;
-            std::string& text = out.text();
+            map_text& text = out;
             text.append(2 * depth, ' ');
             add_line_number(text, call.line);
             text += ": "sv;
@@ -148,13 +148,12 @@ struct tree_walk {
                 shown[blocks.first[target.program] + to] = true;
                 add_tree(target.program, to, depth + 1);
             }
-            out.pause();
         }
     }
 
     // The tree from entry point `p`.
     void add_entry(std::size_t p) {
-        std::string& text = out.text();
+        map_text& text = out;
         text += "  "sv;
         append_shown(text, map.programs[p].file);
         text += '\n';
@@ -163,13 +162,13 @@ struct tree_walk {
     }
 };
 
-void add_heading(std::string& text, std::string_view heading) {
+void add_heading(map_text& text, std::string_view heading) {
     text += '\n';
     text += heading;
     text += '\n';
 }
 
-void add_none(std::string& text, bool empty) {
+void add_none(map_text& text, bool empty) {
     if (empty) text += "  (none)\n"sv;
 }
 
@@ -180,7 +179,7 @@ std::size_t absent_files(const application_map& map) {
 }
 
 // "  NAME (KIND): FILE, FILE": a file used and the programs that use it.
-void add_file_use(std::string& text, const application_map& map, const file_use& file) {
+void add_file_use(map_text& text, const application_map& map, const file_use& file) {
     text += "  "sv;
     append_program_text(text, file.name, map);
     text += " ("sv;
@@ -194,7 +193,7 @@ void add_file_use(std::string& text, const application_map& map, const file_use&
 }
 
 // Where a file used is on the disk, and what its header holds.
-void add_file_data(std::string& text, const application_map& map, const file_use& file) {
+void add_file_data(map_text& text, const application_map& map, const file_use& file) {
     if (file.spellings.size() > 1 || (file.spellings.size() == 1 && file.spellings[0] != file.name)) {
         text += "    written "sv;
         for (std::size_t i = 0; i < file.spellings.size(); ++i) {
@@ -242,7 +241,7 @@ void add_file_data(std::string& text, const application_map& map, const file_use
     }
 }
 
-void add_head(std::string& text, const application_map& map) {
+void add_head(map_text& text, const application_map& map) {
     text += "Application map: "sv;
     add_count(text, map.programs.size(), "program", "programs");
     text += ", "sv;
@@ -259,7 +258,7 @@ void add_head(std::string& text, const application_map& map) {
     add_heading(text, "Missing programs");
 }
 
-void add_missing(std::string& text, const application_map& map, const missing_program& missing) {
+void add_missing(map_text& text, const application_map& map, const missing_program& missing) {
     text += "  "sv;
     append_program_text(text, missing.name, map);
     text += ", called from\n"sv;
@@ -284,24 +283,22 @@ void add_missing(std::string& text, const application_map& map, const missing_pr
 // The functions no program defines and the files not on the disk, beside
 // the missing programs.
 void add_missing_rest(map_text& out, const application_map& map) {
-    std::string& text = out.text();
+    map_text& text = out;
     add_none(text, map.missing.empty());
     add_heading(text, "Unresolved functions");
     for (const missing_program& function : map.unresolved) {
         add_missing(text, map, function);
-        out.pause();
     }
     add_none(text, map.unresolved.empty());
     add_heading(text, "Absent files");
     for (const file_use& file : map.files_used) {
         if (file.on_disk) continue;
         add_file_use(text, map, file);
-        out.pause();
     }
     add_none(text, absent_files(map) == 0);
 }
 
-void add_middle(std::string& text, const application_map& map) {
+void add_middle(map_text& text, const application_map& map) {
     add_heading(text, "Entry points");
     for (const std::size_t p : map.entry_points) {
         text += "  "sv;
@@ -313,7 +310,7 @@ void add_middle(std::string& text, const application_map& map) {
 }
 
 void add_rest(map_text& out, const application_map& map) {
-    std::string& text = out.text();
+    map_text& text = out;
     add_none(text, map.entry_points.empty());
 
     add_heading(text, "Targets named by a macro or an expression");
@@ -330,7 +327,6 @@ void add_rest(map_text& out, const application_map& map) {
             append_program_text(text, target.text, map);
             text += '\n';
             any_dynamic = true;
-            out.pause();
         }
     }
     add_none(text, !any_dynamic);
@@ -340,7 +336,6 @@ void add_rest(map_text& out, const application_map& map) {
         text += "  "sv;
         add_block(text, map, block.program, block.block);
         text += '\n';
-        out.pause();
     }
     add_none(text, map.never_called.empty());
 
@@ -348,7 +343,6 @@ void add_rest(map_text& out, const application_map& map) {
     for (const file_use& file : map.files_used) {
         add_file_use(text, map, file);
         add_file_data(text, map, file);
-        out.pause();
     }
     add_none(text, map.files_used.empty());
 
@@ -363,7 +357,6 @@ void add_rest(map_text& out, const application_map& map) {
             text += program.message;
         }
         text += '\n';
-        out.pause();
     }
     add_none(text, map.programs.empty());
 }
@@ -372,14 +365,13 @@ void add_rest(map_text& out, const application_map& map) {
 
 bool write_map_report(const application_map& map, output& to) {
     map_text out(to);
-    std::string& text = out.text();
+    map_text& text = out;
     add_head(text, map);
     for (const missing_program& missing : map.missing) {
         add_missing(text, map, missing);
-        out.pause();
     }
     add_missing_rest(out, map);
-    add_middle(out.text(), map);
+    add_middle(out, map);
     const block_row blocks(map);
     tree_walk walk{map, blocks, out};
     for (const std::size_t p : map.entry_points) walk.add_entry(p);

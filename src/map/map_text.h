@@ -1,42 +1,43 @@
-// The text of a map file on its way to its output: appended to a string
-// that goes out in large writes, so that a large map is never held whole
-// and a write is not made for every line.
+// The text of a map file on its way to its output, through the buffer a
+// decoded source goes through: most of what a map writes is a few bytes of
+// punctuation, a short name or a number, and it goes out in large writes,
+// so that a large map is never held whole.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "keldrave/keldrave.h"
+#include "output/output_buffer.h"
 
 namespace keldrave {
 
 class map_text {
 public:
-    explicit map_text(output& to) : to_(to) { text_.reserve(FLUSH_BYTES + FLUSH_BYTES / 4); }
+    explicit map_text(output& to) : buffer_(&to) {}
 
-    // What the writer appends to; `pause` hands it on once it is long.
-    std::string& text() { return text_; }
-    void pause() {
-        if (text_.size() >= FLUSH_BYTES) hand_on();
+    map_text& operator+=(std::string_view text) {
+        write_raw(buffer_, text);
+        return *this;
     }
+    map_text& operator+=(char c) {
+        write_char(buffer_, c);
+        return *this;
+    }
+
+    // `count` copies of `c`, as std::string::append gives them.
+    void append(std::size_t count, char c) {
+        for (std::size_t i = 0; i < count; ++i) write_char(buffer_, c);
+    }
+
     // Hands on the rest; false when any write was refused.
     bool finish() {
-        hand_on();
-        return written_;
+        flush_output(buffer_);
+        return !buffer_.failed;
     }
 
 private:
-    static constexpr std::size_t FLUSH_BYTES = std::size_t{1} << 18;
-
-    void hand_on() {
-        if (!text_.empty() && !to_.write(text_)) written_ = false;
-        text_.clear();
-    }
-
-    output& to_;
-    std::string text_;
-    bool written_ = true;
+    output_buffer buffer_;
 };
 
 }  // namespace keldrave
