@@ -197,9 +197,20 @@ void read_data_header(file_use& file, const application_files& files) {
 // The files the programs use, one entry per file and kind, each looked for
 // among the run's files and, found, its header read.
 std::vector<file_use> files_used(const std::vector<mapped_program>& programs, const application_files& files) {
+    // A program names the same few files over and over; each spelling is
+    // merged once for each program (looked for among the program's first
+    // few, so that a program of many files costs no more than its files).
+    constexpr std::size_t LOOKED_AMONG = 32;
     std::vector<file_naming> namings;
     for (std::size_t p = 0; p < programs.size(); ++p) {
-        for (const file_fact& file : programs[p].facts.files) namings.push_back({file.name, file.kind, p});
+        const std::size_t first = namings.size();
+        for (const file_fact& file : programs[p].facts.files) {
+            const auto named = namings.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto looked_end = namings.size() - first <= LOOKED_AMONG ? namings.end() : named + LOOKED_AMONG;
+            const auto same = [&file](const file_naming& n) { return n.kind == file.kind && n.name == file.name; };
+            if (std::any_of(named, looked_end, same)) continue;
+            namings.push_back({file.name, file.kind, p});
+        }
     }
     const file_locator locator({}, files.paths);
     // The programs' folders, each once: a file used by many programs is
