@@ -80,11 +80,8 @@ std::optional<file_head> read_file_head(const std::string& path, std::size_t at_
 }  // namespace
 
 bool map_collector::finish(const command_line& line, work_pool& pool, const output_rules& rules, walked_files walked) {
-    std::vector<mapped_program> programs;
-    programs.reserve(programs_.size());
-    for (mapped_program& program : programs_) {
-        if (!program.file.empty()) programs.push_back(std::move(program));
-    }
+    std::erase_if(programs_, [](const mapped_program& program) { return program.file.empty(); });
+    std::vector<mapped_program> programs = std::move(programs_);
     application_files on_disk;
     on_disk.paths = run_files(std::move(walked), programs);
     on_disk.read_head = read_file_head;
