@@ -1,5 +1,6 @@
 #include "cli/relayed_output.h"
 
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -23,7 +24,12 @@ bool relayed_output::write(std::string_view bytes) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !has_handed_; });
     if (refused_) return false;
-    handed_.assign(bytes);
+    try {
+        handed_.assign(bytes);
+    } catch (const std::bad_alloc&) {
+        refused_ = true;  // no room to hand the bytes over: the output is incomplete
+        return false;
+    }
     has_handed_ = true;
     lock.unlock();
     changed_.notify_all();
@@ -50,9 +56,10 @@ void relayed_output::relay() {
         if (!has_handed_) return;  // closing, and everything written
         std::swap(writing, handed_);
         has_handed_ = false;
+        const bool refused = refused_;  // once refused, nothing more goes out
         lock.unlock();
         changed_.notify_all();
-        const bool written = refused_ || to_.write(writing);
+        const bool written = refused || to_.write(writing);
         lock.lock();
         if (!written) refused_ = true;
     }
