@@ -1,5 +1,8 @@
 #include "map/files_on_disk.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "map/files_used.h"
 #include "map/map_names.h"
 
@@ -41,6 +44,21 @@ std::string_view file_name_of(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The last part of a path as comparable() gives it, without making the
+// whole comparable path: its last part that is neither empty nor ".".
+std::string comparable_file_name(std::string_view path) {
+    std::size_t end = path.size();
+    while (end > 0) {
+        const std::size_t slash = path.find_last_of("/\\", end - 1);
+        const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        const std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") return folded(part);
+        if (slash == std::string_view::npos) break;
+        end = slash;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string_view folder_of(std::string_view path) {
@@ -49,27 +67,36 @@ std::string_view folder_of(std::string_view path) {
 }
 
 file_locator::file_locator(std::span<const std::string> beside_programs, std::span<const std::string> under_paths)
-    : beside_count_(beside_programs.size()) {
-    paths_.reserve(beside_programs.size() + under_paths.size());
-    paths_.insert(paths_.end(), beside_programs.begin(), beside_programs.end());
-    paths_.insert(paths_.end(), under_paths.begin(), under_paths.end());
-    for (std::size_t i = 0; i < paths_.size(); ++i) {
-        std::string path = comparable(paths_[i]);
-        if (i >= beside_count_) by_file_name_[std::string(file_name_of(path))].push_back(i);
-        by_path_.try_emplace(std::move(path), i);
-    }
+    : beside_(beside_programs), under_(under_paths) {
+    by_file_name_.reserve(beside_.size() + under_.size());
+    for (std::size_t i = 0; i < beside_.size() + under_.size(); ++i)
+        by_file_name_.emplace_back(comparable_file_name(path(i)), i);
+    std::sort(by_file_name_.begin(), by_file_name_.end());
+}
+
+std::pair<file_locator::name_index, file_locator::name_index> file_locator::named(std::string_view file_name) const {
+    const auto first = std::partition_point(by_file_name_.begin(), by_file_name_.end(),
+                                            [&](const auto& entry) { return entry.first < file_name; });
+    const auto last =
+        std::partition_point(first, by_file_name_.end(), [&](const auto& entry) { return entry.first == file_name; });
+    return {first, last};
 }
 
 std::optional<std::string_view> file_locator::find(std::string_view name, file_kind kind,
                                                    std::span<const std::string_view> folders) const {
     const std::string file = comparable(opened_name(name, kind));
     if (file.empty()) return std::nullopt;
+    // The paths of the file's name, in the run's order: the one looked for
+    // is among them wherever it is.
+    const auto [first, last] = named(file_name_of(file));
     if (file[0] != '/' && file.find(':') == std::string::npos) {
         for (const std::string_view folder : folders) {
-            std::string path = comparable(folder);
-            if (!path.empty() && path.back() != '/') path += '/';
-            path += file;
-            if (const auto at = by_path_.find(path); at != by_path_.end()) return paths_[at->second];
+            std::string wanted = comparable(folder);
+            if (!wanted.empty() && wanted.back() != '/') wanted += '/';
+            wanted += file;
+            for (auto at = first; at != last; ++at) {
+                if (comparable(path(at->second)) == wanted) return path(at->second);
+            }
         }
     }
     // Under the PATHs a name's folders, a drive and a leading '/' left
@@ -77,11 +104,14 @@ std::optional<std::string_view> file_locator::find(std::string_view name, file_k
     std::string_view tail = file;
     if (const std::size_t drive = tail.find(':'); drive != std::string_view::npos) tail.remove_prefix(drive + 1);
     while (!tail.empty() && tail[0] == '/') tail.remove_prefix(1);
-    const auto candidates = by_file_name_.find(std::string(file_name_of(tail)));
-    if (candidates == by_file_name_.end()) return std::nullopt;
-    for (const std::size_t i : candidates->second) {
-        const std::string path = comparable(paths_[i]);
-        if (path == tail || (path.ends_with(tail) && path[path.size() - tail.size() - 1] == '/')) return paths_[i];
+    const auto [from, to] =
+        file_name_of(tail) == file_name_of(file) ? std::pair(first, last) : named(file_name_of(tail));
+    for (auto at = from; at != to; ++at) {
+        if (at->second < beside_.size()) continue;
+        const std::string found = comparable(path(at->second));
+        if (found == tail || (found.ends_with(tail) && found[found.size() - tail.size() - 1] == '/')) {
+            return path(at->second);
+        }
     }
     return std::nullopt;
 }

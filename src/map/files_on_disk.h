@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "keldrave/keldrave.h"
@@ -23,6 +23,7 @@ public:
     // `beside_programs`: the files in the folders of the run's inputs;
     // `under_paths`: every file under the run's PATHs, in the run's order.
     // Paths are relative or absolute, with '/' or '\' between folders.
+    // They are not copied, and must outlive the locator.
     file_locator(std::span<const std::string> beside_programs, std::span<const std::string> under_paths);
 
     // The path of the file `name` of `kind` (a name as files_used gives
@@ -33,10 +34,20 @@ public:
                                          std::span<const std::string_view> folders) const;
 
 private:
-    std::vector<std::string> paths_;  // beside the programs, then under the PATHs
-    std::size_t beside_count_ = 0;
-    std::unordered_map<std::string, std::size_t> by_path_;                    // a folded path: its first file
-    std::unordered_map<std::string, std::vector<std::size_t>> by_file_name_;  // under the PATHs, in order
+    using name_index = std::vector<std::pair<std::string, std::size_t>>::const_iterator;
+
+    std::string_view path(std::size_t i) const {
+        return i < beside_.size() ? std::string_view(beside_[i]) : std::string_view(under_[i - beside_.size()]);
+    }
+    // The paths whose last part, case-folded, is `file_name`, in order.
+    std::pair<name_index, name_index> named(std::string_view file_name) const;
+
+    std::span<const std::string> beside_;
+    std::span<const std::string> under_;
+    // Each path's last part, case-folded, and the path's number (beside the
+    // programs first, then under the PATHs), sorted: the paths of one file
+    // name stand together, in the run's order.
+    std::vector<std::pair<std::string, std::size_t>> by_file_name_;
 };
 
 // The folder of a path: everything before its last '/' or '\'; empty for
