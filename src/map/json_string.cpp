@@ -156,13 +156,6 @@ std::string_view utf8_reading(std::string_view text, code_page page, std::string
 }
 
 void append_json_text(std::string& out, std::string_view text, code_page page) {
-    // Most names and texts are printable ASCII, which go as they stand.
-    if (stands_in_json_string(text)) {
-        out += '"';
-        out += text;
-        out += '"';
-        return;
-    }
     std::string scratch;
     append_json_string(out, utf8_reading(text, page, scratch));
 }

@@ -4,7 +4,6 @@
 // facts, so the document is written as it goes rather than built as a tree
 // first.
 #include <array>
-#include <charconv>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -12,7 +11,7 @@
 #include "keldrave/keldrave.h"
 #include "map/json_string.h"
 #include "map/map_names.h"
-#include "output/output_buffer.h"
+#include "map/map_text.h"
 
 namespace keldrave {
 
@@ -48,59 +47,42 @@ struct json_pieces {
     std::array<std::string, std::size(CALL_KINDS) * 2> kind_with;  // ,"kind":"...","with":...
 };
 
-// The document's text, on its way to the output through the buffer that
-// a decoded source goes through: most of what it writes is a few bytes of
-// punctuation, a short name or a number.
+// The document's text, on its way to the output.
 class json_text {
 public:
-    json_text(output_buffer& out, const json_pieces& pieces, code_page page)
-        : out_(out), pieces_(pieces), page_(page) {}
+    json_text(map_text& out, const json_pieces& pieces, code_page page) : out_(out), pieces_(pieces), page_(page) {}
 
     // The id of program `program`, which every reference to it uses.
-    void id(std::size_t program) { write_raw(out_, pieces_.ids[program]); }
+    void id(std::size_t program) { out_ += pieces_.ids[program]; }
     // A call's "kind" and "with" members, with the comma before them.
-    void kind_and_with(call_kind kind, bool with) {
-        write_raw(out_, pieces_.kind_with[json_pieces::index(kind, with)]);
-    }
+    void kind_and_with(call_kind kind, bool with) { out_ += pieces_.kind_with[json_pieces::index(kind, with)]; }
 
     // A name or text of a program, read in the map's code page.
-    void string(std::string_view text) {
-        if (stands_in_json_string(text)) {
-            quoted(text);
-            return;
-        }
-        scratch_.clear();
-        append_json_text(scratch_, text, page_);
-        write_raw(out_, scratch_);
-    }
+    void string(std::string_view text) { escaped(text, append_json_text); }
     // A path of the run's files.
-    void path(std::string_view text) {
-        if (stands_in_json_string(text)) {
-            quoted(text);
-            return;
-        }
-        scratch_.clear();
-        append_json_path(scratch_, text, page_);
-        write_raw(out_, scratch_);
-    }
+    void path(std::string_view text) { escaped(text, append_json_path); }
     // Punctuation and keys, which need no escape.
-    void raw(std::string_view text) { write_raw(out_, text); }
-    void number(std::uint64_t value) {
-        std::array<char, 24> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-        write_raw(out_, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
-    }
+    void raw(std::string_view text) { out_ += text; }
+    void number(std::uint64_t value) { append_number(out_, value); }
     void boolean(bool value) { raw(value ? "true"sv : "false"sv); }
     void null() { raw("null"sv); }
 
 private:
-    void quoted(std::string_view text) {
-        write_char(out_, '"');
-        write_raw(out_, text);
-        write_char(out_, '"');
+    // Most names and paths are printable ASCII and go between quotes as
+    // they stand; the rest are made a JSON string by `append`.
+    void escaped(std::string_view text, void (*append)(std::string&, std::string_view, code_page)) {
+        if (stands_in_json_string(text)) {
+            out_ += '"';
+            out_ += text;
+            out_ += '"';
+            return;
+        }
+        scratch_.clear();
+        append(scratch_, text, page_);
+        out_ += scratch_;
     }
 
-    output_buffer& out_;
+    map_text& out_;
     const json_pieces& pieces_;
     code_page page_;
     std::string scratch_;  // a text that needs escapes or another reading
@@ -354,12 +336,11 @@ void write_document(json_text& j, const application_map& map) {
 }  // namespace
 
 bool write_map_json(const application_map& map, output& to) {
-    output_buffer out(&to);
+    map_text out(to);
     const json_pieces pieces(map);
     json_text j(out, pieces, map.page.value_or(code_page::cp437));
     write_document(j, map);
-    flush_output(out);
-    return !out.failed;
+    return out.finish();
 }
 
 std::string map_json(const application_map& map) {
